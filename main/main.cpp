@@ -1,0 +1,45 @@
+#include "store/instance_lock.h"
+#include "window/app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QStyleFactory>
+
+namespace {
+
+// Shown before the window exists, when the program can't go on.
+void show_startup_error(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Daily Tallyrow"), text);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    // One look everywhere, so that the window's colours are the ones the user sees.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    const QString DATA_FILE =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallyrow_data.json"));
+
+    InstanceLock lock(DATA_FILE);
+    QString lock_error;
+    if (!lock.acquire(&lock_error)) {
+        show_startup_error(lock_error);
+        return 1;
+    }
+
+    QWidget root;
+    App app(&root, DATA_FILE);
+    if (!app.startup_error().isEmpty()) {
+        show_startup_error(app.startup_error());
+        return 1;
+    }
+    root.show();
+    return application.exec();
+}

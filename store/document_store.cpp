@@ -1,0 +1,257 @@
+#include "store/document_store.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString system_reason(int error_number)
+{
+    return QString::fromLocal8Bit(std::strerror(error_number));
+}
+
+// Closes a descriptor on every way out of a function.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+    int get() const { return fd; }
+    // Closes now, so that a failing close can be reported.
+    bool close()
+    {
+        const int result = ::close(fd);
+        fd = -1;
+        return result == 0;
+    }
+
+private:
+    int fd;
+};
+
+bool read_all(int fd, std::string *text, int *error_number)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0)
+            return true;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            *error_number = errno;
+            return false;
+        }
+        text->append(buffer, static_cast<size_t>(count));
+    }
+}
+
+bool write_all(int fd, const std::string &text, int *error_number)
+{
+    const char *next = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t count = ::write(fd, next, left);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            *error_number = errno;
+            return false;
+        }
+        next += count;
+        left -= static_cast<size_t>(count);
+    }
+    return true;
+}
+
+QString parse_error_reason(const std::string &text, const nlohmann::json::parse_error &error)
+{
+    const std::string what = error.what();
+    if (what.find("UTF-8") != std::string::npos || what.find("UTF-16") != std::string::npos)
+        return QStringLiteral("it is not UTF-8 text");
+
+    // The parser counts the byte it stopped at from 1.
+    const size_t end = std::min<size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
+    int line = 1;
+    size_t line_start = 0;
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    const size_t column = end - line_start + 1;
+
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error while
+    // parsing value - invalid literal; last read: 'x'": keep the part that says what is wrong,
+    // without the raw bytes.
+    std::string detail = what.substr(what.find(": ") == std::string::npos ? 0 : what.find(": ") + 2);
+    if (const size_t last_read = detail.find("; last read"); last_read != std::string::npos)
+        detail.erase(last_read);
+    return QStringLiteral("it is not valid JSON (line %1, column %2: %3)")
+        .arg(line)
+        .arg(column)
+        .arg(QString::fromStdString(detail));
+}
+
+bool is_array_of_strings(const Document &value)
+{
+    return value.is_array() &&
+           std::all_of(value.begin(), value.end(), [](const Document &v) { return v.is_string(); });
+}
+
+// Writes are made to this file and then renamed over the data file. One fixed name per data
+// file, so that a save cut off by a crash leaves at most one stray file behind.
+QString temporary_path(const QString &path)
+{
+    return path + QStringLiteral(".saving");
+}
+
+mode_t default_file_mode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+Document empty_document()
+{
+    Document document = Document::object();
+    document["items"] = Document::array();
+    document["history"] = Document::object();
+    return document;
+}
+
+std::string day_key(const QDate &date)
+{
+    return date.toString(Qt::ISODate).toStdString();
+}
+
+LoadResult load_data(const QString &path)
+{
+    const QByteArray native_path = QFile::encodeName(path);
+    // Non-blocking, so that a FIFO at the path can't hang the start-up.
+    FileDescriptor file(::open(native_path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) {
+        if (errno == ENOENT)
+            return {empty_document(), {}};
+        return {std::nullopt, QStringLiteral("it can't be read (%1)").arg(system_reason(errno))};
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        return {std::nullopt, QStringLiteral("it can't be read (%1)").arg(system_reason(errno))};
+    if (S_ISDIR(status.st_mode))
+        return {std::nullopt, QStringLiteral("it is a folder, not a file")};
+    if (!S_ISREG(status.st_mode))
+        return {std::nullopt, QStringLiteral("it is not a regular file")};
+
+    std::string text;
+    int error_number = 0;
+    if (!read_all(file.get(), &text, &error_number))
+        return {std::nullopt, QStringLiteral("it can't be read (%1)").arg(system_reason(error_number))};
+
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        return {std::nullopt, QStringLiteral("it is empty")};
+    try {
+        return {Document::parse(text), {}};
+    } catch (const nlohmann::json::parse_error &error) {
+        return {std::nullopt, parse_error_reason(text, error)};
+    }
+}
+
+QString document_problem(const Document &document, const std::string &today)
+{
+    if (!document.is_object())
+        return QStringLiteral("it does not hold a JSON object");
+    const auto items = document.find("items");
+    if (items == document.end())
+        return QStringLiteral("it has no \"items\" list");
+    if (!is_array_of_strings(*items))
+        return QStringLiteral("\"items\" is not a list of task names");
+    const auto history = document.find("history");
+    if (history == document.end())
+        return {};
+    if (!history->is_object())
+        return QStringLiteral("\"history\" is not an object");
+    const auto entry = history->find(today);
+    if (entry != history->end() && !is_array_of_strings(*entry))
+        return QStringLiteral("the entry for %1 in \"history\" is not a list of task names")
+            .arg(QString::fromStdString(today));
+    return {};
+}
+
+std::string written_form(const Document &document)
+{
+    // Names typed by the user can't carry invalid UTF-8, but a stray one must not make
+    // the save throw: it is written as U+FFFD instead.
+    return document.dump(2, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+bool save_data(const QString &path, const Document &document, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+
+    // A data file that is a link to elsewhere is written where the link points.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() && !info.canonicalFilePath().isEmpty()
+                               ? info.canonicalFilePath()
+                               : path;
+    const QString temporary = temporary_path(target);
+    const QByteArray native_target = QFile::encodeName(target);
+    const QByteArray native_temporary = QFile::encodeName(temporary);
+
+    // Replacing the file goes through its folder; a file made read-only is still respected.
+    if (::access(native_target.constData(), W_OK) != 0 && errno != ENOENT)
+        return fail(system_reason(errno));
+
+    ::unlink(native_temporary.constData());
+    FileDescriptor file(::open(native_temporary.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (file.get() < 0)
+        return fail(system_reason(errno));
+    const auto fail_and_clean_up = [&](int error_number) {
+        ::unlink(native_temporary.constData());
+        return fail(system_reason(error_number));
+    };
+
+    // Keep the permissions of the file being replaced.
+    struct stat status {};
+    const mode_t mode =
+        ::stat(native_target.constData(), &status) == 0 ? status.st_mode & 07777 : default_file_mode();
+    if (::fchmod(file.get(), mode) != 0)
+        return fail_and_clean_up(errno);
+
+    int error_number = 0;
+    if (!write_all(file.get(), written_form(document), &error_number))
+        return fail_and_clean_up(error_number);
+    if (::fsync(file.get()) != 0 || !file.close())
+        return fail_and_clean_up(errno);
+    if (::rename(native_temporary.constData(), native_target.constData()) != 0)
+        return fail_and_clean_up(errno);
+
+    // The rename itself is durable only once the folder is on disk too.
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    FileDescriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0 || (::fsync(directory.get()) != 0 && errno != EINVAL))
+        return fail(system_reason(errno));
+    return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+// The whole of what the program remembers: {"items": [...], "history": {day: [...]}}.
+// ordered_json keeps members in the order they were read or inserted.
+using Document = nlohmann::ordered_json;
+
+// {"items": [], "history": {}}
+Document empty_document();
+
+// The day key of a date: YYYY-MM-DD.
+std::string day_key(const class QDate &date);
+
+struct LoadResult {
+    std::optional<Document> document; // empty when the file can't be used
+    QString error;                    // why not, in plain words naming the file
+};
+
+// Reads and parses the data file. No file at all gives the empty document and creates
+// nothing. A file that exists but can't be read or parsed gives an error and is not touched.
+LoadResult load_data(const QString &path);
+
+// What makes a loaded document unusable for the day `today`, or an empty string.
+// Only the parts the program reads are checked; everything else is kept as it is.
+QString document_problem(const Document &document, const std::string &today);
+
+// The document as it is written to the file: two-space indentation, ASCII only.
+std::string written_form(const Document &document);
+
+// Replaces the data file with the document, atomically: the old content stays whole
+// unless the new content is completely on disk. On failure returns false and sets
+// `error` to the reason in plain words.
+bool save_data(const QString &path, const Document &document, QString *error);

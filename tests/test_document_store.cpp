@@ -1,0 +1,320 @@
+#include "store/document_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray read_bytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void write_bytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+Document parse(const char *text)
+{
+    return Document::parse(text);
+}
+
+// Lowers the largest size a file of this process may grow to, for as long as it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of killing us
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit lowered = saved;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+
+private:
+    rlimit saved{};
+};
+
+} // namespace
+
+class TestDocumentStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        folder.emplace();
+        QVERIFY(folder->isValid());
+    }
+
+    void written_form_of_a_document()
+    {
+        const Document document =
+            parse(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"]}})");
+        QCOMPARE(QByteArray::fromStdString(written_form(document)),
+                 QByteArray("{\n"
+                            "  \"items\": [\n"
+                            "    \"Read\",\n"
+                            "    \"Walk\"\n"
+                            "  ],\n"
+                            "  \"history\": {\n"
+                            "    \"2024-03-01\": [\n"
+                            "      \"Read\"\n"
+                            "    ]\n"
+                            "  }\n"
+                            "}"));
+    }
+
+    void written_form_of_the_empty_document()
+    {
+        QCOMPARE(QByteArray::fromStdString(written_form(empty_document())),
+                 QByteArray("{\n  \"items\": [],\n  \"history\": {}\n}"));
+    }
+
+    void escapes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("e acute") << QStringLiteral("caf\u00e9") << QByteArray("\"caf\\u00e9\"");
+        QTest::newRow("delete") << QStringLiteral("a\u007fb") << QByteArray("\"a\\u007fb\"");
+        QTest::newRow("astral") << QStringLiteral("x\U0001F600")
+                                << QByteArray("\"x\\ud83d\\ude00\"");
+        QTest::newRow("two-character escapes")
+            << QStringLiteral("\"\\\n\r\t\b\f") << QByteArray("\"\\\"\\\\\\n\\r\\t\\b\\f\"");
+        QTest::newRow("other control") << QStringLiteral("\u0001\u001f")
+                                       << QByteArray("\"\\u0001\\u001f\"");
+        QTest::newRow("slash and printable ASCII") << QStringLiteral("a/b ~")
+                                                   << QByteArray("\"a/b ~\"");
+        QTest::newRow("CJK") << QStringLiteral("\u65e5\u8a18") << QByteArray("\"\\u65e5\\u8a18\"");
+    }
+
+    void escapes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, written);
+
+        Document document = empty_document();
+        document["items"].push_back(name.toStdString());
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        QString error;
+        QVERIFY2(save_data(path, document, &error), qPrintable(error));
+
+        const QByteArray bytes = read_bytes(path);
+        QVERIFY2(bytes.contains("    " + written + "\n"), bytes.constData());
+        for (const char byte : bytes)
+            QVERIFY((byte >= 0x20 && byte <= 0x7e) || byte == '\n');
+
+        const LoadResult loaded = load_data(path);
+        QVERIFY(loaded.document);
+        QCOMPARE(QString::fromStdString((*loaded.document)["items"][0].get<std::string>()), name);
+    }
+
+    void no_file_gives_the_empty_document_and_creates_nothing()
+    {
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        const LoadResult loaded = load_data(path);
+        QVERIFY(loaded.document);
+        QVERIFY(*loaded.document == empty_document());
+        QVERIFY(loaded.error.isEmpty());
+        QVERIFY(QDir(folder->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    void member_order_and_unknown_members_survive_saves()
+    {
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        write_bytes(path, R"({"zeta": {"b": 1, "a": [1.5, null, true]}, "items": ["A"],
+                             "alpha": "kept", "history": {"2024-01-02": [], "2024-01-01": ["A"]}})");
+        for (int save = 0; save < 3; ++save) {
+            LoadResult loaded = load_data(path);
+            QVERIFY(loaded.document);
+            Document &document = *loaded.document;
+            document["history"]["2024-01-01"] = Document::array();          // rewritten in place
+            document["history"]["2024-01-0" + std::to_string(3 + save)] = {"A"}; // appended
+            QString error;
+            QVERIFY2(save_data(path, document, &error), qPrintable(error));
+        }
+        const LoadResult reloaded = load_data(path);
+        QVERIFY(reloaded.document);
+        QCOMPARE(QByteArray::fromStdString(reloaded.document->dump()),
+                 QByteArray(R"({"zeta":{"b":1,"a":[1.5,null,true]},"items":["A"],"alpha":"kept",)"
+                            R"("history":{"2024-01-02":[],"2024-01-01":[],"2024-01-03":["A"],)"
+                            R"("2024-01-04":["A"],"2024-01-05":["A"]}})"));
+    }
+
+    void history_is_added_after_every_other_member()
+    {
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        write_bytes(path, R"({"items": ["A"], "note": "mine"})");
+        LoadResult loaded = load_data(path);
+        QVERIFY(loaded.document);
+        QCOMPARE(document_problem(*loaded.document, "2024-01-01"), QString());
+        (*loaded.document)["history"]["2024-01-01"] = {"A"};
+        QString error;
+        QVERIFY(save_data(path, *loaded.document, &error));
+        QCOMPARE(read_bytes(path), QByteArray("{\n  \"items\": [\n    \"A\"\n  ],\n"
+                                              "  \"note\": \"mine\",\n  \"history\": {\n"
+                                              "    \"2024-01-01\": [\n      \"A\"\n    ]\n  }\n}"));
+    }
+
+    void reads_any_line_ending_and_a_byte_order_mark()
+    {
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        write_bytes(path, "\xef\xbb\xbf{\r\n  \"items\": [\r\n    \"A\"\r\n  ],\r  \"history\": {}\r\n}");
+        const LoadResult loaded = load_data(path);
+        QVERIFY2(loaded.document, qPrintable(loaded.error));
+        QVERIFY((*loaded.document)["items"][0] == "A");
+    }
+
+    void unusable_files_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("it is empty");
+        QTest::newRow("blank") << QByteArray(" \n\t") << QStringLiteral("it is empty");
+        QTest::newRow("truncated") << QByteArray("{\n  \"items\": [\n    \"Re")
+                                   << QStringLiteral("it is not valid JSON (line 3, column 8");
+        QTest::newRow("bad literal") << QByteArray("{\"items\": [tru]}")
+                                     << QStringLiteral("it is not valid JSON (line 1, column 15");
+        QTest::newRow("invalid UTF-8") << QByteArray("{\"items\": [\"caf\xe9\"]}")
+                                       << QStringLiteral("it is not UTF-8 text");
+        QTest::newRow("NaN") << QByteArray("{\"items\": [], \"n\": NaN}")
+                             << QStringLiteral("it is not valid JSON");
+        QTest::newRow("top level an array") << QByteArray("[\"Read\"]")
+                                            << QStringLiteral("it does not hold a JSON object");
+        QTest::newRow("no items") << QByteArray("{\"history\": {}}")
+                                  << QStringLiteral("it has no \"items\" list");
+        QTest::newRow("items a string") << QByteArray("{\"items\": \"Read\"}")
+                                        << QStringLiteral("\"items\" is not a list of task names");
+        QTest::newRow("items holding a number")
+            << QByteArray("{\"items\": [\"Read\", 3]}")
+            << QStringLiteral("\"items\" is not a list of task names");
+        QTest::newRow("history an array") << QByteArray("{\"items\": [], \"history\": []}")
+                                          << QStringLiteral("\"history\" is not an object");
+        QTest::newRow("today's entry a string")
+            << QByteArray("{\"items\": [], \"history\": {\"2024-03-01\": \"Read\"}}")
+            << QStringLiteral("the entry for 2024-03-01 in \"history\" is not a list of task names");
+        QTest::newRow("today's entry holding null")
+            << QByteArray("{\"items\": [], \"history\": {\"2024-03-01\": [null]}}")
+            << QStringLiteral("the entry for 2024-03-01 in \"history\" is not a list of task names");
+    }
+
+    void unusable_files()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        write_bytes(path, content);
+        const LoadResult loaded = load_data(path);
+        const QString error =
+            loaded.document ? document_problem(*loaded.document, "2024-03-01") : loaded.error;
+        QVERIFY2(error.startsWith(reason), qPrintable(error));
+        QCOMPARE(read_bytes(path), content);
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("tallyrow_data.json")});
+    }
+
+    void other_days_are_not_checked()
+    {
+        const Document document =
+            parse(R"({"items": [], "history": {"2024-02-29": 7, "2024-03-02": [1]}})");
+        QCOMPARE(document_problem(document, "2024-03-01"), QString());
+    }
+
+    void a_folder_at_the_path_is_refused()
+    {
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("tallyrow_data.json")));
+        const LoadResult loaded = load_data(path);
+        QVERIFY(!loaded.document);
+        QCOMPARE(loaded.error, QStringLiteral("it is a folder, not a file"));
+        QVERIFY(QFileInfo(path).isDir());
+    }
+
+    void a_fifo_at_the_path_is_refused_without_waiting()
+    {
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const LoadResult loaded = load_data(path);
+        QVERIFY(!loaded.document);
+        QCOMPARE(loaded.error, QStringLiteral("it is not a regular file"));
+    }
+
+    void save_keeps_the_permissions_of_the_file()
+    {
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        write_bytes(path, "{}");
+        const QByteArray native_path = QFile::encodeName(path);
+        QCOMPARE(chmod(native_path.constData(), 0640), 0);
+        QString error;
+        QVERIFY(save_data(path, empty_document(), &error));
+        struct stat status {};
+        QCOMPARE(stat(native_path.constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0640));
+    }
+
+    void save_through_a_link_writes_where_it_points()
+    {
+        const QString real = folder->filePath(QStringLiteral("elsewhere.json"));
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        write_bytes(real, "{}");
+        QVERIFY(QFile::link(real, path));
+        QString error;
+        QVERIFY(save_data(path, empty_document(), &error));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(read_bytes(real), QByteArray::fromStdString(written_form(empty_document())));
+    }
+
+    void a_failed_save_leaves_the_old_file_whole()
+    {
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        const Document old_document = parse(R"({"items": ["Read"], "history": {}})");
+        QString error;
+        QVERIFY(save_data(path, old_document, &error));
+        const QByteArray old_bytes = read_bytes(path);
+
+        Document new_document = old_document;
+        for (int i = 0; i < 100; ++i)
+            new_document["items"].push_back("Task number " + std::to_string(i));
+        {
+            const FileSizeLimit limit(old_bytes.size() + 10);
+            QVERIFY(!save_data(path, new_document, &error));
+        }
+        QCOMPARE(error, QStringLiteral("File too large"));
+        QCOMPARE(read_bytes(path), old_bytes);
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("tallyrow_data.json")});
+
+        // Once there is room again the whole document is written.
+        QVERIFY2(save_data(path, new_document, &error), qPrintable(error));
+        QCOMPARE(read_bytes(path), QByteArray::fromStdString(written_form(new_document)));
+    }
+
+    void a_save_into_a_missing_folder_says_why()
+    {
+        const QString path = folder->filePath(QStringLiteral("gone/tallyrow_data.json"));
+        QString error;
+        QVERIFY(!save_data(path, empty_document(), &error));
+        QCOMPARE(error, QStringLiteral("No such file or directory"));
+    }
+
+private:
+    std::optional<QTemporaryDir> folder;
+};
+
+QTEST_GUILESS_MAIN(TestDocumentStore)
+#include "test_document_store.moc"

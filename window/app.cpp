@@ -1,0 +1,576 @@
+#include "window/app.h"
+
+#include "window/day_summary.h"
+#include "window/list_viewport.h"
+#include "window/progress_bar.h"
+#include "window/task_name.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor window_colour(0x1e, 0x1e, 0x1e);
+const QColor list_colour(0x2a, 0x2a, 0x2a);
+const QColor selected_colour(0x3d, 0x5a, 0x80);
+const QColor name_colour(0xdd, 0xdd, 0xdd);
+const QColor hovered_name_colour(0xff, 0xff, 0xff);
+const QColor indicator_colour(0x44, 0x44, 0x44);
+
+// The task name a row and its check box stand for.
+constexpr char task_property[] = "task_name";
+
+QFont ui_font(int points, QFont::Weight weight = QFont::Normal, bool italic = false)
+{
+    QFont font(QStringLiteral("Segoe UI"), points, weight, italic);
+    return font;
+}
+
+void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QLabel *make_label(const QString &text, const QColor &colour, const QFont &font)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    set_colour(label, QPalette::WindowText, colour);
+    return label;
+}
+
+// A flat button with white text. The border keeps the button's colour until it has the
+// keyboard focus; a press shifts the text by a pixel, as a sunken button does.
+QPushButton *make_button(const QString &text, const QString &colour, int padding_x, int padding_y)
+{
+    auto *button = new QPushButton(text);
+    button->setFont(ui_font(9));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: white; border: 1px solid %1;"
+                       " padding: %2px %3px; }"
+                       "QPushButton:focus { border: 1px dotted white; }"
+                       "QPushButton:pressed { padding: %4px %5px %6px %7px; }")
+            .arg(colour)
+            .arg(padding_y)
+            .arg(padding_x)
+            .arg(padding_y + 1)
+            .arg(padding_x - 1)
+            .arg(padding_y - 1)
+            .arg(padding_x + 1));
+    return button;
+}
+
+int character_width(const QFont &font, int characters)
+{
+    return QFontMetrics(font).horizontalAdvance(u'0') * characters;
+}
+
+// In a check box's text a single '&' marks a shortcut; a task name means it literally.
+QString literal_button_text(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
+
+App::App(QWidget *root, const QString &data_file, Clock clock)
+    : root(root)
+    , data_file(data_file)
+    , clock(std::move(clock))
+{
+    root->setWindowTitle(QStringLiteral("Daily Tallyrow"));
+    set_colour(root, QPalette::Window, window_colour);
+    root->setAutoFillBackground(true);
+
+    LoadResult loaded = load_data(data_file);
+    today = QString::fromStdString(day_key(this->clock().date()));
+    QString problem = loaded.document
+                          ? document_problem(*loaded.document, today.toStdString())
+                          : loaded.error;
+    if (!problem.isEmpty()) {
+        load_error = QStringLiteral("The data file \"%1\" can't be used: %2.\n\n"
+                                    "It has been left as it is. Correct it, or move it "
+                                    "elsewhere to start with an empty list, then start Daily "
+                                    "Tallyrow again.")
+                         .arg(QDir::toNativeSeparators(data_file), problem);
+        return;
+    }
+    data = std::move(*loaded.document);
+
+    build_ui();
+    refresh();
+
+    // A window left open past midnight goes on with the new day.
+    root->installEventFilter(this);
+    midnight_timer.setSingleShot(true);
+    midnight_timer.setTimerType(Qt::PreciseTimer);
+    connect(&midnight_timer, &QTimer::timeout, this, &App::check_date);
+    arm_midnight_timer();
+}
+
+void App::build_ui()
+{
+    auto *layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    layout->addSpacing(12);
+    layout->addWidget(make_label(QStringLiteral("Daily Tallyrow"), Qt::white,
+                                 ui_font(13, QFont::Bold)),
+                      0, Qt::AlignHCenter);
+    date_label = make_label(today, QColor(0x88, 0x88, 0x88), ui_font(9));
+    date_label->setObjectName(QStringLiteral("date_label"));
+    layout->addWidget(date_label, 0, Qt::AlignHCenter);
+    layout->addSpacing(6 + 4);
+
+    auto *outer = new QFrame;
+    outer->setObjectName(QStringLiteral("outer"));
+    outer->setFrameStyle(QFrame::Box | QFrame::Plain);
+    outer->setLineWidth(1);
+    set_colour(outer, QPalette::WindowText, Qt::black);
+    set_colour(outer, QPalette::Window, list_colour);
+    outer->setAutoFillBackground(true);
+    auto *outer_layout = new QHBoxLayout(outer);
+    outer_layout->setContentsMargins(0, 0, 0, 0);
+    outer_layout->setSpacing(0);
+    auto *scroll_bar = new QScrollBar(Qt::Vertical);
+    scroll_bar->setObjectName(QStringLiteral("scroll_bar"));
+    scroll_bar->setFocusPolicy(Qt::NoFocus);
+    scroll_bar->setPalette(QApplication::palette(scroll_bar));
+    canvas = new ListViewport(scroll_bar, outer);
+    canvas->setObjectName(QStringLiteral("canvas"));
+    canvas->setMinimumSize(300, 220);
+    canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    outer_layout->addWidget(canvas);
+    outer_layout->addWidget(scroll_bar);
+    auto *outer_margins = new QHBoxLayout;
+    outer_margins->setContentsMargins(12, 0, 12, 0);
+    outer_margins->addWidget(outer);
+    layout->addLayout(outer_margins);
+    layout->addSpacing(4 + 4);
+
+    inner = canvas->contents();
+    inner->setFont(ui_font(9));
+    set_colour(inner, QPalette::WindowText, name_colour);
+    set_colour(inner, QPalette::Text, name_colour);
+    set_colour(inner, QPalette::Base, indicator_colour);
+    auto *rows_layout = new QVBoxLayout(inner);
+    rows_layout->setContentsMargins(2, 1, 2, 1);
+    rows_layout->setSpacing(2);
+    rows_layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    progress_label = make_label(QString(), QColor(0xaa, 0xaa, 0xaa), ui_font(8));
+    progress_label->setObjectName(QStringLiteral("progress_label"));
+    layout->addWidget(progress_label, 0, Qt::AlignHCenter);
+    layout->addSpacing(2);
+    prog_canvas = new ProgressBar;
+    prog_canvas->setObjectName(QStringLiteral("prog_canvas"));
+    layout->addWidget(prog_canvas, 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+
+    auto *selection_row = new QWidget;
+    auto *selection_layout = new QHBoxLayout(selection_row);
+    selection_layout->setContentsMargins(0, 0, 0, 0);
+    selection_layout->setSpacing(0);
+    selection_layout->addWidget(
+        make_label(QStringLiteral("Selected:"), QColor(0x88, 0x88, 0x88), ui_font(8)));
+    selection_layout->addSpacing(4);
+    sel_label = make_label(QStringLiteral("(none)"), QColor(0x4a, 0x9e, 0xff),
+                           ui_font(8, QFont::Normal, true));
+    sel_label->setObjectName(QStringLiteral("sel_label"));
+    sel_label->setFixedWidth(character_width(sel_label->font(), 22));
+    sel_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    selection_layout->addWidget(sel_label);
+    auto *up_button = make_button(QStringLiteral("\u25B2"), QStringLiteral("#555555"), 6, 2);
+    up_button->setObjectName(QStringLiteral("move_up"));
+    up_button->setAccessibleName(QStringLiteral("Move up"));
+    auto *down_button = make_button(QStringLiteral("\u25BC"), QStringLiteral("#555555"), 6, 2);
+    down_button->setObjectName(QStringLiteral("move_down"));
+    down_button->setAccessibleName(QStringLiteral("Move down"));
+    selection_layout->addSpacing(2);
+    selection_layout->addWidget(up_button);
+    selection_layout->addSpacing(2 + 2);
+    selection_layout->addWidget(down_button);
+    selection_layout->addSpacing(2);
+    connect(up_button, &QPushButton::clicked, this, &App::move_up);
+    connect(down_button, &QPushButton::clicked, this, &App::move_down);
+    layout->addWidget(selection_row, 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+
+    struct Command {
+        QString text;
+        const char *name;
+        QString colour;
+        void (App::*run)();
+    };
+    const Command commands[] = {
+        {QStringLiteral("+ Add"), "add_item", QStringLiteral("#4a9eff"), &App::add_item},
+        {QStringLiteral("- Remove"), "remove_item", QStringLiteral("#ff6b6b"), &App::remove_item},
+        {QStringLiteral("Clear All"), "clear_checks", QStringLiteral("#f0a500"),
+         &App::clear_checks},
+        {QStringLiteral("End of Day"), "end_of_day", QStringLiteral("#51cf66"), &App::end_of_day},
+    };
+    auto *button_row = new QWidget;
+    auto *button_layout = new QHBoxLayout(button_row);
+    button_layout->setContentsMargins(3, 0, 3, 0);
+    button_layout->setSpacing(3 + 3);
+    for (const Command &command : commands) {
+        auto *button = make_button(command.text, command.colour, 8, 4);
+        button->setObjectName(QString::fromLatin1(command.name));
+        connect(button, &QPushButton::clicked, this, command.run);
+        button_layout->addWidget(button);
+    }
+    layout->addWidget(button_row, 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+}
+
+void App::refresh()
+{
+    const double scroll_pos = canvas->top_fraction();
+
+    // Rows may be in the middle of handling an event of their own (a warning box runs an
+    // event loop), so they are deleted once control is back in the event loop.
+    QLayout *rows_layout = inner->layout();
+    while (QLayoutItem *item = rows_layout->takeAt(0)) {
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    check_vars.clear();
+    row_frames.clear();
+
+    const QStringList done = today_done();
+    const QSet<QString> done_names(done.begin(), done.end());
+    const int check_width = character_width(inner->font(), 34);
+    for (const QString &name : items()) {
+        auto *row = new QWidget(inner);
+        row->setObjectName(QStringLiteral("row"));
+        row->setProperty(task_property, name);
+        row->setAutoFillBackground(true);
+        set_colour(row, QPalette::Window,
+                   selected_item == name ? selected_colour : list_colour);
+        auto *row_layout = new QHBoxLayout(row);
+        row_layout->setContentsMargins(4, 2, 4, 2);
+
+        auto *check = new QCheckBox(literal_button_text(name), row);
+        check->setProperty(task_property, name);
+        check->setFixedWidth(check_width);
+        check->setFocusPolicy(Qt::NoFocus);
+        check->setChecked(done_names.contains(name));
+        row_layout->addWidget(check);
+
+        row->installEventFilter(this);
+        check->installEventFilter(this);
+        rows_layout->addWidget(row);
+        row_frames.insert(name, row);
+        check_vars.insert(name, check);
+    }
+    rows_layout->activate();
+
+    update_progress();
+    QTimer::singleShot(10, this, [this, scroll_pos] { canvas->move_to_fraction(scroll_pos); });
+}
+
+void App::select_item(const QString &name)
+{
+    const std::optional<QString> prev = selected_item;
+    selected_item = name;
+    sel_label->setText(shortened_task_name(name));
+    if (prev && !prev->isEmpty()) {
+        if (QWidget *row = row_frames.value(*prev))
+            set_colour(row, QPalette::Window, list_colour);
+    }
+    if (QWidget *row = row_frames.value(name))
+        set_colour(row, QPalette::Window, selected_colour);
+    QTimer::singleShot(5, this, [this, name] { _scroll_to_item(name); });
+}
+
+void App::_scroll_to_item(const QString &name)
+{
+    const QWidget *row = row_frames.value(name);
+    if (!row)
+        return;
+    inner->layout()->activate();
+    const int row_y = row->y();
+    const int row_h = row->height();
+    const int canvas_h = canvas->height();
+    const int total_h = inner->height();
+    if (total_h <= canvas_h)
+        return;
+    const double top_px = canvas->top_fraction() * total_h;
+    const double bot_px = top_px + canvas_h;
+    if (row_y >= top_px && row_y + row_h <= bot_px)
+        return;
+    const int new_top = row_y < top_px ? row_y : row_y + row_h - canvas_h;
+    canvas->move_to_fraction(static_cast<double>(new_top) / total_h);
+}
+
+void App::_debug_toggle(const QString &name)
+{
+    QCheckBox *check = check_vars.value(name);
+    if (!check)
+        return;
+    check->setChecked(!check->isChecked());
+    save_today();
+}
+
+void App::save_today()
+{
+    Document done = Document::array();
+    QSet<QString> written;
+    for (const QString &name : items()) {
+        const QCheckBox *check = check_vars.value(name);
+        if (check && check->isChecked() && !written.contains(name)) {
+            written.insert(name);
+            done.push_back(name.toStdString());
+        }
+    }
+    data["history"][today.toStdString()] = std::move(done);
+    save_data();
+    update_progress();
+}
+
+void App::update_progress()
+{
+    const qsizetype total = data["items"].size();
+    const qsizetype done = std::count_if(check_vars.cbegin(), check_vars.cend(),
+                                         [](const QCheckBox *check) { return check->isChecked(); });
+    progress_label->setText(QStringLiteral("%1 of %2 complete").arg(done).arg(total));
+    prog_canvas->set_fraction(total == 0 ? 0.0 : static_cast<double>(done) / total);
+}
+
+void App::add_item()
+{
+    bool accepted = false;
+    const QString text = QInputDialog::getText(root, QStringLiteral("Add Item"),
+                                               QStringLiteral("Task name:"), QLineEdit::Normal,
+                                               QString(), &accepted);
+    if (!accepted)
+        return;
+    const QString name = trim_task_name(text);
+    if (name.isEmpty() || items().contains(name))
+        return;
+    data["items"].push_back(name.toStdString());
+    save_data();
+    refresh();
+}
+
+void App::remove_item()
+{
+    if (!selected_item || selected_item->isEmpty()) {
+        inform(QStringLiteral("Remove"), QStringLiteral("Click an item to select it first."));
+        return;
+    }
+    const QString name = *selected_item;
+    if (!ask(QStringLiteral("Remove"), QStringLiteral("Remove \"") + name + QStringLiteral("\"?")))
+        return;
+    Document &list = data["items"];
+    const auto found = std::find(list.begin(), list.end(), name.toStdString());
+    if (found != list.end())
+        list.erase(found);
+    selected_item.reset();
+    sel_label->setText(QStringLiteral("(none)"));
+    save_data();
+    refresh();
+}
+
+void App::move_up()
+{
+    move_selected(-1);
+}
+
+void App::move_down()
+{
+    move_selected(+1);
+}
+
+void App::move_selected(int step)
+{
+    if (!selected_item || selected_item->isEmpty())
+        return;
+    Document &list = data["items"];
+    const auto found = std::find(list.begin(), list.end(), selected_item->toStdString());
+    if (found == list.end())
+        return;
+    const auto index = std::distance(list.begin(), found);
+    const auto target = index + step;
+    if (target < 0 || target >= static_cast<std::ptrdiff_t>(list.size()))
+        return;
+    list[index].swap(list[target]);
+    save_data();
+    refresh();
+}
+
+void App::clear_checks()
+{
+    if (!ask(QStringLiteral("Clear"), QStringLiteral("Uncheck everything for today?")))
+        return;
+    data["history"][today.toStdString()] = Document::array();
+    save_data();
+    refresh();
+}
+
+void App::end_of_day()
+{
+    save_today();
+    inform(QStringLiteral("End of Day Summary"), day_summary(today, items(), today_done()));
+}
+
+bool App::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == root) {
+        if (event->type() == QEvent::WindowActivate)
+            check_date();
+        if (event->type() == QEvent::Close && !confirm_close()) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+
+    const QVariant task = watched->property(task_property);
+    if (!task.isValid())
+        return false;
+    const QString name = task.toString();
+    auto *check = qobject_cast<QCheckBox *>(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        // On the row a double click is two presses. On the check box a press only selects
+        // and a double click flips the mark; the box's own toggling never runs.
+        if (!check || event->type() == QEvent::MouseButtonPress)
+            select_item(name);
+        else
+            _debug_toggle(name);
+        return check != nullptr;
+    case QEvent::Enter:
+        if (check)
+            set_colour(check, QPalette::WindowText, hovered_name_colour);
+        return false;
+    case QEvent::Leave:
+        if (check)
+            set_colour(check, QPalette::WindowText, name_colour);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool App::save_data()
+{
+    QString reason;
+    if (::save_data(data_file, data, &reason)) {
+        unsaved_change = false;
+        return true;
+    }
+    unsaved_change = true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Daily Tallyrow"),
+                    QStringLiteral("Your change could not be saved to \"%1\": %2.\n\n"
+                                   "It is kept, and will be written with your next change.")
+                        .arg(QDir::toNativeSeparators(data_file), reason),
+                    QMessageBox::Ok, root);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return false;
+}
+
+bool App::confirm_close()
+{
+    while (unsaved_change) {
+        QString reason;
+        if (::save_data(data_file, data, &reason)) {
+            unsaved_change = false;
+            break;
+        }
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Daily Tallyrow"),
+                        QStringLiteral("Your latest changes could not be saved to \"%1\": %2.\n\n"
+                                       "If you close now, they are lost.")
+                            .arg(QDir::toNativeSeparators(data_file), reason),
+                        QMessageBox::Retry | QMessageBox::Discard | QMessageBox::Cancel, root);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::Retry);
+        const int answer = box.exec();
+        if (answer == QMessageBox::Discard)
+            return true;
+        if (answer != QMessageBox::Retry)
+            return false;
+    }
+    return true;
+}
+
+void App::check_date()
+{
+    const QString key = QString::fromStdString(day_key(clock().date()));
+    if (key != today) {
+        today = key;
+        date_label->setText(today);
+        refresh();
+    }
+    arm_midnight_timer();
+}
+
+void App::arm_midnight_timer()
+{
+    const QDateTime now = clock();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    midnight_timer.start(static_cast<int>(std::max<qint64>(0, now.msecsTo(midnight))));
+}
+
+QStringList App::items() const
+{
+    QStringList names;
+    for (const Document &name : data["items"])
+        names.append(QString::fromStdString(name.get<std::string>()));
+    return names;
+}
+
+QStringList App::today_done() const
+{
+    QStringList names;
+    const auto history = data.find("history");
+    if (history == data.end() || !history->is_object())
+        return names;
+    const auto entry = history->find(today.toStdString());
+    if (entry == history->end() || !entry->is_array())
+        return names;
+    // An entry of a day that began while the program ran has not been checked at start-up.
+    for (const Document &name : *entry) {
+        if (name.is_string())
+            names.append(QString::fromStdString(name.get<std::string>()));
+    }
+    return names;
+}
+
+bool App::ask(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, root);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void App::inform(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, root);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}

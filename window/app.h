@@ -1,0 +1,85 @@
+#pragma once
+
+#include "store/document_store.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class ProgressBar;
+class ListViewport;
+
+// The main window's state and every operation a user can trigger. Built on a top-level
+// widget, it reads the data file once, shows today's marks for each task, and writes the
+// whole document back right after every change.
+class App : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+
+    App(QWidget *root, const QString &data_file, Clock clock = &QDateTime::currentDateTime);
+
+    // Why the data file can't be used, or empty. When set, the window was left unbuilt and
+    // must not be shown.
+    QString startup_error() const { return load_error; }
+    const Document &document() const { return data; }
+    QString day() const { return today; }
+
+    // Rows and marks
+    void refresh();
+    void select_item(const QString &name);
+    void save_today();
+    void update_progress();
+
+    // List commands
+    void add_item();
+    void remove_item();
+    void move_up();
+    void move_down();
+    void clear_checks();
+    void end_of_day();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build_ui();
+    void _scroll_to_item(const QString &name);
+    void _debug_toggle(const QString &name);
+    void move_selected(int step);
+    void set_row_colour(QWidget *row, const QColor &colour);
+    bool save_data();
+    bool confirm_close();
+    void check_date();
+    void arm_midnight_timer();
+    QStringList items() const;
+    QStringList today_done() const;
+    bool ask(const QString &title, const QString &text);
+    void inform(const QString &title, const QString &text);
+
+    QWidget *root;
+    QString data_file;
+    Clock clock;
+    QString load_error;
+    bool unsaved_change = false;
+
+    Document data;
+    QString today;
+    QHash<QString, QCheckBox *> check_vars;
+    std::optional<QString> selected_item;
+    QHash<QString, QWidget *> row_frames;
+    ListViewport *canvas = nullptr;
+    QWidget *inner = nullptr;
+    QLabel *progress_label = nullptr;
+    ProgressBar *prog_canvas = nullptr;
+    QLabel *sel_label = nullptr;
+    QLabel *date_label = nullptr;
+    QTimer midnight_timer;
+};
