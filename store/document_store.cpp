@@ -12,17 +12,16 @@
 
 namespace {
 
-QString system_reason(int error_number)
-{
+QString system_reason(int error_number) {
     return QString::fromLocal8Bit(std::strerror(error_number));
 }
 
 // Closes a descriptor on every way out of a function.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    ~FileDescriptor()
-    {
+    explicit FileDescriptor(int fd)
+        : fd(fd) {}
+    ~FileDescriptor() {
         if (fd >= 0)
             ::close(fd);
     }
@@ -31,8 +30,7 @@ public:
 
     int get() const { return fd; }
     // Closes now, so that a failing close can be reported.
-    bool close()
-    {
+    bool close() {
         const int result = ::close(fd);
         fd = -1;
         return result == 0;
@@ -42,8 +40,7 @@ private:
     int fd;
 };
 
-bool read_all(int fd, std::string *text, int *error_number)
-{
+bool read_all(int fd, std::string *text, int *error_number) {
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -59,8 +56,7 @@ bool read_all(int fd, std::string *text, int *error_number)
     }
 }
 
-bool write_all(int fd, const std::string &text, int *error_number)
-{
+bool write_all(int fd, const std::string &text, int *error_number) {
     const char *next = text.data();
     size_t left = text.size();
     while (left > 0) {
@@ -77,8 +73,7 @@ bool write_all(int fd, const std::string &text, int *error_number)
     return true;
 }
 
-QString parse_error_reason(const std::string &text, const nlohmann::json::parse_error &error)
-{
+QString parse_error_reason(const std::string &text, const nlohmann::json::parse_error &error) {
     const std::string what = error.what();
     if (what.find("UTF-8") != std::string::npos || what.find("UTF-16") != std::string::npos)
         return QStringLiteral("it is not UTF-8 text");
@@ -98,7 +93,8 @@ QString parse_error_reason(const std::string &text, const nlohmann::json::parse_
     // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error while
     // parsing value - invalid literal; last read: 'x'": keep the part that says what is wrong,
     // without the raw bytes.
-    std::string detail = what.substr(what.find(": ") == std::string::npos ? 0 : what.find(": ") + 2);
+    std::string detail =
+        what.substr(what.find(": ") == std::string::npos ? 0 : what.find(": ") + 2);
     if (const size_t last_read = detail.find("; last read"); last_read != std::string::npos)
         detail.erase(last_read);
     return QStringLiteral("it is not valid JSON (line %1, column %2: %3)")
@@ -107,21 +103,18 @@ QString parse_error_reason(const std::string &text, const nlohmann::json::parse_
         .arg(QString::fromStdString(detail));
 }
 
-bool is_array_of_strings(const Document &value)
-{
+bool is_array_of_strings(const Document &value) {
     return value.is_array() &&
            std::all_of(value.begin(), value.end(), [](const Document &v) { return v.is_string(); });
 }
 
 // Writes are made to this file and then renamed over the data file. One fixed name per data
 // file, so that a save cut off by a crash leaves at most one stray file behind.
-QString temporary_path(const QString &path)
-{
+QString temporary_path(const QString &path) {
     return path + QStringLiteral(".saving");
 }
 
-mode_t default_file_mode()
-{
+mode_t default_file_mode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
@@ -129,21 +122,18 @@ mode_t default_file_mode()
 
 } // namespace
 
-Document empty_document()
-{
+Document empty_document() {
     Document document = Document::object();
     document["items"] = Document::array();
     document["history"] = Document::object();
     return document;
 }
 
-std::string day_key(const QDate &date)
-{
+std::string day_key(const QDate &date) {
     return date.toString(Qt::ISODate).toStdString();
 }
 
-LoadResult load_data(const QString &path)
-{
+LoadResult load_data(const QString &path) {
     const QByteArray native_path = QFile::encodeName(path);
     // Non-blocking, so that a FIFO at the path can't hang the start-up.
     FileDescriptor file(::open(native_path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -163,7 +153,8 @@ LoadResult load_data(const QString &path)
     std::string text;
     int error_number = 0;
     if (!read_all(file.get(), &text, &error_number))
-        return {std::nullopt, QStringLiteral("it can't be read (%1)").arg(system_reason(error_number))};
+        return {std::nullopt,
+                QStringLiteral("it can't be read (%1)").arg(system_reason(error_number))};
 
     if (text.find_first_not_of(" \t\r\n") == std::string::npos)
         return {std::nullopt, QStringLiteral("it is empty")};
@@ -174,8 +165,7 @@ LoadResult load_data(const QString &path)
     }
 }
 
-QString document_problem(const Document &document, const std::string &today)
-{
+QString document_problem(const Document &document, const std::string &today) {
     if (!document.is_object())
         return QStringLiteral("it does not hold a JSON object");
     const auto items = document.find("items");
@@ -195,15 +185,13 @@ QString document_problem(const Document &document, const std::string &today)
     return {};
 }
 
-std::string written_form(const Document &document)
-{
+std::string written_form(const Document &document) {
     // Names typed by the user can't carry invalid UTF-8, but a stray one must not make
     // the save throw: it is written as U+FFFD instead.
     return document.dump(2, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
-bool save_data(const QString &path, const Document &document, QString *error)
-{
+bool save_data(const QString &path, const Document &document, QString *error) {
     const auto fail = [error](const QString &reason) {
         if (error)
             *error = reason;
@@ -212,9 +200,8 @@ bool save_data(const QString &path, const Document &document, QString *error)
 
     // A data file that is a link to elsewhere is written where the link points.
     const QFileInfo info(path);
-    const QString target = info.isSymLink() && !info.canonicalFilePath().isEmpty()
-                               ? info.canonicalFilePath()
-                               : path;
+    const QString target =
+        info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : path;
     const QString temporary = temporary_path(target);
     const QByteArray native_target = QFile::encodeName(target);
     const QByteArray native_temporary = QFile::encodeName(temporary);
@@ -235,8 +222,8 @@ bool save_data(const QString &path, const Document &document, QString *error)
 
     // Keep the permissions of the file being replaced.
     struct stat status {};
-    const mode_t mode =
-        ::stat(native_target.constData(), &status) == 0 ? status.st_mode & 07777 : default_file_mode();
+    const mode_t mode = ::stat(native_target.constData(), &status) == 0 ? status.st_mode & 07777
+                                                                        : default_file_mode();
     if (::fchmod(file.get(), mode) != 0)
         return fail_and_clean_up(errno);
 

@@ -1,4 +1,5 @@
 #include "store/document_store.h"
+#include "tests/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,42 +13,22 @@
 
 namespace {
 
-QByteArray read_bytes(const QString &path)
-{
+QByteArray read_bytes(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
 
-void write_bytes(const QString &path, const QByteArray &bytes)
-{
+void write_bytes(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-Document parse(const char *text)
-{
+Document parse(const char *text) {
     return Document::parse(text);
 }
-
-// Lowers the largest size a file of this process may grow to, for as long as it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of killing us
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit lowered = saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
-
-private:
-    rlimit saved{};
-};
 
 } // namespace
 
@@ -55,14 +36,12 @@ class TestDocumentStore : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
+    void init() {
         folder.emplace();
         QVERIFY(folder->isValid());
     }
 
-    void written_form_of_a_document()
-    {
+    void written_form_of_a_document() {
         const Document document =
             parse(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"]}})");
         QCOMPARE(QByteArray::fromStdString(written_form(document)),
@@ -79,14 +58,12 @@ private slots:
                             "}"));
     }
 
-    void written_form_of_the_empty_document()
-    {
+    void written_form_of_the_empty_document() {
         QCOMPARE(QByteArray::fromStdString(written_form(empty_document())),
                  QByteArray("{\n  \"items\": [],\n  \"history\": {}\n}"));
     }
 
-    void escapes_data()
-    {
+    void escapes_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("e acute") << QStringLiteral("caf\u00e9") << QByteArray("\"caf\\u00e9\"");
@@ -95,15 +72,14 @@ private slots:
                                 << QByteArray("\"x\\ud83d\\ude00\"");
         QTest::newRow("two-character escapes")
             << QStringLiteral("\"\\\n\r\t\b\f") << QByteArray("\"\\\"\\\\\\n\\r\\t\\b\\f\"");
-        QTest::newRow("other control") << QStringLiteral("\u0001\u001f")
-                                       << QByteArray("\"\\u0001\\u001f\"");
-        QTest::newRow("slash and printable ASCII") << QStringLiteral("a/b ~")
-                                                   << QByteArray("\"a/b ~\"");
+        QTest::newRow("other control")
+            << QStringLiteral("\u0001\u001f") << QByteArray("\"\\u0001\\u001f\"");
+        QTest::newRow("slash and printable ASCII")
+            << QStringLiteral("a/b ~") << QByteArray("\"a/b ~\"");
         QTest::newRow("CJK") << QStringLiteral("\u65e5\u8a18") << QByteArray("\"\\u65e5\\u8a18\"");
     }
 
-    void escapes()
-    {
+    void escapes() {
         QFETCH(QString, name);
         QFETCH(QByteArray, written);
 
@@ -123,18 +99,17 @@ private slots:
         QCOMPARE(QString::fromStdString((*loaded.document)["items"][0].get<std::string>()), name);
     }
 
-    void no_file_gives_the_empty_document_and_creates_nothing()
-    {
+    void no_file_gives_the_empty_document_and_creates_nothing() {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         const LoadResult loaded = load_data(path);
         QVERIFY(loaded.document);
         QVERIFY(*loaded.document == empty_document());
         QVERIFY(loaded.error.isEmpty());
-        QVERIFY(QDir(folder->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(
+            QDir(folder->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
 
-    void member_order_and_unknown_members_survive_saves()
-    {
+    void member_order_and_unknown_members_survive_saves() {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         write_bytes(path, R"({"zeta": {"b": 1, "a": [1.5, null, true]}, "items": ["A"],
                              "alpha": "kept", "history": {"2024-01-02": [], "2024-01-01": ["A"]}})");
@@ -142,7 +117,7 @@ private slots:
             LoadResult loaded = load_data(path);
             QVERIFY(loaded.document);
             Document &document = *loaded.document;
-            document["history"]["2024-01-01"] = Document::array();          // rewritten in place
+            document["history"]["2024-01-01"] = Document::array(); // rewritten in place
             document["history"]["2024-01-0" + std::to_string(3 + save)] = {"A"}; // appended
             QString error;
             QVERIFY2(save_data(path, document, &error), qPrintable(error));
@@ -155,8 +130,7 @@ private slots:
                             R"("2024-01-04":["A"],"2024-01-05":["A"]}})"));
     }
 
-    void history_is_added_after_every_other_member()
-    {
+    void history_is_added_after_every_other_member() {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         write_bytes(path, R"({"items": ["A"], "note": "mine"})");
         LoadResult loaded = load_data(path);
@@ -170,17 +144,16 @@ private slots:
                                               "    \"2024-01-01\": [\n      \"A\"\n    ]\n  }\n}"));
     }
 
-    void reads_any_line_ending_and_a_byte_order_mark()
-    {
+    void reads_any_line_ending_and_a_byte_order_mark() {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
-        write_bytes(path, "\xef\xbb\xbf{\r\n  \"items\": [\r\n    \"A\"\r\n  ],\r  \"history\": {}\r\n}");
+        write_bytes(path,
+                    "\xef\xbb\xbf{\r\n  \"items\": [\r\n    \"A\"\r\n  ],\r  \"history\": {}\r\n}");
         const LoadResult loaded = load_data(path);
         QVERIFY2(loaded.document, qPrintable(loaded.error));
         QVERIFY((*loaded.document)["items"][0] == "A");
     }
 
-    void unusable_files_data()
-    {
+    void unusable_files_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("reason");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("it is empty");
@@ -189,12 +162,12 @@ private slots:
                                    << QStringLiteral("it is not valid JSON (line 3, column 8");
         QTest::newRow("bad literal") << QByteArray("{\"items\": [tru]}")
                                      << QStringLiteral("it is not valid JSON (line 1, column 15");
-        QTest::newRow("invalid UTF-8") << QByteArray("{\"items\": [\"caf\xe9\"]}")
-                                       << QStringLiteral("it is not UTF-8 text");
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("{\"items\": [\"caf\xe9\"]}") << QStringLiteral("it is not UTF-8 text");
         QTest::newRow("NaN") << QByteArray("{\"items\": [], \"n\": NaN}")
                              << QStringLiteral("it is not valid JSON");
-        QTest::newRow("top level an array") << QByteArray("[\"Read\"]")
-                                            << QStringLiteral("it does not hold a JSON object");
+        QTest::newRow("top level an array")
+            << QByteArray("[\"Read\"]") << QStringLiteral("it does not hold a JSON object");
         QTest::newRow("no items") << QByteArray("{\"history\": {}}")
                                   << QStringLiteral("it has no \"items\" list");
         QTest::newRow("items a string") << QByteArray("{\"items\": \"Read\"}")
@@ -206,14 +179,15 @@ private slots:
                                           << QStringLiteral("\"history\" is not an object");
         QTest::newRow("today's entry a string")
             << QByteArray("{\"items\": [], \"history\": {\"2024-03-01\": \"Read\"}}")
-            << QStringLiteral("the entry for 2024-03-01 in \"history\" is not a list of task names");
+            << QStringLiteral(
+                   "the entry for 2024-03-01 in \"history\" is not a list of task names");
         QTest::newRow("today's entry holding null")
             << QByteArray("{\"items\": [], \"history\": {\"2024-03-01\": [null]}}")
-            << QStringLiteral("the entry for 2024-03-01 in \"history\" is not a list of task names");
+            << QStringLiteral(
+                   "the entry for 2024-03-01 in \"history\" is not a list of task names");
     }
 
-    void unusable_files()
-    {
+    void unusable_files() {
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
 
@@ -228,15 +202,13 @@ private slots:
                  QStringList{QStringLiteral("tallyrow_data.json")});
     }
 
-    void other_days_are_not_checked()
-    {
+    void other_days_are_not_checked() {
         const Document document =
             parse(R"({"items": [], "history": {"2024-02-29": 7, "2024-03-02": [1]}})");
         QCOMPARE(document_problem(document, "2024-03-01"), QString());
     }
 
-    void a_folder_at_the_path_is_refused()
-    {
+    void a_folder_at_the_path_is_refused() {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("tallyrow_data.json")));
         const LoadResult loaded = load_data(path);
@@ -245,8 +217,7 @@ private slots:
         QVERIFY(QFileInfo(path).isDir());
     }
 
-    void a_fifo_at_the_path_is_refused_without_waiting()
-    {
+    void a_fifo_at_the_path_is_refused_without_waiting() {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         const LoadResult loaded = load_data(path);
@@ -254,8 +225,7 @@ private slots:
         QCOMPARE(loaded.error, QStringLiteral("it is not a regular file"));
     }
 
-    void save_keeps_the_permissions_of_the_file()
-    {
+    void save_keeps_the_permissions_of_the_file() {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         write_bytes(path, "{}");
         const QByteArray native_path = QFile::encodeName(path);
@@ -267,8 +237,7 @@ private slots:
         QCOMPARE(status.st_mode & 07777, mode_t(0640));
     }
 
-    void save_through_a_link_writes_where_it_points()
-    {
+    void save_through_a_link_writes_where_it_points() {
         const QString real = folder->filePath(QStringLiteral("elsewhere.json"));
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         write_bytes(real, "{}");
@@ -279,8 +248,7 @@ private slots:
         QCOMPARE(read_bytes(real), QByteArray::fromStdString(written_form(empty_document())));
     }
 
-    void a_failed_save_leaves_the_old_file_whole()
-    {
+    void a_failed_save_leaves_the_old_file_whole() {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         const Document old_document = parse(R"({"items": ["Read"], "history": {}})");
         QString error;
@@ -304,8 +272,7 @@ private slots:
         QCOMPARE(read_bytes(path), QByteArray::fromStdString(written_form(new_document)));
     }
 
-    void a_save_into_a_missing_folder_says_why()
-    {
+    void a_save_into_a_missing_folder_says_why() {
         const QString path = folder->filePath(QStringLiteral("gone/tallyrow_data.json"));
         QString error;
         QVERIFY(!save_data(path, empty_document(), &error));

@@ -1,0 +1,134 @@
+#pragma once
+
+// A running window on a data file in a temporary folder, with a clock the test sets.
+
+#include "store/document_store.h"
+#include "window/app.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class AppFixture {
+public:
+    // Starts the window on a file holding `content`, or on no file when it is empty.
+    explicit AppFixture(const QByteArray &content = {},
+                        const QDateTime &start = QDateTime(QDate(2024, 3, 1), QTime(12, 0)))
+        : now(start)
+        , path(folder.filePath(QStringLiteral("tallyrow_data.json"))) {
+        if (!content.isEmpty()) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(content);
+        }
+        root = std::make_unique<QWidget>();
+        app = std::make_unique<App>(root.get(), path, [this] { return now; });
+        if (app->startup_error().isEmpty()) {
+            root->show();
+            if (!QTest::qWaitForWindowExposed(root.get()))
+                qWarning("the window was not exposed");
+            QTest::qWait(20); // the start-up's deferred view restore
+        }
+    }
+
+    QByteArray file_bytes() const {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool file_exists() const { return QFile::exists(path); }
+    Document file() const { return Document::parse(file_bytes().toStdString()); }
+
+    // The rows the list shows, top to bottom; rows of an earlier rebuild that still await
+    // deletion are not among them.
+    QList<QWidget *> rows() const {
+        QList<QWidget *> shown;
+        const QLayout *layout = widget("inner")->layout();
+        for (int i = 0; i < layout->count(); ++i)
+            shown.append(layout->itemAt(i)->widget());
+        return shown;
+    }
+    QCheckBox *check_box(const QString &name) const {
+        for (QWidget *row : rows()) {
+            if (row->property("task_name").toString() == name)
+                return row->findChild<QCheckBox *>();
+        }
+        return nullptr;
+    }
+    QWidget *row(const QString &name) const {
+        QCheckBox *check = check_box(name);
+        return check ? check->parentWidget() : nullptr;
+    }
+    QStringList shown_names() const {
+        QStringList names;
+        for (QWidget *row : rows())
+            names.append(row->property("task_name").toString());
+        return names;
+    }
+    QStringList marked_names() const {
+        QStringList names;
+        for (const QString &name : shown_names()) {
+            if (check_box(name)->isChecked())
+                names.append(name);
+        }
+        return names;
+    }
+    template <typename T = QWidget> T *widget(const char *name) const {
+        return root->findChild<T *>(QString::fromLatin1(name));
+    }
+    QString text_of(const char *name) const { return widget<QLabel>(name)->text(); }
+    QPushButton *button(const char *name) const { return widget<QPushButton>(name); }
+
+    QDateTime now;
+    QTemporaryDir folder;
+    QString path;
+    std::unique_ptr<QWidget> root;
+    std::unique_ptr<App> app;
+};
+
+// What a dialog showed before the test answered it.
+struct SeenDialog {
+    QString title;
+    QString text;
+    QString class_name;
+};
+
+// Answers the next modal dialog once it is open: `answer` gets the dialog and acts on it.
+inline void when_dialog_opens(SeenDialog *seen, std::function<void(QWidget *)> answer) {
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, seen, answer] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (seen) {
+            seen->title = dialog->windowTitle();
+            seen->class_name = QString::fromLatin1(dialog->metaObject()->className());
+            if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                seen->text = box->text();
+        }
+        answer(dialog);
+    });
+    timer->start(5);
+}
+
+// Presses one of a message box's standard buttons.
+inline void when_box_opens(SeenDialog *seen, QMessageBox::StandardButton answer) {
+    when_dialog_opens(seen, [answer](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (box && box->button(answer))
+            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+        else
+            dialog->close();
+    });
+}

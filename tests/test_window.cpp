@@ -1,0 +1,495 @@
+#include "tests/app_fixture.h"
+#include "tests/file_size_limit.h"
+#include "tests/pointer.h"
+#include "window/list_viewport.h"
+#include "window/progress_bar.h"
+
+#include <QScrollBar>
+#include <QStyleFactory>
+
+namespace {
+
+QByteArray data_file(const QStringList &items, const QStringList &done = {},
+                     const char *day = "2024-03-01") {
+    Document document = empty_document();
+    for (const QString &name : items)
+        document["items"].push_back(name.toStdString());
+    Document entry = Document::array();
+    for (const QString &name : done)
+        entry.push_back(name.toStdString());
+    document["history"][day] = entry;
+    return QByteArray::fromStdString(written_form(document));
+}
+
+QStringList numbered_tasks(int count) {
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names.append(QStringLiteral("Task %1").arg(i));
+    return names;
+}
+
+QStringList entry_of(const Document &document, const char *day) {
+    QStringList names;
+    for (const Document &name : document["history"][day])
+        names.append(QString::fromStdString(name.get<std::string>()));
+    return names;
+}
+
+QColor background_of(QWidget *widget) {
+    return widget->palette().color(QPalette::Window);
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+
+    void an_empty_list() {
+        AppFixture fixture;
+        QVERIFY(fixture.app->startup_error().isEmpty());
+        QCOMPARE(fixture.root->windowTitle(), QStringLiteral("Daily Tallyrow"));
+        QCOMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-01"));
+        QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("0 of 0 complete"));
+        QCOMPARE(fixture.widget<ProgressBar>("prog_canvas")->filled_width(), 0.0);
+        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("(none)"));
+        QVERIFY(fixture.shown_names().isEmpty());
+        QStringList buttons;
+        for (const char *name :
+             {"move_up", "move_down", "add_item", "remove_item", "clear_checks", "end_of_day"})
+            buttons.append(fixture.button(name)->text());
+        QCOMPARE(buttons, (QStringList{QStringLiteral("\u25B2"), QStringLiteral("\u25BC"),
+                                       QStringLiteral("+ Add"), QStringLiteral("- Remove"),
+                                       QStringLiteral("Clear All"), QStringLiteral("End of Day")}));
+        QCOMPARE(fixture.button("move_up")->accessibleName(), QStringLiteral("Move up"));
+        QCOMPARE(fixture.button("move_down")->accessibleName(), QStringLiteral("Move down"));
+        QVERIFY(!fixture.file_exists());
+    }
+
+    void the_window_has_a_fixed_size_and_its_widgets_their_looks() {
+        AppFixture fixture(data_file({QStringLiteral("Read")}));
+        QWidget *root = fixture.root.get();
+        QCOMPARE(root->minimumSize(), root->maximumSize());
+        QCOMPARE(root->size(), root->minimumSize());
+        QCOMPARE(background_of(root), QColor(0x1e, 0x1e, 0x1e));
+
+        auto *canvas = fixture.widget<ListViewport>("canvas");
+        QCOMPARE(canvas->height(), 220);
+        QVERIFY(canvas->width() >= 300);
+        QCOMPARE(fixture.widget("prog_canvas")->size(), QSize(300, 8));
+        QCOMPARE(fixture.widget("outer")->palette().color(QPalette::Window),
+                 QColor(0x2a, 0x2a, 0x2a));
+
+        auto *sel_label = fixture.widget<QLabel>("sel_label");
+        QCOMPARE(sel_label->width(), QFontMetrics(sel_label->font()).horizontalAdvance(u'0') * 22);
+        QCOMPARE(sel_label->font().pointSize(), 8);
+        QVERIFY(sel_label->font().italic());
+        QCOMPARE(sel_label->palette().color(QPalette::WindowText), QColor(0x4a, 0x9e, 0xff));
+
+        QCheckBox *check = fixture.check_box(QStringLiteral("Read"));
+        QCOMPARE(check->width(), QFontMetrics(check->font()).horizontalAdvance(u'0') * 34);
+        QCOMPARE(check->font().pointSize(), 9);
+        QCOMPARE(check->palette().color(QPalette::WindowText), QColor(0xdd, 0xdd, 0xdd));
+        QCOMPARE(check->palette().color(QPalette::Base), QColor(0x44, 0x44, 0x44));
+        QCOMPARE(background_of(fixture.row(QStringLiteral("Read"))), QColor(0x2a, 0x2a, 0x2a));
+        QCOMPARE(check->focusPolicy(), Qt::NoFocus);
+    }
+
+    void progress_data() {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("done");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("width");
+        const QString a = QStringLiteral("A"), b = QStringLiteral("B"), c = QStringLiteral("C");
+        QTest::newRow("none") << QStringList{} << QStringList{} << "0 of 0 complete" << 0.0;
+        QTest::newRow("one of two")
+            << QStringList{a, b} << QStringList{b} << "1 of 2 complete" << 150.0;
+        QTest::newRow("all") << QStringList{a, b} << QStringList{a, b} << "2 of 2 complete"
+                             << 300.0;
+        QTest::newRow("one of three")
+            << QStringList{a, b, c} << QStringList{c} << "1 of 3 complete" << 100.0;
+        QTest::newRow("a removed task is not counted")
+            << QStringList{a, b} << QStringList{QStringLiteral("Gone"), a} << "1 of 2 complete"
+            << 150.0;
+    }
+
+    void progress() {
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, done);
+        QFETCH(QString, text);
+        QFETCH(double, width);
+
+        AppFixture fixture(data_file(items, done));
+        QCOMPARE(fixture.text_of("progress_label"), text);
+        QCOMPARE(fixture.widget<ProgressBar>("prog_canvas")->filled_width(), width);
+        QCOMPARE(fixture.shown_names(), items);
+    }
+
+    void marks_of_other_days_are_not_shown() {
+        AppFixture fixture(data_file({QStringLiteral("A")}, {QStringLiteral("A")}, "2024-02-29"));
+        QVERIFY(fixture.marked_names().isEmpty());
+    }
+
+    void a_click_on_a_check_box_selects_without_flipping() {
+        AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
+        const QByteArray before = fixture.file_bytes();
+        Pointer pointer;
+        pointer.click(fixture.check_box(QStringLiteral("B")));
+        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("B"));
+        QVERIFY(!fixture.check_box(QStringLiteral("B"))->isChecked());
+        QCOMPARE(background_of(fixture.row(QStringLiteral("B"))), QColor(0x3d, 0x5a, 0x80));
+        QCOMPARE(fixture.file_bytes(), before);
+    }
+
+    void a_double_click_on_a_check_box_flips_and_saves() {
+        AppFixture fixture(R"({"items": ["A", "B", "C"], "extra": 1})");
+        Pointer pointer;
+        pointer.double_click(fixture.check_box(QStringLiteral("C")));
+        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("C"));
+        QCOMPARE(fixture.marked_names(), QStringList{QStringLiteral("C")});
+        QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 3 complete"));
+        // "history" did not exist: it is created after every other member.
+        QCOMPARE(fixture.file_bytes(),
+                 QByteArray("{\n  \"items\": [\n    \"A\",\n    \"B\",\n    \"C\"\n  ],\n"
+                            "  \"extra\": 1,\n  \"history\": {\n    \"2024-03-01\": [\n"
+                            "      \"C\"\n    ]\n  }\n}"));
+
+        pointer.double_click(fixture.check_box(QStringLiteral("A")));
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"),
+                 (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+
+        // Flipping the same mark twice leaves the marks as they were, written in list order.
+        pointer.double_click(fixture.check_box(QStringLiteral("C")));
+        pointer.double_click(fixture.check_box(QStringLiteral("C")));
+        QCOMPARE(fixture.marked_names(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"),
+                 (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+    }
+
+    void a_flip_rewrites_today_in_list_order_without_removed_tasks() {
+        AppFixture fixture(
+            R"({"items": ["A", "B", "C"], "history": {"2024-03-01": ["C", "Gone", "A"],
+                                                                     "2024-02-29": ["Gone"]}})");
+        QCOMPARE(fixture.marked_names(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+        Pointer pointer;
+        pointer.double_click(fixture.check_box(QStringLiteral("B")));
+        const Document file = fixture.file();
+        QCOMPARE(entry_of(file, "2024-03-01"),
+                 (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+        QCOMPARE(entry_of(file, "2024-02-29"), QStringList{QStringLiteral("Gone")});
+        QCOMPARE(QString::fromStdString(file["history"].begin().key()),
+                 QStringLiteral("2024-03-01"));
+    }
+
+    void a_double_click_beside_the_check_box_only_selects() {
+        AppFixture fixture(data_file({QStringLiteral("A")}));
+        const QByteArray before = fixture.file_bytes();
+        QWidget *row = fixture.row(QStringLiteral("A"));
+        Pointer pointer;
+        pointer.double_click(row, QPoint(row->width() - 2, row->height() / 2));
+        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("A"));
+        QVERIFY(fixture.marked_names().isEmpty());
+        QCOMPARE(fixture.file_bytes(), before);
+    }
+
+    void a_press_between_rows_selects_nothing() {
+        AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
+        QWidget *a = fixture.row(QStringLiteral("A"));
+        QWidget *inner = a->parentWidget();
+        Pointer pointer;
+        pointer.click(inner, QPoint(20, a->geometry().bottom() + 1)); // the 2-pixel gap
+        pointer.click(fixture.widget("canvas"), QPoint(20, 200));     // below the last row
+        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("(none)"));
+    }
+
+    void names_are_shown_as_plain_text() {
+        const QString name = QStringLiteral("<b>Tom</b> & Jerry");
+        AppFixture fixture(data_file({name}));
+        QCheckBox *check = fixture.check_box(name);
+        QCOMPARE(check->text(), QStringLiteral("<b>Tom</b> && Jerry")); // no shortcut letter
+        QVERIFY(check->shortcut().isEmpty());
+        Pointer pointer;
+        pointer.click(check);
+        QCOMPARE(fixture.text_of("sel_label"), name);
+        QCOMPARE(fixture.widget<QLabel>("sel_label")->textFormat(), Qt::PlainText);
+    }
+
+    void the_selection_label_shortens_long_names_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        const QString n24 = QStringLiteral("abcdefghijklmnopqrstuvwx");
+        QTest::newRow("24") << n24 << n24;
+        QTest::newRow("25") << n24 + u'y' << QStringLiteral("abcdefghijklmnopqrstu...");
+        // Code points, not UTF-16 units: 24 emoji are shown whole.
+        QString emoji;
+        for (int i = 0; i < 24; ++i)
+            emoji += QStringLiteral("\U0001F600");
+        QTest::newRow("24 astral") << emoji << emoji;
+        QTest::newRow("25 astral") << emoji + u'z' << emoji.left(42) + QStringLiteral("...");
+    }
+
+    void the_selection_label_shortens_long_names() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        AppFixture fixture(data_file({name}));
+        const int width = fixture.widget("sel_label")->width();
+        Pointer pointer;
+        pointer.click(fixture.check_box(name));
+        QCOMPARE(fixture.text_of("sel_label"), shown);
+        QCOMPARE(fixture.widget("sel_label")->width(), width);
+    }
+
+    void selecting_recolours_only_the_old_and_new_rows() {
+        AppFixture fixture(
+            data_file({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+        Pointer pointer;
+        pointer.click(fixture.row(QStringLiteral("A")));
+        pointer.click(fixture.check_box(QStringLiteral("C")));
+        const QColor plain(0x2a, 0x2a, 0x2a), selected(0x3d, 0x5a, 0x80);
+        QCOMPARE(background_of(fixture.row(QStringLiteral("A"))), plain);
+        QCOMPARE(background_of(fixture.row(QStringLiteral("B"))), plain);
+        QCOMPARE(background_of(fixture.row(QStringLiteral("C"))), selected);
+        QCOMPARE(background_of(fixture.check_box(QStringLiteral("C"))), selected);
+
+        // The selection survives a rebuild.
+        fixture.app->refresh();
+        QCOMPARE(background_of(fixture.row(QStringLiteral("C"))), selected);
+        QCOMPARE(background_of(fixture.row(QStringLiteral("A"))), plain);
+    }
+
+    void selecting_scrolls_a_partly_hidden_row_into_view() {
+        AppFixture fixture(data_file(numbered_tasks(20)));
+        auto *canvas = fixture.widget<ListViewport>("canvas");
+        QWidget *inner = canvas->contents();
+        QVERIFY(inner->height() > canvas->height());
+        QCOMPARE(canvas->view_top(), 0);
+
+        // The first row that reaches below the viewport's bottom edge.
+        QString below;
+        for (const QString &name : numbered_tasks(20)) {
+            if (fixture.row(name)->geometry().bottom() >= canvas->height()) {
+                below = name;
+                break;
+            }
+        }
+        QWidget *row = fixture.row(below);
+        QCheckBox *check = fixture.check_box(below);
+        const int visible = canvas->height() - row->y() - check->y();
+        QVERIFY2(visible > 3, "the row's check box must show a little");
+        // Near its top; the second press still finds the same box there.
+        Pointer pointer;
+        pointer.double_click(check, QPoint(10, 1));
+        QTRY_COMPARE(canvas->view_top(), row->y() + row->height() - canvas->height());
+        QCOMPARE(fixture.marked_names(), QStringList{below});
+
+        // A row above the view: its top goes to the viewport's top edge.
+        canvas->move_to_fraction(1.0);
+        const int bottom_top = canvas->view_top();
+        QWidget *first_visible = nullptr;
+        for (const QString &name : numbered_tasks(20)) {
+            if (fixture.row(name)->geometry().bottom() >= bottom_top) {
+                first_visible = fixture.row(name);
+                break;
+            }
+        }
+        QVERIFY(first_visible->y() < bottom_top);
+        pointer.click(first_visible, QPoint(10, first_visible->height() - 2)); // the part in view
+        QTRY_COMPARE(canvas->view_top(), first_visible->y());
+
+        // A row that is fully visible does not move the view.
+        const int top = canvas->view_top();
+        const QList<QWidget *> rows = fixture.rows();
+        QWidget *fully_visible = rows.at(rows.indexOf(first_visible) + 1);
+        pointer.click(fully_visible);
+        QTest::qWait(30);
+        QCOMPARE(canvas->view_top(), top);
+        pointer.click(first_visible);
+        QTest::qWait(30);
+        QCOMPARE(canvas->view_top(), top);
+    }
+
+    void the_wheel_scrolls_only_over_the_uncovered_viewport() {
+        AppFixture fixture(data_file(numbered_tasks(20)));
+        auto *canvas = fixture.widget<ListViewport>("canvas");
+        QWidget *inner = canvas->contents();
+        const QPoint beside_rows(inner->width() + 5, 100);
+        QVERIFY(beside_rows.x() < canvas->width());
+        const int room = inner->height() - canvas->height();
+
+        Pointer::wheel(canvas, beside_rows, -120);
+        QCOMPARE(canvas->view_top(), 22);
+        Pointer::wheel(canvas, beside_rows, -1); // any size counts as one unit
+        QCOMPARE(canvas->view_top(), 44);
+        Pointer::wheel(fixture.check_box(QStringLiteral("Task 3")), QPoint(5, 5), -120);
+        Pointer::wheel(inner, QPoint(1, 1), -120); // the margin beside the rows
+        QCOMPARE(canvas->view_top(), 44);
+        for (int i = 0; i < 50; ++i)
+            Pointer::wheel(canvas, beside_rows, -120);
+        QCOMPARE(canvas->view_top(), room);
+        QCOMPARE(fixture.widget<QScrollBar>("scroll_bar")->value(), room);
+        Pointer::wheel(canvas, beside_rows, 240);
+        QCOMPARE(canvas->view_top(), room - 22);
+        for (int i = 0; i < 50; ++i)
+            Pointer::wheel(canvas, beside_rows, 120);
+        QCOMPARE(canvas->view_top(), 0);
+    }
+
+    void when_all_rows_fit_the_wheel_lowers_them_at_most_to_the_bottom() {
+        AppFixture fixture(data_file(numbered_tasks(3)));
+        auto *canvas = fixture.widget<ListViewport>("canvas");
+        QWidget *inner = canvas->contents();
+        const int room = inner->height() - canvas->height();
+        QVERIFY(room < 0);
+        const QPoint below_rows(20, 210);
+
+        Pointer::wheel(canvas, below_rows, 120);
+        QCOMPARE(canvas->view_top(), -22);
+        QCOMPARE(canvas->top_fraction(), 0.0);
+        for (int i = 0; i < 20; ++i)
+            Pointer::wheel(canvas, QPoint(20, 1), 120); // above the lowered rows
+        QCOMPARE(canvas->view_top(), room);
+        QCOMPARE(inner->geometry().bottom(), canvas->height() - 1);
+        Pointer::wheel(canvas, QPoint(20, 1), -120);
+        QCOMPARE(canvas->view_top(), room + 22);
+
+        // Selecting does not move them; the next rebuild shows them at the top again.
+        Pointer pointer;
+        pointer.click(fixture.row(QStringLiteral("Task 1")));
+        QTest::qWait(30);
+        QCOMPARE(canvas->view_top(), room + 22);
+        fixture.app->refresh();
+        QTRY_COMPARE(canvas->view_top(), 0);
+    }
+
+    void the_scrollbar_moves_the_view_and_follows_it() {
+        AppFixture fixture(data_file(numbered_tasks(20)));
+        auto *canvas = fixture.widget<ListViewport>("canvas");
+        auto *scroll_bar = fixture.widget<QScrollBar>("scroll_bar");
+        scroll_bar->setValue(37);
+        QCOMPARE(canvas->view_top(), 37);
+        canvas->move_to_fraction(0.0);
+        QCOMPARE(scroll_bar->value(), 0);
+    }
+
+    void a_rebuild_keeps_the_view_fraction() {
+        AppFixture fixture(data_file(numbered_tasks(30)));
+        auto *canvas = fixture.widget<ListViewport>("canvas");
+        const int total = canvas->contents()->height();
+        canvas->move_to_fraction(0.5);
+        QCOMPARE(canvas->view_top(), (total + 1) / 2);
+        fixture.app->refresh();
+        QTRY_COMPARE(canvas->view_top(), (total + 1) / 2);
+    }
+
+    void only_the_buttons_take_the_focus_in_order() {
+        AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
+        fixture.root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.root.get()));
+        const QStringList order = {"move_up",     "move_down",    "add_item",
+                                   "remove_item", "clear_checks", "end_of_day"};
+        QStringList seen;
+        fixture.button("move_up")->setFocus();
+        for (int i = 0; i < order.size() + 1; ++i) {
+            seen.append(QApplication::focusWidget()->objectName());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(seen, order + QStringList{"move_up"});
+        fixture.button("end_of_day")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("clear_checks"));
+
+        // A click on a check box does not take the focus, and space presses the focused button.
+        Pointer pointer;
+        pointer.click(fixture.check_box(QStringLiteral("B")));
+        fixture.button("move_up")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(fixture.shown_names(), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+        QVERIFY(!fixture.check_box(QStringLiteral("B"))->hasFocus());
+    }
+
+    void a_new_day_starts_at_midnight() {
+        AppFixture fixture(
+            data_file({QStringLiteral("A"), QStringLiteral("B")}, {QStringLiteral("A")}),
+            QDateTime(QDate(2024, 3, 1), QTime(23, 59, 59, 900)));
+        Pointer pointer;
+        pointer.click(fixture.row(QStringLiteral("B")));
+        fixture.now = QDateTime(QDate(2024, 3, 2), QTime(0, 0, 0, 10));
+        QTRY_COMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-02"));
+        QVERIFY(fixture.marked_names().isEmpty());
+        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("B"));
+        QCOMPARE(background_of(fixture.row(QStringLiteral("B"))), QColor(0x3d, 0x5a, 0x80));
+        QVERIFY(!fixture.file().at("history").contains("2024-03-02")); // nothing written yet
+
+        pointer.double_click(fixture.check_box(QStringLiteral("B")));
+        const Document file = fixture.file();
+        QCOMPARE(entry_of(file, "2024-03-01"), QStringList{QStringLiteral("A")});
+        QCOMPARE(entry_of(file, "2024-03-02"), QStringList{QStringLiteral("B")});
+    }
+
+    void a_new_day_is_noticed_when_the_window_is_activated() {
+        AppFixture fixture(data_file({QStringLiteral("A")}, {QStringLiteral("A")}));
+        fixture.now = QDateTime(QDate(2024, 3, 5), QTime(8, 0)); // after a sleep, say
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(fixture.root.get(), &activate);
+        QCOMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-05"));
+        QVERIFY(fixture.marked_names().isEmpty());
+    }
+
+    void a_failed_save_is_told_and_kept_for_the_next() {
+        AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
+        const QByteArray before = fixture.file_bytes();
+        Pointer pointer;
+        SeenDialog seen;
+        {
+            const FileSizeLimit full_disk(10);
+            when_box_opens(&seen, QMessageBox::Ok);
+            pointer.double_click(fixture.check_box(QStringLiteral("A")));
+        }
+        QCOMPARE(seen.title, QStringLiteral("Daily Tallyrow"));
+        QVERIFY2(seen.text.contains(fixture.path) &&
+                     seen.text.contains(QStringLiteral("File too large")),
+                 qPrintable(seen.text));
+        QCOMPARE(fixture.file_bytes(), before);
+        // The window shows what the document holds.
+        QCOMPARE(fixture.marked_names(), QStringList{QStringLiteral("A")});
+        QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 2 complete"));
+
+        pointer.double_click(fixture.check_box(QStringLiteral("B")));
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"),
+                 (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    }
+
+    void closing_with_an_unsaved_change_tries_again_and_asks() {
+        AppFixture fixture(data_file({QStringLiteral("A")}));
+        Pointer pointer;
+        {
+            const FileSizeLimit full_disk(10);
+            when_box_opens(nullptr, QMessageBox::Ok);
+            pointer.double_click(fixture.check_box(QStringLiteral("A")));
+
+            SeenDialog seen;
+            when_box_opens(&seen, QMessageBox::Cancel);
+            QVERIFY(!fixture.root->close());
+            QVERIFY(seen.text.contains(QStringLiteral("If you close now, they are lost.")));
+        }
+        // With room again, closing saves the change first.
+        QVERIFY(fixture.root->close());
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), QStringList{QStringLiteral("A")});
+    }
+
+    void a_file_that_cannot_be_used_stops_the_start() {
+        const QByteArray content = "{\"items\": [\"A\", 2]}";
+        AppFixture fixture(content);
+        const QString error = fixture.app->startup_error();
+        QVERIFY2(error.contains(fixture.path) &&
+                     error.contains(QStringLiteral("\"items\" is not a list of task names")),
+                 qPrintable(error));
+        QVERIFY(!fixture.root->isVisible());
+        QCOMPARE(fixture.file_bytes(), content);
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "test_window.moc"
