@@ -1,0 +1,252 @@
+// The program under a real X server (a private Xvfb), driven by real X input from xdotool:
+// what a person's clicks and keys deliver, which synthetic Qt events may not.
+
+#include "tests/app_fixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStyleFactory>
+#include <QThread>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// Runs xdotool with `arguments` and gives what it printed.
+QString xdotool(const QStringList &arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(10000))
+        qWarning("xdotool %s did not finish", qPrintable(arguments.join(u' ')));
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+void double_click_at(QPoint global) {
+    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+             QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
+}
+
+void click_at(QPoint global) {
+    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Gives the window the keyboard focus and presses Return there, as a person would.
+void press_return_in(const QString &window) {
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+             QStringLiteral("Return")});
+}
+
+QByteArray read_file(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The program itself, started in a folder of its own beside a data file.
+class RunningProgram {
+public:
+    explicit RunningProgram(const QString &folder) {
+        const QString copy = QDir(folder).filePath(QStringLiteral("tallyrow"));
+        if (!QFile::exists(copy))
+            QFile::copy(QStringLiteral(TALLYROW_BINARY), copy);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QDir::rootPath()); // the data file is found beside the program
+        process.start(copy, {});
+        process.waitForStarted();
+    }
+    ~RunningProgram() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    // The id of the program's first visible window whose title is `title`.
+    QString window(const QString &title) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QStringList found =
+                xdotool({QStringLiteral("search"), QStringLiteral("--all"),
+                         QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                         QString::number(process.processId()), QStringLiteral("--name"),
+                         QStringLiteral("^%1$").arg(title)})
+                    .split(u'\n', Qt::SkipEmptyParts);
+            if (!found.isEmpty())
+                return found.first();
+            QTest::qWait(100);
+        }
+        return {};
+    }
+
+    static QPoint origin_of(const QString &window) {
+        const QString shell =
+            xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        const auto x = QRegularExpression(QStringLiteral("X=(\\d+)")).match(shell);
+        const auto y = QRegularExpression(QStringLiteral("Y=(\\d+)")).match(shell);
+        return QPoint(x.captured(1).toInt(), y.captured(1).toInt());
+    }
+
+    // Answers the message box the program shows before it ends, and waits for the end.
+    bool dismiss_box_and_finish(const QString &box) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            press_return_in(box);
+            if (process.waitForFinished(500))
+                return true;
+        }
+        return false;
+    }
+
+    QProcess process;
+};
+
+} // namespace
+
+class TestRealX : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+
+    void a_click_selects_and_a_double_click_flips() {
+        AppFixture fixture(R"({"items": ["Read", "Walk"]})");
+        QCheckBox *walk = fixture.check_box(QStringLiteral("Walk"));
+        const QPoint on_walk = walk->mapToGlobal(QPoint(20, walk->height() / 2));
+
+        click_at(on_walk);
+        QTRY_COMPARE(fixture.text_of("sel_label"), QStringLiteral("Walk"));
+        QTest::qWait(600); // so that the next click is not taken for the second of a pair
+        QVERIFY(!walk->isChecked());
+        QCOMPARE(fixture.file_bytes(), QByteArray(R"({"items": ["Read", "Walk"]})"));
+
+        double_click_at(on_walk);
+        QTRY_COMPARE(fixture.marked_names(), QStringList{QStringLiteral("Walk")});
+        QVERIFY(fixture.file_bytes().contains("\"2024-03-01\": [\n      \"Walk\"\n    ]"));
+        QTest::qWait(600);
+
+        double_click_at(on_walk);
+        QTRY_VERIFY(fixture.file_bytes().contains("\"2024-03-01\": []"));
+        QVERIFY(fixture.marked_names().isEmpty());
+    }
+
+    void shift_tab_goes_backwards_round_the_buttons() {
+        AppFixture fixture;
+        fixture.root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.root.get()));
+        fixture.button("move_up")->setFocus();
+        xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("end_of_day"));
+        xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("move_up"));
+    }
+
+    void the_program_saves_a_double_clicked_mark_beside_itself() {
+        const QByteArray content = R"({"items": ["Read", "Walk", "Cook"]})";
+        // The same window built here tells where the program's check box lies.
+        AppFixture here(content);
+        QCheckBox *cook = here.check_box(QStringLiteral("Cook"));
+        const QPoint offset = cook->mapTo(here.root.get(), QPoint(20, cook->height() / 2));
+        here.root->hide();
+
+        QTemporaryDir folder;
+        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        QFile file(data_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        RunningProgram program(folder.path());
+        const QString window = program.window(QStringLiteral("Daily Tallyrow"));
+        QVERIFY2(!window.isEmpty(), "the program's window did not appear");
+        QTest::qWait(200);
+        double_click_at(RunningProgram::origin_of(window) + offset);
+
+        // Dates follow the machine's clock here.
+        const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toLatin1();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            read_file(data_file).contains("\"" + today + "\": [\n      \"Cook\"\n    ]"), 10000);
+        QCOMPARE(program.process.state(), QProcess::Running);
+    }
+
+    void a_second_copy_is_refused_and_the_first_goes_on() {
+        QTemporaryDir folder;
+        RunningProgram first(folder.path());
+        QVERIFY(!first.window(QStringLiteral("Daily Tallyrow")).isEmpty());
+
+        RunningProgram second(folder.path());
+        const QString box = second.window(QStringLiteral("Daily Tallyrow"));
+        QVERIFY(!box.isEmpty());
+        QVERIFY(second.dismiss_box_and_finish(box));
+        QCOMPARE(second.process.exitCode(), 1);
+        QCOMPARE(first.process.state(), QProcess::Running);
+
+        // A copy killed outright leaves no lock that keeps the next one out.
+        first.process.kill();
+        QVERIFY(first.process.waitForFinished());
+        RunningProgram third(folder.path());
+        QVERIFY(!third.window(QStringLiteral("Daily Tallyrow")).isEmpty());
+        QTest::qWait(300);
+        QCOMPARE(third.process.state(), QProcess::Running);
+    }
+
+    void a_bad_data_file_stops_the_start_and_is_left_alone() {
+        QTemporaryDir folder;
+        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        const QByteArray content = "{\"items\": [\"Read\",";
+        QFile file(data_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        RunningProgram program(folder.path());
+        const QString box = program.window(QStringLiteral("Daily Tallyrow"));
+        QVERIFY2(!box.isEmpty(), "no message box appeared");
+        QVERIFY(program.dismiss_box_and_finish(box));
+        QCOMPARE(program.process.exitCode(), 1);
+        QCOMPARE(read_file(data_file), content);
+    }
+};
+
+// Starts a private X server for the whole run, so that nothing here needs a display of the
+// machine's and every window is on a screen of known size.
+int main(int argc, char *argv[]) {
+    int display = 99;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
+           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+        ++display;
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!xvfb.waitForStarted()) {
+        qCritical("Xvfb could not be started; install the xvfb package");
+        return 1;
+    }
+    for (int attempt = 0;
+         attempt < 100 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
+         ++attempt)
+        QThread::msleep(50);
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        qCritical("xdotool is missing; install the xdotool package");
+        return 1;
+    }
+
+    qputenv("DISPLAY", QStringLiteral(":%1").arg(display).toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        TestRealX test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    xvfb.terminate();
+    xvfb.waitForFinished();
+    return result;
+}
+
+#include "test_real_x.moc"
