@@ -107,6 +107,8 @@ App::App(QWidget *root, const QString &data_file, Clock clock)
 
     build_ui();
     refresh();
+    // No button shows a focus ring until the user presses Tab.
+    root->setFocus();
 
     // A window left open past midnight goes on with the new day.
     root->installEventFilter(this);
