@@ -11,13 +11,15 @@
 
 class Pointer {
 public:
-    void press(QWidget *widget, QPoint pos = {}) { send(widget, pos, QEvent::MouseButtonPress); }
+    void press(QWidget *widget, QPoint pos = {}) {
+        next_gesture();
+        send(widget, pos, QEvent::MouseButtonPress);
+    }
     void release(QWidget *widget, QPoint pos = {}) {
         send(widget, pos, QEvent::MouseButtonRelease);
     }
 
     void click(QWidget *widget, QPoint pos = {}) {
-        next_gesture();
         press(widget, pos);
         release(widget, pos);
     }
@@ -49,7 +51,11 @@ public:
     }
 
 private:
-    static void next_gesture() { timestamp += 5000; }
+    // A person's next click comes after the window has caught up with what went before.
+    static void next_gesture() {
+        QApplication::processEvents();
+        timestamp += 5000;
+    }
 
     static QPoint window_pos(QWidget *widget, QPoint pos) {
         if (pos.isNull())

@@ -1,0 +1,312 @@
+#include "tests/app_fixture.h"
+#include "tests/file_size_limit.h"
+#include "tests/pointer.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QStyleFactory>
+
+namespace {
+
+// Written compactly, unlike anything the program writes: unchanged bytes mean no save.
+const QByteArray three_tasks =
+    R"({"items":["A","B","C"],"history":{"2024-02-29":["A","B"],"2024-03-01":["B"]}})";
+
+QStringList names_in(const Document &list) {
+    QStringList names;
+    for (const Document &name : list)
+        names.append(QString::fromStdString(name.get<std::string>()));
+    return names;
+}
+
+// Types `text` into the Add dialog and presses Return.
+void type_into_add_dialog(SeenDialog *seen, const QString &text) {
+    when_dialog_opens(seen, [seen, text](QWidget *dialog) {
+        if (seen)
+            seen->text = dialog->findChild<QLabel *>()->text();
+        auto *edit = dialog->findChild<QLineEdit *>();
+        edit->insert(text); // as pasted: not every character can be typed here
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+}
+
+} // namespace
+
+class TestCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+
+    void add_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("items");
+        const QStringList unchanged = {"A", "B", "C"};
+        QTest::newRow("white space at the ends")
+            << " \tWalk the dog  " << unchanged + QStringList{"Walk the dog"};
+        QTest::newRow("inner space kept") << "a  b" << unchanged + QStringList{"a  b"};
+        QTest::newRow("another case is another name") << "b" << unchanged + QStringList{"b"};
+        QTest::newRow("a duplicate") << "B" << unchanged;
+        QTest::newRow("a duplicate but for white space") << "\u3000 B\u00a0" << unchanged;
+        QTest::newRow("empty") << "" << unchanged;
+        QTest::newRow("spaces") << "   " << unchanged;
+        QTest::newRow("no-break spaces") << "\u00a0\u00a0" << unchanged;
+        QTest::newRow("ideographic space") << "\u3000" << unchanged;
+        QTest::newRow("ideographic spaces around")
+            << "\u3000x\u3000" << unchanged + QStringList{"x"};
+        QTest::newRow("zero-width space is a name")
+            << "\u200b" << unchanged + QStringList{"\u200b"};
+        QTest::newRow("markup is a name")
+            << "<b>x</b> & y" << unchanged + QStringList{"<b>x</b> & y"};
+    }
+
+    void add() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, items);
+        AppFixture fixture(three_tasks);
+        SeenDialog seen;
+        type_into_add_dialog(&seen, typed);
+        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+
+        QCOMPARE(seen.title, QStringLiteral("Add Item"));
+        QCOMPARE(seen.text, QStringLiteral("Task name:"));
+        QCOMPARE(fixture.shown_names(), items);
+        if (items.size() == 3) {
+            QCOMPARE(fixture.file_bytes(), three_tasks);
+        } else {
+            const Document file = fixture.file();
+            QCOMPARE(names_in(file["items"]), items);
+            QCOMPARE(names_in(file["history"]["2024-02-29"]), (QStringList{"A", "B"}));
+        }
+    }
+
+    void the_add_dialog_is_the_standard_one() {
+        AppFixture fixture(three_tasks);
+        bool checked = false;
+        when_dialog_opens(nullptr, [&](QWidget *dialog) {
+            auto *input = qobject_cast<QInputDialog *>(dialog);
+            QVERIFY(input);
+            QCOMPARE(input->parentWidget(), fixture.root.get());
+            QVERIFY(input->isModal());
+            QVERIFY(input->textValue().isEmpty());
+            QTRY_COMPARE(QApplication::focusWidget(), input->findChild<QLineEdit *>());
+            checked = true;
+            QTest::keyClick(input->findChild<QLineEdit *>(), Qt::Key_Escape);
+        });
+        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        QVERIFY(checked);
+        QCOMPARE(fixture.file_bytes(), three_tasks);
+    }
+
+    void add_keeps_the_selection_and_does_not_select_the_new_task() {
+        AppFixture fixture(three_tasks);
+        Pointer pointer;
+        pointer.click(fixture.row("B"));
+        type_into_add_dialog(nullptr, QStringLiteral("D"));
+        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        QCOMPARE(fixture.shown_names(), (QStringList{"A", "B", "C", "D"}));
+        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("B"));
+        QCOMPARE(fixture.row("B")->palette().color(QPalette::Window), QColor(0x3d, 0x5a, 0x80));
+        QCOMPARE(fixture.row("D")->palette().color(QPalette::Window), QColor(0x2a, 0x2a, 0x2a));
+        QCOMPARE(fixture.marked_names(), QStringList{"B"});
+    }
+
+    void remove_without_a_selection_only_informs() {
+        AppFixture fixture(three_tasks);
+        SeenDialog seen;
+        when_box_opens(&seen, QMessageBox::Ok);
+        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        QCOMPARE(seen.title, QStringLiteral("Remove"));
+        QCOMPARE(seen.text, QStringLiteral("Click an item to select it first."));
+        QCOMPARE(fixture.file_bytes(), three_tasks);
+    }
+
+    void remove_answered_no_changes_nothing() {
+        AppFixture fixture(three_tasks);
+        Pointer pointer;
+        pointer.click(fixture.row("B"));
+        SeenDialog seen;
+        when_box_opens(&seen, QMessageBox::No);
+        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        QCOMPARE(seen.title, QStringLiteral("Remove"));
+        QCOMPARE(seen.text, QStringLiteral("Remove \"B\"?"));
+        QCOMPARE(fixture.file_bytes(), three_tasks);
+        QCOMPARE(fixture.shown_names(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("B"));
+    }
+
+    void remove_answered_yes_and_adding_back() {
+        const QString long_name = QStringLiteral("A task whose name is longer than the label");
+        Document document = Document::parse(three_tasks.toStdString());
+        document["items"].push_back(long_name.toStdString());
+        document["history"]["2024-03-01"].push_back(long_name.toStdString());
+        AppFixture fixture(QByteArray::fromStdString(document.dump()));
+        QCOMPARE(fixture.marked_names(), (QStringList{"B", long_name}));
+
+        Pointer pointer;
+        pointer.click(fixture.row(long_name));
+        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("A task whose name is ..."));
+        SeenDialog seen;
+        when_box_opens(&seen, QMessageBox::Yes);
+        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        QCOMPARE(seen.text, QStringLiteral("Remove \"") + long_name + QStringLiteral("\"?"));
+
+        QCOMPARE(fixture.shown_names(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("(none)"));
+        QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 3 complete"));
+        Document file = fixture.file();
+        QCOMPARE(names_in(file["items"]), (QStringList{"A", "B", "C"}));
+        QCOMPARE(names_in(file["history"]["2024-03-01"]), (QStringList{"B", long_name}));
+
+        // Today's entry still holds it, so it comes back marked.
+        type_into_add_dialog(nullptr, long_name);
+        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        QCOMPARE(fixture.marked_names(), (QStringList{"B", long_name}));
+
+        // Once today's entry has been rewritten without it, it comes back unmarked.
+        pointer.click(fixture.row(long_name));
+        when_box_opens(nullptr, QMessageBox::Yes);
+        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        pointer.double_click(fixture.check_box("A"));
+        type_into_add_dialog(nullptr, long_name);
+        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        QCOMPARE(fixture.marked_names(), (QStringList{"A", "B"}));
+    }
+
+    void question_boxes_show_names_as_plain_text() {
+        AppFixture fixture(R"({"items":["<i>x</i>"]})");
+        Pointer pointer;
+        pointer.click(fixture.row("<i>x</i>"));
+        Qt::TextFormat format = Qt::RichText;
+        when_dialog_opens(nullptr, [&format](QWidget *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            format = box->textFormat();
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+            box->button(QMessageBox::No)->click();
+        });
+        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        QCOMPARE(format, Qt::PlainText);
+    }
+
+    void move_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("up") << three_tasks << "B" << QByteArray("move_up")
+                            << QStringList{"B", "A", "C"};
+        QTest::newRow("down") << three_tasks << "B" << QByteArray("move_down")
+                              << QStringList{"A", "C", "B"};
+        QTest::newRow("last up") << three_tasks << "C" << QByteArray("move_up")
+                                 << QStringList{"A", "C", "B"};
+        QTest::newRow("first up") << three_tasks << "A" << QByteArray("move_up")
+                                  << QStringList{"A", "B", "C"};
+        QTest::newRow("last down")
+            << three_tasks << "C" << QByteArray("move_down") << QStringList{"A", "B", "C"};
+        QTest::newRow("no selection up")
+            << three_tasks << "" << QByteArray("move_up") << QStringList{"A", "B", "C"};
+        QTest::newRow("no selection down")
+            << three_tasks << "" << QByteArray("move_down") << QStringList{"A", "B", "C"};
+        const QByteArray one = R"({"items":["A"]})";
+        QTest::newRow("one task up") << one << "A" << QByteArray("move_up") << QStringList{"A"};
+        QTest::newRow("one task down") << one << "A" << QByteArray("move_down") << QStringList{"A"};
+    }
+
+    void move() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, selected);
+        QFETCH(QByteArray, button);
+        QFETCH(QStringList, items);
+
+        AppFixture fixture(content);
+        const QStringList before = fixture.shown_names();
+        Pointer pointer;
+        if (!selected.isEmpty())
+            pointer.click(fixture.row(selected));
+        QTest::mouseClick(fixture.button(button.constData()), Qt::LeftButton);
+
+        QCOMPARE(fixture.shown_names(), items);
+        if (items == before) {
+            QCOMPARE(fixture.file_bytes(), content);
+        } else {
+            const Document file = fixture.file();
+            QCOMPARE(names_in(file["items"]), items);
+            QCOMPARE(names_in(file["history"]["2024-02-29"]), (QStringList{"A", "B"}));
+            QCOMPARE(fixture.text_of("sel_label"), selected);
+            QCOMPARE(fixture.row(selected)->palette().color(QPalette::Window),
+                     QColor(0x3d, 0x5a, 0x80));
+            QCOMPARE(fixture.marked_names(), QStringList{"B"});
+        }
+    }
+
+    void moves_do_nothing_after_a_remove() {
+        AppFixture fixture(three_tasks);
+        Pointer pointer;
+        pointer.click(fixture.row("B"));
+        when_box_opens(nullptr, QMessageBox::Yes);
+        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        const QByteArray after_remove = fixture.file_bytes();
+        QTest::mouseClick(fixture.button("move_up"), Qt::LeftButton);
+        QTest::mouseClick(fixture.button("move_down"), Qt::LeftButton);
+        QCOMPARE(fixture.file_bytes(), after_remove);
+        QCOMPARE(fixture.shown_names(), (QStringList{"A", "C"}));
+    }
+
+    void clear_all_answered_yes() {
+        AppFixture fixture(three_tasks);
+        Pointer pointer;
+        pointer.click(fixture.row("C"));
+        SeenDialog seen;
+        when_box_opens(&seen, QMessageBox::Yes);
+        QTest::mouseClick(fixture.button("clear_checks"), Qt::LeftButton);
+        QCOMPARE(seen.title, QStringLiteral("Clear"));
+        QCOMPARE(seen.text, QStringLiteral("Uncheck everything for today?"));
+        QVERIFY(fixture.marked_names().isEmpty());
+        QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("0 of 3 complete"));
+        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("C"));
+        QCOMPARE(fixture.row("C")->palette().color(QPalette::Window), QColor(0x3d, 0x5a, 0x80));
+        const QByteArray written = fixture.file_bytes();
+        QVERIFY(written.contains("\"2024-03-01\": []"));
+        QVERIFY(written.contains("\"2024-02-29\": [\n      \"A\",\n      \"B\"\n    ]"));
+    }
+
+    void clear_all_with_nothing_marked_on_a_day_without_an_entry_still_writes() {
+        const QByteArray content = R"({"items":["A"],"note":true})";
+        AppFixture fixture(content);
+        when_box_opens(nullptr, QMessageBox::Yes);
+        QTest::mouseClick(fixture.button("clear_checks"), Qt::LeftButton);
+        QCOMPARE(fixture.file_bytes(),
+                 QByteArray("{\n  \"items\": [\n    \"A\"\n  ],\n  \"note\": true,\n"
+                            "  \"history\": {\n    \"2024-03-01\": []\n  }\n}"));
+    }
+
+    void clear_all_answered_no_changes_nothing() {
+        AppFixture fixture(three_tasks);
+        when_box_opens(nullptr, QMessageBox::No);
+        QTest::mouseClick(fixture.button("clear_checks"), Qt::LeftButton);
+        QCOMPARE(fixture.marked_names(), QStringList{"B"});
+        QCOMPARE(fixture.file_bytes(), three_tasks);
+    }
+
+    void a_command_whose_save_fails_keeps_its_change() {
+        AppFixture fixture(three_tasks);
+        SeenDialog warning;
+        {
+            const FileSizeLimit full_disk(10);
+            type_into_add_dialog(nullptr, QStringLiteral("D"));
+            QTimer::singleShot(0, [&warning] { when_box_opens(&warning, QMessageBox::Ok); });
+            QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        }
+        QVERIFY2(warning.text.contains(fixture.path), qPrintable(warning.text));
+        QCOMPARE(fixture.file_bytes(), three_tasks);
+        QCOMPARE(fixture.shown_names(), (QStringList{"A", "B", "C", "D"}));
+
+        Pointer pointer;
+        pointer.click(fixture.row("D"));
+        QTest::mouseClick(fixture.button("move_up"), Qt::LeftButton);
+        QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"A", "B", "D", "C"}));
+    }
+};
+
+QTEST_MAIN(TestCommands)
+#include "test_commands.moc"

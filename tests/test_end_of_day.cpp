@@ -1,0 +1,132 @@
+#include "tests/app_fixture.h"
+#include "tests/file_size_limit.h"
+#include "tests/pointer.h"
+
+#include <QStyleFactory>
+
+#include <sys/stat.h>
+
+namespace {
+
+ino_t inode_of(const QString &path) {
+    struct stat status {};
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Presses "End of Day" and gives what the report box showed.
+SeenDialog end_the_day(AppFixture &fixture) {
+    SeenDialog seen;
+    when_box_opens(&seen, QMessageBox::Ok);
+    QTest::mouseClick(fixture.button("end_of_day"), Qt::LeftButton);
+    return seen;
+}
+
+} // namespace
+
+class TestEndOfDay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+
+    void the_report_box() {
+        AppFixture fixture(
+            R"({"items":["Read","Walk","Cook"],"history":{"2024-03-01":["Cook","Read"]}})");
+        Pointer pointer;
+        pointer.click(fixture.row("Walk"));
+        const QList<QWidget *> rows = fixture.rows();
+
+        const SeenDialog seen = end_the_day(fixture);
+        QCOMPARE(seen.title, QStringLiteral("End of Day Summary"));
+        QCOMPARE(seen.text, QStringLiteral("Date: 2024-03-01\nCompleted: 2/3\n"
+                                           "====================================\n\n"
+                                           " COMPLETED:\n   \u2714  Read\n   \u2714  Cook\n\n"
+                                           " NOT DONE:\n   \u2718  Walk\n"));
+        // Today's entry is rewritten in list order; nothing else changes.
+        QVERIFY(fixture.file_bytes().contains(
+            "\"2024-03-01\": [\n      \"Read\",\n      \"Cook\"\n    ]"));
+        QCOMPARE(fixture.rows(), rows);
+        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("Walk"));
+        QCOMPARE(fixture.marked_names(), (QStringList{"Read", "Cook"}));
+    }
+
+    void the_report_is_plain_text_and_owned_by_the_window() {
+        AppFixture fixture(R"({"items":["<b>x</b>"]})");
+        bool checked = false;
+        when_dialog_opens(nullptr, [&](QWidget *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            QCOMPARE(box->parentWidget(), fixture.root.get());
+            QCOMPARE(box->icon(), QMessageBox::Information);
+            checked = true;
+            box->button(QMessageBox::Ok)->click();
+        });
+        QTest::mouseClick(fixture.button("end_of_day"), Qt::LeftButton);
+        QVERIFY(checked);
+    }
+
+    void a_day_without_an_entry_gets_an_empty_one() {
+        AppFixture fixture(R"({"items":["Read"]})");
+        const SeenDialog seen = end_the_day(fixture);
+        QVERIFY(seen.text.startsWith(QStringLiteral("Date: 2024-03-01\nCompleted: 0/1\n")));
+        QCOMPARE(fixture.file_bytes(),
+                 QByteArray("{\n  \"items\": [\n    \"Read\"\n  ],\n"
+                            "  \"history\": {\n    \"2024-03-01\": []\n  }\n}"));
+    }
+
+    void with_no_tasks() {
+        AppFixture fixture;
+        QCOMPARE(
+            end_the_day(fixture).text,
+            QStringLiteral("Date: 2024-03-01\nCompleted: 0/0\n"
+                           "====================================\n\nNo items on the list yet."));
+        QVERIFY(fixture.file_exists());
+    }
+
+    void a_removed_task_left_in_today_is_neither_counted_nor_listed() {
+        AppFixture fixture(R"({"items":["Read"],"history":{"2024-03-01":["Gone","Read"]}})");
+        const SeenDialog seen = end_the_day(fixture);
+        QVERIFY2(!seen.text.contains(QStringLiteral("Gone")), qPrintable(seen.text));
+        QVERIFY(seen.text.contains(QStringLiteral("Completed: 1/1\n")));
+        QVERIFY(!fixture.file_bytes().contains("Gone"));
+    }
+
+    void twice_in_a_row_gives_the_same_report_and_saves_each_time() {
+        AppFixture fixture(R"({"items":["Read","Walk"],"history":{"2024-03-01":["Walk"]}})");
+        const SeenDialog first = end_the_day(fixture);
+        const ino_t first_file = inode_of(fixture.path);
+        const QByteArray first_bytes = fixture.file_bytes();
+        const SeenDialog second = end_the_day(fixture);
+        QCOMPARE(second.text, first.text);
+        QVERIFY(inode_of(fixture.path) != first_file); // a new file replaced the old one
+        QCOMPARE(fixture.file_bytes(), first_bytes);
+    }
+
+    void a_failed_save_is_told_before_the_report() {
+        const QByteArray content = R"({"items":["Read"],"history":{}})";
+        AppFixture fixture(content);
+        Pointer pointer;
+        pointer.double_click(fixture.check_box("Read"));
+        const QByteArray saved = fixture.file_bytes();
+
+        QStringList titles;
+        std::function<void()> answer_next = [&] {
+            when_dialog_opens(nullptr, [&](QWidget *dialog) {
+                titles.append(dialog->windowTitle());
+                if (titles.size() == 1)
+                    QTimer::singleShot(0, answer_next);
+                qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
+            });
+        };
+        {
+            const FileSizeLimit full_disk(10);
+            answer_next();
+            QTest::mouseClick(fixture.button("end_of_day"), Qt::LeftButton);
+        }
+        QCOMPARE(titles, (QStringList{"Daily Tallyrow", "End of Day Summary"}));
+        QCOMPARE(fixture.file_bytes(), saved);
+    }
+};
+
+QTEST_MAIN(TestEndOfDay)
+#include "test_end_of_day.moc"
