@@ -134,6 +134,19 @@ private slots:
         QVERIFY(fixture.marked_names().isEmpty());
     }
 
+    void the_name_under_the_pointer_turns_white() {
+        AppFixture fixture(R"({"items": ["Read", "Walk"]})");
+        QCheckBox *read = fixture.check_box(QStringLiteral("Read"));
+        const QPoint on_read = read->mapToGlobal(QPoint(20, read->height() / 2));
+        xdotool({QStringLiteral("mousemove"), QString::number(on_read.x()),
+                 QString::number(on_read.y())});
+        QTRY_COMPARE(read->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(fixture.check_box(QStringLiteral("Walk"))->palette().color(QPalette::WindowText),
+                 QColor(0xdd, 0xdd, 0xdd));
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")});
+        QTRY_COMPARE(read->palette().color(QPalette::WindowText), QColor(0xdd, 0xdd, 0xdd));
+    }
+
     void shift_tab_goes_backwards_round_the_buttons() {
         AppFixture fixture;
         fixture.root->activateWindow();
