@@ -9,7 +9,8 @@
 namespace {
 
 // Shown before the window exists, when the program can't go on.
-void show_startup_error(const QString &text) {
+void show_startup_error(const QString &text)
+{
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Daily Tallyrow"), text);
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -17,7 +18,8 @@ void show_startup_error(const QString &text) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QApplication application(argc, argv);
     // One look everywhere, so that the window's colours are the ones the user sees.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

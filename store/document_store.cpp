@@ -12,7 +12,8 @@
 
 namespace {
 
-QString system_reason(int error_number) {
+QString system_reason(int error_number)
+{
     return QString::fromLocal8Bit(std::strerror(error_number));
 }
 
@@ -20,8 +21,11 @@ QString system_reason(int error_number) {
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd)
-        : fd(fd) {}
-    ~FileDescriptor() {
+        : fd(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
         if (fd >= 0)
             ::close(fd);
     }
@@ -30,7 +34,8 @@ public:
 
     int get() const { return fd; }
     // Closes now, so that a failing close can be reported.
-    bool close() {
+    bool close()
+    {
         const int result = ::close(fd);
         fd = -1;
         return result == 0;
@@ -40,7 +45,8 @@ private:
     int fd;
 };
 
-bool read_all(int fd, std::string *text, int *error_number) {
+bool read_all(int fd, std::string *text, int *error_number)
+{
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -56,7 +62,8 @@ bool read_all(int fd, std::string *text, int *error_number) {
     }
 }
 
-bool write_all(int fd, const std::string &text, int *error_number) {
+bool write_all(int fd, const std::string &text, int *error_number)
+{
     const char *next = text.data();
     size_t left = text.size();
     while (left > 0) {
@@ -73,7 +80,8 @@ bool write_all(int fd, const std::string &text, int *error_number) {
     return true;
 }
 
-QString parse_error_reason(const std::string &text, const nlohmann::json::parse_error &error) {
+QString parse_error_reason(const std::string &text, const nlohmann::json::parse_error &error)
+{
     const std::string what = error.what();
     if (what.find("UTF-8") != std::string::npos || what.find("UTF-16") != std::string::npos)
         return QStringLiteral("it is not UTF-8 text");
@@ -103,18 +111,49 @@ QString parse_error_reason(const std::string &text, const nlohmann::json::parse_
         .arg(QString::fromStdString(detail));
 }
 
-bool is_array_of_strings(const Document &value) {
+constexpr int max_nesting_depth = 256;
+
+// The deepest nesting of arrays and objects in JSON text, brackets inside strings aside.
+int nesting_depth(const std::string &text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+bool is_array_of_strings(const Document &value)
+{
     return value.is_array() &&
            std::all_of(value.begin(), value.end(), [](const Document &v) { return v.is_string(); });
 }
 
 // Writes are made to this file and then renamed over the data file. One fixed name per data
 // file, so that a save cut off by a crash leaves at most one stray file behind.
-QString temporary_path(const QString &path) {
+QString temporary_path(const QString &path)
+{
     return path + QStringLiteral(".saving");
 }
 
-mode_t default_file_mode() {
+mode_t default_file_mode()
+{
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
@@ -122,18 +161,21 @@ mode_t default_file_mode() {
 
 } // namespace
 
-Document empty_document() {
+Document empty_document()
+{
     Document document = Document::object();
     document["items"] = Document::array();
     document["history"] = Document::object();
     return document;
 }
 
-std::string day_key(const QDate &date) {
+std::string day_key(const QDate &date)
+{
     return date.toString(Qt::ISODate).toStdString();
 }
 
-LoadResult load_data(const QString &path) {
+LoadResult load_data(const QString &path)
+{
     const QByteArray native_path = QFile::encodeName(path);
     // Non-blocking, so that a FIFO at the path can't hang the start-up.
     FileDescriptor file(::open(native_path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -156,16 +198,26 @@ LoadResult load_data(const QString &path) {
         return {std::nullopt,
                 QStringLiteral("it can't be read (%1)").arg(system_reason(error_number))};
 
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+    return parse_document(text);
+}
+
+LoadResult parse_document(const std::string &bytes)
+{
+    if (bytes.find_first_not_of(" \t\r\n") == std::string::npos)
         return {std::nullopt, QStringLiteral("it is empty")};
+    // Writing and comparing documents recurse once per level; this keeps them within the stack.
+    if (nesting_depth(bytes) > max_nesting_depth)
+        return {std::nullopt,
+                QStringLiteral("it is nested more than %1 levels deep").arg(max_nesting_depth)};
     try {
-        return {Document::parse(text), {}};
+        return {Document::parse(bytes), {}};
     } catch (const nlohmann::json::parse_error &error) {
-        return {std::nullopt, parse_error_reason(text, error)};
+        return {std::nullopt, parse_error_reason(bytes, error)};
     }
 }
 
-QString document_problem(const Document &document, const std::string &today) {
+QString document_problem(const Document &document, const std::string &today)
+{
     if (!document.is_object())
         return QStringLiteral("it does not hold a JSON object");
     const auto items = document.find("items");
@@ -185,13 +237,15 @@ QString document_problem(const Document &document, const std::string &today) {
     return {};
 }
 
-std::string written_form(const Document &document) {
+std::string written_form(const Document &document)
+{
     // Names typed by the user can't carry invalid UTF-8, but a stray one must not make
     // the save throw: it is written as U+FFFD instead.
     return document.dump(2, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
-bool save_data(const QString &path, const Document &document, QString *error) {
+bool save_data(const QString &path, const Document &document, QString *error)
+{
     const auto fail = [error](const QString &reason) {
         if (error)
             *error = reason;
@@ -206,8 +260,14 @@ bool save_data(const QString &path, const Document &document, QString *error) {
     const QByteArray native_target = QFile::encodeName(target);
     const QByteArray native_temporary = QFile::encodeName(temporary);
 
+    struct stat status {};
+    const bool exists = ::stat(native_target.constData(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode))
+        return fail(QStringLiteral("it is a folder, not a file"));
+    if (exists && !S_ISREG(status.st_mode))
+        return fail(QStringLiteral("it is not a regular file"));
     // Replacing the file goes through its folder; a file made read-only is still respected.
-    if (::access(native_target.constData(), W_OK) != 0 && errno != ENOENT)
+    if (exists && ::access(native_target.constData(), W_OK) != 0)
         return fail(system_reason(errno));
 
     ::unlink(native_temporary.constData());
@@ -221,9 +281,7 @@ bool save_data(const QString &path, const Document &document, QString *error) {
     };
 
     // Keep the permissions of the file being replaced.
-    struct stat status {};
-    const mode_t mode = ::stat(native_target.constData(), &status) == 0 ? status.st_mode & 07777
-                                                                        : default_file_mode();
+    const mode_t mode = exists ? status.st_mode & 07777 : default_file_mode();
     if (::fchmod(file.get(), mode) != 0)
         return fail_and_clean_up(errno);
 

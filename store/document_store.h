@@ -21,6 +21,9 @@ struct LoadResult {
     QString error;                    // why not, in plain words naming the file
 };
 
+// Turns the bytes of a data file into a document, or says why they are not one.
+LoadResult parse_document(const std::string &bytes);
+
 // Reads and parses the data file. No file at all gives the empty document and creates
 // nothing. A file that exists but can't be read or parsed gives an error and is not touched.
 LoadResult load_data(const QString &path);
@@ -33,6 +36,7 @@ QString document_problem(const Document &document, const std::string &today);
 std::string written_form(const Document &document);
 
 // Replaces the data file with the document, atomically: the old content stays whole
-// unless the new content is completely on disk. On failure returns false and sets
-// `error` to the reason in plain words.
+// unless the new content is completely on disk. Something other than a file at the path (a
+// folder, a FIFO) is never replaced. On failure returns false and sets `error` to the reason
+// in plain words.
 bool save_data(const QString &path, const Document &document, QString *error);

@@ -5,12 +5,14 @@
 
 InstanceLock::InstanceLock(const QString &data_file)
     : data_file(data_file)
-    , lock_file(data_file + QStringLiteral(".lock")) {
+    , lock_file(data_file + QStringLiteral(".lock"))
+{
     // The lock is held for the whole run; its age says nothing about whether its owner is alive.
     lock_file.setStaleLockTime(0);
 }
 
-bool InstanceLock::acquire(QString *error) {
+bool InstanceLock::acquire(QString *error)
+{
     if (lock_file.tryLock(0))
         return true;
 

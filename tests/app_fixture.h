@@ -25,7 +25,8 @@ public:
     explicit AppFixture(const QByteArray &content = {},
                         const QDateTime &start = QDateTime(QDate(2024, 3, 1), QTime(12, 0)))
         : now(start)
-        , path(folder.filePath(QStringLiteral("tallyrow_data.json"))) {
+        , path(folder.filePath(QStringLiteral("tallyrow_data.json")))
+    {
         if (!content.isEmpty()) {
             QFile file(path);
             if (file.open(QIODevice::WriteOnly))
@@ -41,7 +42,8 @@ public:
         }
     }
 
-    QByteArray file_bytes() const {
+    QByteArray file_bytes() const
+    {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -50,31 +52,36 @@ public:
 
     // The rows the list shows, top to bottom; rows of an earlier rebuild that still await
     // deletion are not among them.
-    QList<QWidget *> rows() const {
+    QList<QWidget *> rows() const
+    {
         QList<QWidget *> shown;
         const QLayout *layout = widget("inner")->layout();
         for (int i = 0; i < layout->count(); ++i)
             shown.append(layout->itemAt(i)->widget());
         return shown;
     }
-    QCheckBox *check_box(const QString &name) const {
+    QCheckBox *check_box(const QString &name) const
+    {
         for (QWidget *row : rows()) {
             if (row->property("task_name").toString() == name)
                 return row->findChild<QCheckBox *>();
         }
         return nullptr;
     }
-    QWidget *row(const QString &name) const {
+    QWidget *row(const QString &name) const
+    {
         QCheckBox *check = check_box(name);
         return check ? check->parentWidget() : nullptr;
     }
-    QStringList shown_names() const {
+    QStringList shown_names() const
+    {
         QStringList names;
         for (QWidget *row : rows())
             names.append(row->property("task_name").toString());
         return names;
     }
-    QStringList marked_names() const {
+    QStringList marked_names() const
+    {
         QStringList names;
         for (const QString &name : shown_names()) {
             if (check_box(name)->isChecked())
@@ -82,7 +89,8 @@ public:
         }
         return names;
     }
-    template <typename T = QWidget> T *widget(const char *name) const {
+    template <typename T = QWidget> T *widget(const char *name) const
+    {
         return root->findChild<T *>(QString::fromLatin1(name));
     }
     QString text_of(const char *name) const { return widget<QLabel>(name)->text(); }
@@ -103,7 +111,8 @@ struct SeenDialog {
 };
 
 // Answers the next modal dialog once it is open: `answer` gets the dialog and acts on it.
-inline void when_dialog_opens(SeenDialog *seen, std::function<void(QWidget *)> answer) {
+inline void when_dialog_opens(SeenDialog *seen, std::function<void(QWidget *)> answer)
+{
     auto *timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [timer, seen, answer] {
         QWidget *dialog = QApplication::activeModalWidget();
@@ -123,7 +132,8 @@ inline void when_dialog_opens(SeenDialog *seen, std::function<void(QWidget *)> a
 }
 
 // Presses one of a message box's standard buttons.
-inline void when_box_opens(SeenDialog *seen, QMessageBox::StandardButton answer) {
+inline void when_box_opens(SeenDialog *seen, QMessageBox::StandardButton answer)
+{
     when_dialog_opens(seen, [answer](QWidget *dialog) {
         auto *box = qobject_cast<QMessageBox *>(dialog);
         if (box && box->button(answer))

@@ -7,7 +7,8 @@
 // full disk, for as long as it lives.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
         std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of killing us
         getrlimit(RLIMIT_FSIZE, &saved);
         rlimit lowered = saved;

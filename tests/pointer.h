@@ -11,22 +11,26 @@
 
 class Pointer {
 public:
-    void press(QWidget *widget, QPoint pos = {}) {
+    void press(QWidget *widget, QPoint pos = {})
+    {
         next_gesture();
         send(widget, pos, QEvent::MouseButtonPress);
     }
-    void release(QWidget *widget, QPoint pos = {}) {
+    void release(QWidget *widget, QPoint pos = {})
+    {
         send(widget, pos, QEvent::MouseButtonRelease);
     }
 
-    void click(QWidget *widget, QPoint pos = {}) {
+    void click(QWidget *widget, QPoint pos = {})
+    {
         press(widget, pos);
         release(widget, pos);
     }
 
     // Two clicks in quick succession. Timers that the first press starts run before the
     // second press arrives, as they do for a person's double click.
-    void double_click(QWidget *widget, QPoint pos = {}) {
+    void double_click(QWidget *widget, QPoint pos = {})
+    {
         next_gesture();
         const QPoint at_window = window_pos(widget, pos);
         QWindow *window = widget->window()->windowHandle();
@@ -38,7 +42,8 @@ public:
     }
 
     // One wheel event at a point of `widget`, delivered to the widget under it.
-    static void wheel(QWidget *widget, QPoint pos, int delta) {
+    static void wheel(QWidget *widget, QPoint pos, int delta)
+    {
         QWidget *top = widget->window();
         const QPoint at_top = widget->mapTo(top, pos);
         QWidget *target = top->childAt(at_top);
@@ -52,22 +57,26 @@ public:
 
 private:
     // A person's next click comes after the window has caught up with what went before.
-    static void next_gesture() {
+    static void next_gesture()
+    {
         QApplication::processEvents();
         timestamp += 5000;
     }
 
-    static QPoint window_pos(QWidget *widget, QPoint pos) {
+    static QPoint window_pos(QWidget *widget, QPoint pos)
+    {
         if (pos.isNull())
             pos = widget->rect().center();
         return widget->mapTo(widget->window(), pos);
     }
 
-    static void send(QWidget *widget, QPoint pos, QEvent::Type type) {
+    static void send(QWidget *widget, QPoint pos, QEvent::Type type)
+    {
         send_to_window(widget->window()->windowHandle(), window_pos(widget, pos), type);
     }
 
-    static void send_to_window(QWindow *window, QPoint pos, QEvent::Type type) {
+    static void send_to_window(QWindow *window, QPoint pos, QEvent::Type type)
+    {
         timestamp += 5;
         const Qt::MouseButtons held =
             type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;

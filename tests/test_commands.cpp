@@ -12,7 +12,8 @@ namespace {
 const QByteArray three_tasks =
     R"({"items":["A","B","C"],"history":{"2024-02-29":["A","B"],"2024-03-01":["B"]}})";
 
-QStringList names_in(const Document &list) {
+QStringList names_in(const Document &list)
+{
     QStringList names;
     for (const Document &name : list)
         names.append(QString::fromStdString(name.get<std::string>()));
@@ -20,7 +21,8 @@ QStringList names_in(const Document &list) {
 }
 
 // Types `text` into the Add dialog and presses Return.
-void type_into_add_dialog(SeenDialog *seen, const QString &text) {
+void type_into_add_dialog(SeenDialog *seen, const QString &text)
+{
     when_dialog_opens(seen, [seen, text](QWidget *dialog) {
         if (seen)
             seen->text = dialog->findChild<QLabel *>()->text();
@@ -38,7 +40,8 @@ class TestCommands : public QObject {
 private slots:
     void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
 
-    void add_data() {
+    void add_data()
+    {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("items");
         const QStringList unchanged = {"A", "B", "C"};
@@ -60,7 +63,8 @@ private slots:
             << "<b>x</b> & y" << unchanged + QStringList{"<b>x</b> & y"};
     }
 
-    void add() {
+    void add()
+    {
         QFETCH(QString, typed);
         QFETCH(QStringList, items);
         AppFixture fixture(three_tasks);
@@ -80,7 +84,8 @@ private slots:
         }
     }
 
-    void the_add_dialog_is_the_standard_one() {
+    void the_add_dialog_is_the_standard_one()
+    {
         AppFixture fixture(three_tasks);
         bool checked = false;
         when_dialog_opens(nullptr, [&](QWidget *dialog) {
@@ -98,7 +103,8 @@ private slots:
         QCOMPARE(fixture.file_bytes(), three_tasks);
     }
 
-    void add_keeps_the_selection_and_does_not_select_the_new_task() {
+    void add_keeps_the_selection_and_does_not_select_the_new_task()
+    {
         AppFixture fixture(three_tasks);
         Pointer pointer;
         pointer.click(fixture.row("B"));
@@ -111,7 +117,8 @@ private slots:
         QCOMPARE(fixture.marked_names(), QStringList{"B"});
     }
 
-    void remove_without_a_selection_only_informs() {
+    void remove_without_a_selection_only_informs()
+    {
         AppFixture fixture(three_tasks);
         SeenDialog seen;
         when_box_opens(&seen, QMessageBox::Ok);
@@ -121,7 +128,8 @@ private slots:
         QCOMPARE(fixture.file_bytes(), three_tasks);
     }
 
-    void remove_answered_no_changes_nothing() {
+    void remove_answered_no_changes_nothing()
+    {
         AppFixture fixture(three_tasks);
         Pointer pointer;
         pointer.click(fixture.row("B"));
@@ -135,7 +143,8 @@ private slots:
         QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("B"));
     }
 
-    void remove_answered_yes_and_adding_back() {
+    void remove_answered_yes_and_adding_back()
+    {
         const QString long_name = QStringLiteral("A task whose name is longer than the label");
         Document document = Document::parse(three_tasks.toStdString());
         document["items"].push_back(long_name.toStdString());
@@ -173,7 +182,8 @@ private slots:
         QCOMPARE(fixture.marked_names(), (QStringList{"A", "B"}));
     }
 
-    void question_boxes_show_names_as_plain_text() {
+    void question_boxes_show_names_as_plain_text()
+    {
         AppFixture fixture(R"({"items":["<i>x</i>"]})");
         Pointer pointer;
         pointer.click(fixture.row("<i>x</i>"));
@@ -188,7 +198,8 @@ private slots:
         QCOMPARE(format, Qt::PlainText);
     }
 
-    void move_data() {
+    void move_data()
+    {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QByteArray>("button");
@@ -212,7 +223,8 @@ private slots:
         QTest::newRow("one task down") << one << "A" << QByteArray("move_down") << QStringList{"A"};
     }
 
-    void move() {
+    void move()
+    {
         QFETCH(QByteArray, content);
         QFETCH(QString, selected);
         QFETCH(QByteArray, button);
@@ -239,7 +251,8 @@ private slots:
         }
     }
 
-    void moves_do_nothing_after_a_remove() {
+    void moves_do_nothing_after_a_remove()
+    {
         AppFixture fixture(three_tasks);
         Pointer pointer;
         pointer.click(fixture.row("B"));
@@ -252,7 +265,8 @@ private slots:
         QCOMPARE(fixture.shown_names(), (QStringList{"A", "C"}));
     }
 
-    void clear_all_answered_yes() {
+    void clear_all_answered_yes()
+    {
         AppFixture fixture(three_tasks);
         Pointer pointer;
         pointer.click(fixture.row("C"));
@@ -270,7 +284,8 @@ private slots:
         QVERIFY(written.contains("\"2024-02-29\": [\n      \"A\",\n      \"B\"\n    ]"));
     }
 
-    void clear_all_with_nothing_marked_on_a_day_without_an_entry_still_writes() {
+    void clear_all_with_nothing_marked_on_a_day_without_an_entry_still_writes()
+    {
         const QByteArray content = R"({"items":["A"],"note":true})";
         AppFixture fixture(content);
         when_box_opens(nullptr, QMessageBox::Yes);
@@ -280,7 +295,8 @@ private slots:
                             "  \"history\": {\n    \"2024-03-01\": []\n  }\n}"));
     }
 
-    void clear_all_answered_no_changes_nothing() {
+    void clear_all_answered_no_changes_nothing()
+    {
         AppFixture fixture(three_tasks);
         when_box_opens(nullptr, QMessageBox::No);
         QTest::mouseClick(fixture.button("clear_checks"), Qt::LeftButton);
@@ -288,7 +304,8 @@ private slots:
         QCOMPARE(fixture.file_bytes(), three_tasks);
     }
 
-    void a_command_whose_save_fails_keeps_its_change() {
+    void a_command_whose_save_fails_keeps_its_change()
+    {
         AppFixture fixture(three_tasks);
         SeenDialog warning;
         {

@@ -13,20 +13,23 @@
 
 namespace {
 
-QByteArray read_bytes(const QString &path) {
+QByteArray read_bytes(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
 
-void write_bytes(const QString &path, const QByteArray &bytes) {
+void write_bytes(const QString &path, const QByteArray &bytes)
+{
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-Document parse(const char *text) {
+Document parse(const char *text)
+{
     return Document::parse(text);
 }
 
@@ -36,12 +39,14 @@ class TestDocumentStore : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
+    void init()
+    {
         folder.emplace();
         QVERIFY(folder->isValid());
     }
 
-    void written_form_of_a_document() {
+    void written_form_of_a_document()
+    {
         const Document document =
             parse(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"]}})");
         QCOMPARE(QByteArray::fromStdString(written_form(document)),
@@ -58,12 +63,14 @@ private slots:
                             "}"));
     }
 
-    void written_form_of_the_empty_document() {
+    void written_form_of_the_empty_document()
+    {
         QCOMPARE(QByteArray::fromStdString(written_form(empty_document())),
                  QByteArray("{\n  \"items\": [],\n  \"history\": {}\n}"));
     }
 
-    void escapes_data() {
+    void escapes_data()
+    {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("e acute") << QStringLiteral("caf\u00e9") << QByteArray("\"caf\\u00e9\"");
@@ -79,7 +86,8 @@ private slots:
         QTest::newRow("CJK") << QStringLiteral("\u65e5\u8a18") << QByteArray("\"\\u65e5\\u8a18\"");
     }
 
-    void escapes() {
+    void escapes()
+    {
         QFETCH(QString, name);
         QFETCH(QByteArray, written);
 
@@ -99,7 +107,8 @@ private slots:
         QCOMPARE(QString::fromStdString((*loaded.document)["items"][0].get<std::string>()), name);
     }
 
-    void no_file_gives_the_empty_document_and_creates_nothing() {
+    void no_file_gives_the_empty_document_and_creates_nothing()
+    {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         const LoadResult loaded = load_data(path);
         QVERIFY(loaded.document);
@@ -109,7 +118,8 @@ private slots:
             QDir(folder->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
 
-    void member_order_and_unknown_members_survive_saves() {
+    void member_order_and_unknown_members_survive_saves()
+    {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         write_bytes(path, R"({"zeta": {"b": 1, "a": [1.5, null, true]}, "items": ["A"],
                              "alpha": "kept", "history": {"2024-01-02": [], "2024-01-01": ["A"]}})");
@@ -130,7 +140,8 @@ private slots:
                             R"("2024-01-04":["A"],"2024-01-05":["A"]}})"));
     }
 
-    void history_is_added_after_every_other_member() {
+    void history_is_added_after_every_other_member()
+    {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         write_bytes(path, R"({"items": ["A"], "note": "mine"})");
         LoadResult loaded = load_data(path);
@@ -144,7 +155,8 @@ private slots:
                                               "    \"2024-01-01\": [\n      \"A\"\n    ]\n  }\n}"));
     }
 
-    void reads_any_line_ending_and_a_byte_order_mark() {
+    void reads_any_line_ending_and_a_byte_order_mark()
+    {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         write_bytes(path,
                     "\xef\xbb\xbf{\r\n  \"items\": [\r\n    \"A\"\r\n  ],\r  \"history\": {}\r\n}");
@@ -153,7 +165,8 @@ private slots:
         QVERIFY((*loaded.document)["items"][0] == "A");
     }
 
-    void unusable_files_data() {
+    void unusable_files_data()
+    {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("reason");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("it is empty");
@@ -187,7 +200,8 @@ private slots:
                    "the entry for 2024-03-01 in \"history\" is not a list of task names");
     }
 
-    void unusable_files() {
+    void unusable_files()
+    {
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
 
@@ -202,13 +216,15 @@ private slots:
                  QStringList{QStringLiteral("tallyrow_data.json")});
     }
 
-    void other_days_are_not_checked() {
+    void other_days_are_not_checked()
+    {
         const Document document =
             parse(R"({"items": [], "history": {"2024-02-29": 7, "2024-03-02": [1]}})");
         QCOMPARE(document_problem(document, "2024-03-01"), QString());
     }
 
-    void a_folder_at_the_path_is_refused() {
+    void a_folder_at_the_path_is_refused()
+    {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("tallyrow_data.json")));
         const LoadResult loaded = load_data(path);
@@ -217,7 +233,8 @@ private slots:
         QVERIFY(QFileInfo(path).isDir());
     }
 
-    void a_fifo_at_the_path_is_refused_without_waiting() {
+    void a_fifo_at_the_path_is_refused_without_waiting()
+    {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         const LoadResult loaded = load_data(path);
@@ -225,7 +242,8 @@ private slots:
         QCOMPARE(loaded.error, QStringLiteral("it is not a regular file"));
     }
 
-    void save_keeps_the_permissions_of_the_file() {
+    void save_keeps_the_permissions_of_the_file()
+    {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         write_bytes(path, "{}");
         const QByteArray native_path = QFile::encodeName(path);
@@ -237,7 +255,8 @@ private slots:
         QCOMPARE(status.st_mode & 07777, mode_t(0640));
     }
 
-    void save_through_a_link_writes_where_it_points() {
+    void save_through_a_link_writes_where_it_points()
+    {
         const QString real = folder->filePath(QStringLiteral("elsewhere.json"));
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         write_bytes(real, "{}");
@@ -248,7 +267,8 @@ private slots:
         QCOMPARE(read_bytes(real), QByteArray::fromStdString(written_form(empty_document())));
     }
 
-    void a_failed_save_leaves_the_old_file_whole() {
+    void a_failed_save_leaves_the_old_file_whole()
+    {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         const Document old_document = parse(R"({"items": ["Read"], "history": {}})");
         QString error;
@@ -272,7 +292,8 @@ private slots:
         QCOMPARE(read_bytes(path), QByteArray::fromStdString(written_form(new_document)));
     }
 
-    void a_save_into_a_missing_folder_says_why() {
+    void a_save_into_a_missing_folder_says_why()
+    {
         const QString path = folder->filePath(QStringLiteral("gone/tallyrow_data.json"));
         QString error;
         QVERIFY(!save_data(path, empty_document(), &error));

@@ -8,13 +8,15 @@
 
 namespace {
 
-ino_t inode_of(const QString &path) {
+ino_t inode_of(const QString &path)
+{
     struct stat status {};
     return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
 // Presses "End of Day" and gives what the report box showed.
-SeenDialog end_the_day(AppFixture &fixture) {
+SeenDialog end_the_day(AppFixture &fixture)
+{
     SeenDialog seen;
     when_box_opens(&seen, QMessageBox::Ok);
     QTest::mouseClick(fixture.button("end_of_day"), Qt::LeftButton);
@@ -29,7 +31,8 @@ class TestEndOfDay : public QObject {
 private slots:
     void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
 
-    void the_report_box() {
+    void the_report_box()
+    {
         AppFixture fixture(
             R"({"items":["Read","Walk","Cook"],"history":{"2024-03-01":["Cook","Read"]}})");
         Pointer pointer;
@@ -50,7 +53,8 @@ private slots:
         QCOMPARE(fixture.marked_names(), (QStringList{"Read", "Cook"}));
     }
 
-    void the_report_is_plain_text_and_owned_by_the_window() {
+    void the_report_is_plain_text_and_owned_by_the_window()
+    {
         AppFixture fixture(R"({"items":["<b>x</b>"]})");
         bool checked = false;
         when_dialog_opens(nullptr, [&](QWidget *dialog) {
@@ -65,7 +69,8 @@ private slots:
         QVERIFY(checked);
     }
 
-    void a_day_without_an_entry_gets_an_empty_one() {
+    void a_day_without_an_entry_gets_an_empty_one()
+    {
         AppFixture fixture(R"({"items":["Read"]})");
         const SeenDialog seen = end_the_day(fixture);
         QVERIFY(seen.text.startsWith(QStringLiteral("Date: 2024-03-01\nCompleted: 0/1\n")));
@@ -74,7 +79,8 @@ private slots:
                             "  \"history\": {\n    \"2024-03-01\": []\n  }\n}"));
     }
 
-    void with_no_tasks() {
+    void with_no_tasks()
+    {
         AppFixture fixture;
         QCOMPARE(
             end_the_day(fixture).text,
@@ -83,7 +89,8 @@ private slots:
         QVERIFY(fixture.file_exists());
     }
 
-    void a_removed_task_left_in_today_is_neither_counted_nor_listed() {
+    void a_removed_task_left_in_today_is_neither_counted_nor_listed()
+    {
         AppFixture fixture(R"({"items":["Read"],"history":{"2024-03-01":["Gone","Read"]}})");
         const SeenDialog seen = end_the_day(fixture);
         QVERIFY2(!seen.text.contains(QStringLiteral("Gone")), qPrintable(seen.text));
@@ -91,7 +98,8 @@ private slots:
         QVERIFY(!fixture.file_bytes().contains("Gone"));
     }
 
-    void twice_in_a_row_gives_the_same_report_and_saves_each_time() {
+    void twice_in_a_row_gives_the_same_report_and_saves_each_time()
+    {
         AppFixture fixture(R"({"items":["Read","Walk"],"history":{"2024-03-01":["Walk"]}})");
         const SeenDialog first = end_the_day(fixture);
         const ino_t first_file = inode_of(fixture.path);
@@ -102,7 +110,8 @@ private slots:
         QCOMPARE(fixture.file_bytes(), first_bytes);
     }
 
-    void a_failed_save_is_told_before_the_report() {
+    void a_failed_save_is_told_before_the_report()
+    {
         const QByteArray content = R"({"items":["Read"],"history":{}})";
         AppFixture fixture(content);
         Pointer pointer;

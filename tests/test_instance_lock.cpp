@@ -10,7 +10,8 @@ class TestInstanceLock : public QObject {
     Q_OBJECT
 
 private slots:
-    void a_second_copy_is_refused_while_the_first_runs() {
+    void a_second_copy_is_refused_while_the_first_runs()
+    {
         QTemporaryDir folder;
         const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
         QString error;
@@ -27,7 +28,8 @@ private slots:
         QVERIFY2(after_the_first_ended.acquire(&error), qPrintable(error));
     }
 
-    void an_old_lock_of_a_running_copy_still_holds() {
+    void an_old_lock_of_a_running_copy_still_holds()
+    {
         QTemporaryDir folder;
         const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
         InstanceLock first(data_file);
@@ -43,7 +45,8 @@ private slots:
         QVERIFY(!second.acquire(&error));
     }
 
-    void a_lock_left_by_a_dead_copy_does_not_block() {
+    void a_lock_left_by_a_dead_copy_does_not_block()
+    {
         QTemporaryDir folder;
         const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
         // What a killed copy leaves behind: a lock naming a process that no longer exists.

@@ -17,7 +17,8 @@
 namespace {
 
 // Runs xdotool with `arguments` and gives what it printed.
-QString xdotool(const QStringList &arguments) {
+QString xdotool(const QStringList &arguments)
+{
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     if (!process.waitForFinished(10000))
@@ -25,24 +26,28 @@ QString xdotool(const QStringList &arguments) {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-void double_click_at(QPoint global) {
+void double_click_at(QPoint global)
+{
     xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
              QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
              QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
 }
 
-void click_at(QPoint global) {
+void click_at(QPoint global)
+{
     xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
              QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // Gives the window the keyboard focus and presses Return there, as a person would.
-void press_return_in(const QString &window) {
+void press_return_in(const QString &window)
+{
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
              QStringLiteral("Return")});
 }
 
-QByteArray read_file(const QString &path) {
+QByteArray read_file(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -50,7 +55,8 @@ QByteArray read_file(const QString &path) {
 // The program itself, started in a folder of its own beside a data file.
 class RunningProgram {
 public:
-    explicit RunningProgram(const QString &folder) {
+    explicit RunningProgram(const QString &folder)
+    {
         const QString copy = QDir(folder).filePath(QStringLiteral("tallyrow"));
         if (!QFile::exists(copy))
             QFile::copy(QStringLiteral(TALLYROW_BINARY), copy);
@@ -61,7 +67,8 @@ public:
         process.start(copy, {});
         process.waitForStarted();
     }
-    ~RunningProgram() {
+    ~RunningProgram()
+    {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished();
@@ -69,7 +76,8 @@ public:
     }
 
     // The id of the program's first visible window whose title is `title`.
-    QString window(const QString &title) {
+    QString window(const QString &title)
+    {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QStringList found =
                 xdotool({QStringLiteral("search"), QStringLiteral("--all"),
@@ -84,7 +92,8 @@ public:
         return {};
     }
 
-    static QPoint origin_of(const QString &window) {
+    static QPoint origin_of(const QString &window)
+    {
         const QString shell =
             xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
         const auto x = QRegularExpression(QStringLiteral("X=(\\d+)")).match(shell);
@@ -93,7 +102,8 @@ public:
     }
 
     // Answers the message box the program shows before it ends, and waits for the end.
-    bool dismiss_box_and_finish(const QString &box) {
+    bool dismiss_box_and_finish(const QString &box)
+    {
         for (int attempt = 0; attempt < 20; ++attempt) {
             press_return_in(box);
             if (process.waitForFinished(500))
@@ -113,7 +123,8 @@ class TestRealX : public QObject {
 private slots:
     void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
 
-    void a_click_selects_and_a_double_click_flips() {
+    void a_click_selects_and_a_double_click_flips()
+    {
         AppFixture fixture(R"({"items": ["Read", "Walk"]})");
         QCheckBox *walk = fixture.check_box(QStringLiteral("Walk"));
         const QPoint on_walk = walk->mapToGlobal(QPoint(20, walk->height() / 2));
@@ -134,7 +145,8 @@ private slots:
         QVERIFY(fixture.marked_names().isEmpty());
     }
 
-    void the_name_under_the_pointer_turns_white() {
+    void the_name_under_the_pointer_turns_white()
+    {
         AppFixture fixture(R"({"items": ["Read", "Walk"]})");
         QCheckBox *read = fixture.check_box(QStringLiteral("Read"));
         const QPoint on_read = read->mapToGlobal(QPoint(20, read->height() / 2));
@@ -147,7 +159,8 @@ private slots:
         QTRY_COMPARE(read->palette().color(QPalette::WindowText), QColor(0xdd, 0xdd, 0xdd));
     }
 
-    void shift_tab_goes_backwards_round_the_buttons() {
+    void shift_tab_goes_backwards_round_the_buttons()
+    {
         AppFixture fixture;
         fixture.root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(fixture.root.get()));
@@ -158,7 +171,8 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("move_up"));
     }
 
-    void the_program_saves_a_double_clicked_mark_beside_itself() {
+    void the_program_saves_a_double_clicked_mark_beside_itself()
+    {
         const QByteArray content = R"({"items": ["Read", "Walk", "Cook"]})";
         // The same window built here tells where the program's check box lies.
         AppFixture here(content);
@@ -186,7 +200,8 @@ private slots:
         QCOMPARE(program.process.state(), QProcess::Running);
     }
 
-    void a_second_copy_is_refused_and_the_first_goes_on() {
+    void a_second_copy_is_refused_and_the_first_goes_on()
+    {
         QTemporaryDir folder;
         RunningProgram first(folder.path());
         QVERIFY(!first.window(QStringLiteral("Daily Tallyrow")).isEmpty());
@@ -207,7 +222,8 @@ private slots:
         QCOMPARE(third.process.state(), QProcess::Running);
     }
 
-    void a_bad_data_file_stops_the_start_and_is_left_alone() {
+    void a_bad_data_file_stops_the_start_and_is_left_alone()
+    {
         QTemporaryDir folder;
         const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
         const QByteArray content = "{\"items\": [\"Read\",";
@@ -227,7 +243,8 @@ private slots:
 
 // Starts a private X server for the whole run, so that nothing here needs a display of the
 // machine's and every window is on a screen of known size.
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     int display = 99;
     while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
            QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))

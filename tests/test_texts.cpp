@@ -7,7 +7,8 @@ class TestTexts : public QObject {
     Q_OBJECT
 
 private slots:
-    void trimming_removes_exactly_the_white_space_code_points() {
+    void trimming_removes_exactly_the_white_space_code_points()
+    {
         const QList<char32_t> white_space = {
             0x09,   0x0a,   0x0b,   0x0c,   0x0d,   0x1c,   0x1d,   0x1e,   0x1f,   0x20,
             0x85,   0xa0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006,
@@ -28,7 +29,8 @@ private slots:
         QCOMPARE(trim_task_name(QStringLiteral(" \U0001F600 ")), QStringLiteral("\U0001F600"));
     }
 
-    void the_report_of_a_day_data() {
+    void the_report_of_a_day_data()
+    {
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QStringList>("done");
         QTest::addColumn<QString>("text");
@@ -76,7 +78,8 @@ private slots:
                                                  QString(60, u'x') + u'\n';
     }
 
-    void the_report_of_a_day() {
+    void the_report_of_a_day()
+    {
         QFETCH(QStringList, items);
         QFETCH(QStringList, done);
         QFETCH(QString, text);

@@ -10,7 +10,8 @@
 namespace {
 
 QByteArray data_file(const QStringList &items, const QStringList &done = {},
-                     const char *day = "2024-03-01") {
+                     const char *day = "2024-03-01")
+{
     Document document = empty_document();
     for (const QString &name : items)
         document["items"].push_back(name.toStdString());
@@ -21,21 +22,24 @@ QByteArray data_file(const QStringList &items, const QStringList &done = {},
     return QByteArray::fromStdString(written_form(document));
 }
 
-QStringList numbered_tasks(int count) {
+QStringList numbered_tasks(int count)
+{
     QStringList names;
     for (int i = 1; i <= count; ++i)
         names.append(QStringLiteral("Task %1").arg(i));
     return names;
 }
 
-QStringList entry_of(const Document &document, const char *day) {
+QStringList entry_of(const Document &document, const char *day)
+{
     QStringList names;
     for (const Document &name : document["history"][day])
         names.append(QString::fromStdString(name.get<std::string>()));
     return names;
 }
 
-QColor background_of(QWidget *widget) {
+QColor background_of(QWidget *widget)
+{
     return widget->palette().color(QPalette::Window);
 }
 
@@ -47,7 +51,8 @@ class TestWindow : public QObject {
 private slots:
     void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
 
-    void an_empty_list() {
+    void an_empty_list()
+    {
         AppFixture fixture;
         QVERIFY(fixture.app->startup_error().isEmpty());
         QCOMPARE(fixture.root->windowTitle(), QStringLiteral("Daily Tallyrow"));
@@ -68,7 +73,8 @@ private slots:
         QVERIFY(!fixture.file_exists());
     }
 
-    void the_window_has_a_fixed_size_and_its_widgets_their_looks() {
+    void the_window_has_a_fixed_size_and_its_widgets_their_looks()
+    {
         AppFixture fixture(data_file({QStringLiteral("Read")}));
         QWidget *root = fixture.root.get();
         QCOMPARE(root->minimumSize(), root->maximumSize());
@@ -97,7 +103,8 @@ private slots:
         QCOMPARE(check->focusPolicy(), Qt::NoFocus);
     }
 
-    void progress_data() {
+    void progress_data()
+    {
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QStringList>("done");
         QTest::addColumn<QString>("text");
@@ -115,7 +122,8 @@ private slots:
             << 150.0;
     }
 
-    void progress() {
+    void progress()
+    {
         QFETCH(QStringList, items);
         QFETCH(QStringList, done);
         QFETCH(QString, text);
@@ -127,12 +135,14 @@ private slots:
         QCOMPARE(fixture.shown_names(), items);
     }
 
-    void marks_of_other_days_are_not_shown() {
+    void marks_of_other_days_are_not_shown()
+    {
         AppFixture fixture(data_file({QStringLiteral("A")}, {QStringLiteral("A")}, "2024-02-29"));
         QVERIFY(fixture.marked_names().isEmpty());
     }
 
-    void a_click_on_a_check_box_selects_without_flipping() {
+    void a_click_on_a_check_box_selects_without_flipping()
+    {
         AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
         const QByteArray before = fixture.file_bytes();
         Pointer pointer;
@@ -143,7 +153,8 @@ private slots:
         QCOMPARE(fixture.file_bytes(), before);
     }
 
-    void a_double_click_on_a_check_box_flips_and_saves() {
+    void a_double_click_on_a_check_box_flips_and_saves()
+    {
         AppFixture fixture(R"({"items": ["A", "B", "C"], "extra": 1})");
         Pointer pointer;
         pointer.double_click(fixture.check_box(QStringLiteral("C")));
@@ -168,7 +179,8 @@ private slots:
                  (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
     }
 
-    void a_flip_rewrites_today_in_list_order_without_removed_tasks() {
+    void a_flip_rewrites_today_in_list_order_without_removed_tasks()
+    {
         AppFixture fixture(
             R"({"items": ["A", "B", "C"], "history": {"2024-03-01": ["C", "Gone", "A"],
                                                                      "2024-02-29": ["Gone"]}})");
@@ -183,7 +195,8 @@ private slots:
                  QStringLiteral("2024-03-01"));
     }
 
-    void a_double_click_beside_the_check_box_only_selects() {
+    void a_double_click_beside_the_check_box_only_selects()
+    {
         AppFixture fixture(data_file({QStringLiteral("A")}));
         const QByteArray before = fixture.file_bytes();
         QWidget *row = fixture.row(QStringLiteral("A"));
@@ -194,7 +207,8 @@ private slots:
         QCOMPARE(fixture.file_bytes(), before);
     }
 
-    void a_press_between_rows_selects_nothing() {
+    void a_press_between_rows_selects_nothing()
+    {
         AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
         QWidget *a = fixture.row(QStringLiteral("A"));
         QWidget *inner = a->parentWidget();
@@ -204,7 +218,8 @@ private slots:
         QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("(none)"));
     }
 
-    void names_are_shown_as_plain_text() {
+    void names_are_shown_as_plain_text()
+    {
         const QString name = QStringLiteral("<b>Tom</b> & Jerry");
         AppFixture fixture(data_file({name}));
         QCheckBox *check = fixture.check_box(name);
@@ -216,7 +231,8 @@ private slots:
         QCOMPARE(fixture.widget<QLabel>("sel_label")->textFormat(), Qt::PlainText);
     }
 
-    void the_selection_label_shortens_long_names_data() {
+    void the_selection_label_shortens_long_names_data()
+    {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
         const QString n24 = QStringLiteral("abcdefghijklmnopqrstuvwx");
@@ -230,7 +246,8 @@ private slots:
         QTest::newRow("25 astral") << emoji + u'z' << emoji.left(42) + QStringLiteral("...");
     }
 
-    void the_selection_label_shortens_long_names() {
+    void the_selection_label_shortens_long_names()
+    {
         QFETCH(QString, name);
         QFETCH(QString, shown);
         AppFixture fixture(data_file({name}));
@@ -241,7 +258,8 @@ private slots:
         QCOMPARE(fixture.widget("sel_label")->width(), width);
     }
 
-    void selecting_recolours_only_the_old_and_new_rows() {
+    void selecting_recolours_only_the_old_and_new_rows()
+    {
         AppFixture fixture(
             data_file({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
         Pointer pointer;
@@ -259,7 +277,8 @@ private slots:
         QCOMPARE(background_of(fixture.row(QStringLiteral("A"))), plain);
     }
 
-    void selecting_scrolls_a_partly_hidden_row_into_view() {
+    void selecting_scrolls_a_partly_hidden_row_into_view()
+    {
         AppFixture fixture(data_file(numbered_tasks(20)));
         auto *canvas = fixture.widget<ListViewport>("canvas");
         QWidget *inner = canvas->contents();
@@ -310,7 +329,8 @@ private slots:
         QCOMPARE(canvas->view_top(), top);
     }
 
-    void the_wheel_scrolls_only_over_the_uncovered_viewport() {
+    void the_wheel_scrolls_only_over_the_uncovered_viewport()
+    {
         AppFixture fixture(data_file(numbered_tasks(20)));
         auto *canvas = fixture.widget<ListViewport>("canvas");
         QWidget *inner = canvas->contents();
@@ -336,7 +356,8 @@ private slots:
         QCOMPARE(canvas->view_top(), 0);
     }
 
-    void when_all_rows_fit_the_wheel_lowers_them_at_most_to_the_bottom() {
+    void when_all_rows_fit_the_wheel_lowers_them_at_most_to_the_bottom()
+    {
         AppFixture fixture(data_file(numbered_tasks(3)));
         auto *canvas = fixture.widget<ListViewport>("canvas");
         QWidget *inner = canvas->contents();
@@ -363,7 +384,8 @@ private slots:
         QTRY_COMPARE(canvas->view_top(), 0);
     }
 
-    void the_scrollbar_moves_the_view_and_follows_it() {
+    void the_scrollbar_moves_the_view_and_follows_it()
+    {
         AppFixture fixture(data_file(numbered_tasks(20)));
         auto *canvas = fixture.widget<ListViewport>("canvas");
         auto *scroll_bar = fixture.widget<QScrollBar>("scroll_bar");
@@ -373,7 +395,8 @@ private slots:
         QCOMPARE(scroll_bar->value(), 0);
     }
 
-    void a_rebuild_keeps_the_view_fraction() {
+    void a_rebuild_keeps_the_view_fraction()
+    {
         AppFixture fixture(data_file(numbered_tasks(30)));
         auto *canvas = fixture.widget<ListViewport>("canvas");
         const int total = canvas->contents()->height();
@@ -383,7 +406,8 @@ private slots:
         QTRY_COMPARE(canvas->view_top(), (total + 1) / 2);
     }
 
-    void only_the_buttons_take_the_focus_in_order() {
+    void only_the_buttons_take_the_focus_in_order()
+    {
         AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
         fixture.root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(fixture.root.get()));
@@ -409,7 +433,8 @@ private slots:
         QVERIFY(!fixture.check_box(QStringLiteral("B"))->hasFocus());
     }
 
-    void a_new_day_starts_at_midnight() {
+    void a_new_day_starts_at_midnight()
+    {
         AppFixture fixture(
             data_file({QStringLiteral("A"), QStringLiteral("B")}, {QStringLiteral("A")}),
             QDateTime(QDate(2024, 3, 1), QTime(23, 59, 59, 900)));
@@ -428,7 +453,8 @@ private slots:
         QCOMPARE(entry_of(file, "2024-03-02"), QStringList{QStringLiteral("B")});
     }
 
-    void a_new_day_is_noticed_when_the_window_is_activated() {
+    void a_new_day_is_noticed_when_the_window_is_activated()
+    {
         AppFixture fixture(data_file({QStringLiteral("A")}, {QStringLiteral("A")}));
         fixture.now = QDateTime(QDate(2024, 3, 5), QTime(8, 0)); // after a sleep, say
         QEvent activate(QEvent::WindowActivate);
@@ -437,7 +463,8 @@ private slots:
         QVERIFY(fixture.marked_names().isEmpty());
     }
 
-    void a_failed_save_is_told_and_kept_for_the_next() {
+    void a_failed_save_is_told_and_kept_for_the_next()
+    {
         AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
         const QByteArray before = fixture.file_bytes();
         Pointer pointer;
@@ -461,7 +488,8 @@ private slots:
                  (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     }
 
-    void closing_with_an_unsaved_change_tries_again_and_asks() {
+    void closing_with_an_unsaved_change_tries_again_and_asks()
+    {
         AppFixture fixture(data_file({QStringLiteral("A")}));
         Pointer pointer;
         {
@@ -479,7 +507,8 @@ private slots:
         QCOMPARE(entry_of(fixture.file(), "2024-03-01"), QStringList{QStringLiteral("A")});
     }
 
-    void a_file_that_cannot_be_used_stops_the_start() {
+    void a_file_that_cannot_be_used_stops_the_start()
+    {
         const QByteArray content = "{\"items\": [\"A\", 2]}";
         AppFixture fixture(content);
         const QString error = fixture.app->startup_error();

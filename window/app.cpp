@@ -33,18 +33,21 @@ const QColor indicator_colour(0x44, 0x44, 0x44);
 // The task name a row and its check box stand for.
 constexpr char task_property[] = "task_name";
 
-QFont ui_font(int points, QFont::Weight weight = QFont::Normal, bool italic = false) {
+QFont ui_font(int points, QFont::Weight weight = QFont::Normal, bool italic = false)
+{
     QFont font(QStringLiteral("Segoe UI"), points, weight, italic);
     return font;
 }
 
-void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour) {
+void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
 }
 
-QLabel *make_label(const QString &text, const QColor &colour, const QFont &font) {
+QLabel *make_label(const QString &text, const QColor &colour, const QFont &font)
+{
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
@@ -54,7 +57,8 @@ QLabel *make_label(const QString &text, const QColor &colour, const QFont &font)
 
 // A flat button with white text. The border keeps the button's colour until it has the
 // keyboard focus; a press shifts the text by a pixel, as a sunken button does.
-QPushButton *make_button(const QString &text, const QString &colour, int padding_x, int padding_y) {
+QPushButton *make_button(const QString &text, const QString &colour, int padding_x, int padding_y)
+{
     auto *button = new QPushButton(text);
     button->setFont(ui_font(9));
     button->setStyleSheet(
@@ -72,12 +76,14 @@ QPushButton *make_button(const QString &text, const QString &colour, int padding
     return button;
 }
 
-int character_width(const QFont &font, int characters) {
+int character_width(const QFont &font, int characters)
+{
     return QFontMetrics(font).horizontalAdvance(u'0') * characters;
 }
 
 // In a check box's text a single '&' marks a shortcut; a task name means it literally.
-QString literal_button_text(QString text) {
+QString literal_button_text(QString text)
+{
     return text.replace(u'&', QStringLiteral("&&"));
 }
 
@@ -86,7 +92,8 @@ QString literal_button_text(QString text) {
 App::App(QWidget *root, const QString &data_file, Clock clock)
     : root(root)
     , data_file(data_file)
-    , clock(std::move(clock)) {
+    , clock(std::move(clock))
+{
     root->setWindowTitle(QStringLiteral("Daily Tallyrow"));
     set_colour(root, QPalette::Window, window_colour);
     root->setAutoFillBackground(true);
@@ -118,7 +125,8 @@ App::App(QWidget *root, const QString &data_file, Clock clock)
     arm_midnight_timer();
 }
 
-void App::build_ui() {
+void App::build_ui()
+{
     auto *layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -234,7 +242,8 @@ void App::build_ui() {
     layout->addSpacing(8);
 }
 
-void App::refresh() {
+void App::refresh()
+{
     const double scroll_pos = canvas->top_fraction();
 
     // Rows may be in the middle of handling an event of their own (a warning box runs an
@@ -279,7 +288,8 @@ void App::refresh() {
     QTimer::singleShot(10, this, [this, scroll_pos] { canvas->move_to_fraction(scroll_pos); });
 }
 
-void App::select_item(const QString &name) {
+void App::select_item(const QString &name)
+{
     const std::optional<QString> prev = selected_item;
     selected_item = name;
     sel_label->setText(shortened_task_name(name));
@@ -292,7 +302,8 @@ void App::select_item(const QString &name) {
     QTimer::singleShot(5, this, [this, name] { _scroll_to_item(name); });
 }
 
-void App::_scroll_to_item(const QString &name) {
+void App::_scroll_to_item(const QString &name)
+{
     const QWidget *row = row_frames.value(name);
     if (!row)
         return;
@@ -311,7 +322,8 @@ void App::_scroll_to_item(const QString &name) {
     canvas->move_to_fraction(static_cast<double>(new_top) / total_h);
 }
 
-void App::_debug_toggle(const QString &name) {
+void App::_debug_toggle(const QString &name)
+{
     QCheckBox *check = check_vars.value(name);
     if (!check)
         return;
@@ -319,7 +331,8 @@ void App::_debug_toggle(const QString &name) {
     save_today();
 }
 
-void App::save_today() {
+void App::save_today()
+{
     Document done = Document::array();
     QSet<QString> written;
     for (const QString &name : items()) {
@@ -334,7 +347,8 @@ void App::save_today() {
     update_progress();
 }
 
-void App::update_progress() {
+void App::update_progress()
+{
     const qsizetype total = data["items"].size();
     const qsizetype done = std::count_if(check_vars.cbegin(), check_vars.cend(),
                                          [](const QCheckBox *check) { return check->isChecked(); });
@@ -342,7 +356,8 @@ void App::update_progress() {
     prog_canvas->set_fraction(total == 0 ? 0.0 : static_cast<double>(done) / total);
 }
 
-void App::add_item() {
+void App::add_item()
+{
     bool accepted = false;
     const QString text =
         QInputDialog::getText(root, QStringLiteral("Add Item"), QStringLiteral("Task name:"),
@@ -357,7 +372,8 @@ void App::add_item() {
     refresh();
 }
 
-void App::remove_item() {
+void App::remove_item()
+{
     if (!selected_item || selected_item->isEmpty()) {
         inform(QStringLiteral("Remove"), QStringLiteral("Click an item to select it first."));
         return;
@@ -375,15 +391,18 @@ void App::remove_item() {
     refresh();
 }
 
-void App::move_up() {
+void App::move_up()
+{
     move_selected(-1);
 }
 
-void App::move_down() {
+void App::move_down()
+{
     move_selected(+1);
 }
 
-void App::move_selected(int step) {
+void App::move_selected(int step)
+{
     if (!selected_item || selected_item->isEmpty())
         return;
     Document &list = data["items"];
@@ -399,7 +418,8 @@ void App::move_selected(int step) {
     refresh();
 }
 
-void App::clear_checks() {
+void App::clear_checks()
+{
     if (!ask(QStringLiteral("Clear"), QStringLiteral("Uncheck everything for today?")))
         return;
     data["history"][today.toStdString()] = Document::array();
@@ -407,12 +427,14 @@ void App::clear_checks() {
     refresh();
 }
 
-void App::end_of_day() {
+void App::end_of_day()
+{
     save_today();
     inform(QStringLiteral("End of Day Summary"), day_summary(today, items(), today_done()));
 }
 
-bool App::eventFilter(QObject *watched, QEvent *event) {
+bool App::eventFilter(QObject *watched, QEvent *event)
+{
     if (watched == root) {
         if (event->type() == QEvent::WindowActivate)
             check_date();
@@ -453,7 +475,8 @@ bool App::eventFilter(QObject *watched, QEvent *event) {
     }
 }
 
-bool App::save_data() {
+bool App::save_data()
+{
     QString reason;
     if (::save_data(data_file, data, &reason)) {
         unsaved_change = false;
@@ -470,7 +493,8 @@ bool App::save_data() {
     return false;
 }
 
-bool App::confirm_close() {
+bool App::confirm_close()
+{
     while (unsaved_change) {
         QString reason;
         if (::save_data(data_file, data, &reason)) {
@@ -493,7 +517,8 @@ bool App::confirm_close() {
     return true;
 }
 
-void App::check_date() {
+void App::check_date()
+{
     const QString key = QString::fromStdString(day_key(clock().date()));
     if (key != today) {
         today = key;
@@ -503,20 +528,23 @@ void App::check_date() {
     arm_midnight_timer();
 }
 
-void App::arm_midnight_timer() {
+void App::arm_midnight_timer()
+{
     const QDateTime now = clock();
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
     midnight_timer.start(static_cast<int>(std::max<qint64>(0, now.msecsTo(midnight))));
 }
 
-QStringList App::items() const {
+QStringList App::items() const
+{
     QStringList names;
     for (const Document &name : data["items"])
         names.append(QString::fromStdString(name.get<std::string>()));
     return names;
 }
 
-QStringList App::today_done() const {
+QStringList App::today_done() const
+{
     QStringList names;
     const auto history = data.find("history");
     if (history == data.end() || !history->is_object())
@@ -532,14 +560,16 @@ QStringList App::today_done() const {
     return names;
 }
 
-bool App::ask(const QString &title, const QString &text) {
+bool App::ask(const QString &title, const QString &text)
+{
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, root);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
-void App::inform(const QString &title, const QString &text) {
+void App::inform(const QString &title, const QString &text)
+{
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, root);
     box.setTextFormat(Qt::PlainText);
     box.exec();

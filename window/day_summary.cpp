@@ -1,6 +1,7 @@
 #include "window/day_summary.h"
 
-QString day_summary(const QString &today, const QStringList &items, const QStringList &done) {
+QString day_summary(const QString &today, const QStringList &items, const QStringList &done)
+{
     QStringList not_done;
     for (const QString &name : items) {
         if (!done.contains(name))

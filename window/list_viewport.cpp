@@ -11,37 +11,43 @@
 ListViewport::ListViewport(QScrollBar *scroll_bar, QWidget *parent)
     : QWidget(parent)
     , inner(new QWidget(this))
-    , scroll_bar(scroll_bar) {
+    , scroll_bar(scroll_bar)
+{
     inner->setObjectName(QStringLiteral("inner"));
     inner->move(0, 0);
     inner->installEventFilter(this);
     connect(scroll_bar, &QScrollBar::valueChanged, this, &ListViewport::set_view_top);
 }
 
-double ListViewport::top_fraction() const {
+double ListViewport::top_fraction() const
+{
     const int height = region_height();
     if (height <= 0)
         return 0.0;
     return std::max(0.0, static_cast<double>(top) / height);
 }
 
-void ListViewport::move_to_fraction(double fraction) {
+void ListViewport::move_to_fraction(double fraction)
+{
     set_view_top(static_cast<int>(std::floor(fraction * region_height() + 0.5)));
 }
 
-bool ListViewport::eventFilter(QObject *watched, QEvent *event) {
+bool ListViewport::eventFilter(QObject *watched, QEvent *event)
+{
     // The region follows the container's size.
     if (watched == inner && event->type() == QEvent::Resize)
         set_view_top(top);
     return QWidget::eventFilter(watched, event);
 }
 
-void ListViewport::resizeEvent(QResizeEvent *event) {
+void ListViewport::resizeEvent(QResizeEvent *event)
+{
     QWidget::resizeEvent(event);
     set_view_top(top);
 }
 
-void ListViewport::wheelEvent(QWheelEvent *event) {
+void ListViewport::wheelEvent(QWheelEvent *event)
+{
     event->accept();
     // Over the rows and the margins between them the wheel does nothing; only the
     // uncovered part of the viewport scrolls. Events from the rows arrive here too.
@@ -54,7 +60,8 @@ void ListViewport::wheelEvent(QWheelEvent *event) {
     set_view_top(delta > 0 ? top - unit : top + unit);
 }
 
-void ListViewport::set_view_top(int new_top) {
+void ListViewport::set_view_top(int new_top)
+{
     const int room = region_height() - height();
     top = std::clamp(new_top, std::min(0, room), std::max(0, room));
     inner->move(0, -top);
@@ -66,6 +73,7 @@ void ListViewport::set_view_top(int new_top) {
     scroll_bar->setValue(std::max(0, top));
 }
 
-int ListViewport::region_height() const {
+int ListViewport::region_height() const
+{
     return inner->height();
 }

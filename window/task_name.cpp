@@ -4,7 +4,8 @@
 
 namespace {
 
-bool is_white_space(QChar c) {
+bool is_white_space(QChar c)
+{
     const char16_t u = c.unicode();
     return (u >= 0x0009 && u <= 0x000D) || (u >= 0x001C && u <= 0x0020) || u == 0x0085 ||
            u == 0x00A0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 ||
@@ -13,7 +14,8 @@ bool is_white_space(QChar c) {
 
 } // namespace
 
-QString trim_task_name(const QString &text) {
+QString trim_task_name(const QString &text)
+{
     // Every white-space code point lies in the BMP, so UTF-16 units can be tested one by one.
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -24,7 +26,8 @@ QString trim_task_name(const QString &text) {
     return text.sliced(begin, end - begin);
 }
 
-QString shortened_task_name(const QString &name) {
+QString shortened_task_name(const QString &name)
+{
     constexpr qsizetype shown_whole = 24;
     constexpr qsizetype kept = 21;
     const QList<uint> code_points = name.toUcs4();

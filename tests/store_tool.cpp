@@ -1,0 +1,44 @@
+// A small program over the document store, for tests that need a second process: one that
+// is killed in the middle of a save, or one that runs as another user.
+//   store_tool load PATH            reads the file; prints "ok" or why not
+//   store_tool save PATH [NAME...]  saves a document with these tasks; prints "ok" or why not
+//   store_tool loop PATH            saves the two loop documents in turn until killed
+
+#include "store/document_store.h"
+#include "tests/loop_documents.h"
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char *argv[])
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: store_tool load|save|loop PATH [NAME...]\n");
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    QString error;
+    if (std::strcmp(argv[1], "load") == 0) {
+        const LoadResult loaded = load_data(path);
+        error = loaded.error;
+    } else if (std::strcmp(argv[1], "save") == 0) {
+        Document document = empty_document();
+        for (int i = 3; i < argc; ++i)
+            document["items"].push_back(argv[i]);
+        save_data(path, document, &error);
+    } else if (std::strcmp(argv[1], "loop") == 0) {
+        const Document documents[] = {loop_document(0), loop_document(1)};
+        for (unsigned long count = 0;; ++count) {
+            if (!save_data(path, documents[count % 2], &error))
+                break;
+            if (count == 0) {
+                std::printf("saving\n"); // the test may kill from now on
+                std::fflush(stdout);
+            }
+        }
+    } else {
+        return 2;
+    }
+    std::printf("%s\n", error.isEmpty() ? "ok" : qPrintable(error));
+    return error.isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,312 @@
+// Faults that a data file meets in the wild: a crash in the middle of a save, folders and
+// files that can't be written, things that are not files, and damaged or hand-edited content.
+// None of them may cost a change that was saved, or touch a file that could not be read.
+
+#include "tests/app_fixture.h"
+#include "tests/loop_documents.h"
+#include "tests/pointer.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStyleFactory>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+QString store_tool()
+{
+    return QStringLiteral(STORE_TOOL);
+}
+
+QStringList files_in(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+struct ToolResult {
+    int exit_code = -1;
+    QString output;
+};
+
+// Runs the store tool as an ordinary user: as "nobody" when the tests run as root, whom
+// permission bits do not stop.
+ToolResult run_unprivileged(const QStringList &arguments)
+{
+    QProcess process;
+    if (geteuid() == 0) {
+        process.start(QStringLiteral("setpriv"),
+                      QStringList{QStringLiteral("--reuid=%1").arg(nobody),
+                                  QStringLiteral("--regid=%1").arg(nobody),
+                                  QStringLiteral("--clear-groups"), store_tool()} +
+                          arguments);
+    } else {
+        process.start(store_tool(), arguments);
+    }
+    process.waitForFinished(30000);
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed()};
+}
+
+// A folder that the unprivileged user owns.
+void give_to_the_user(const QString &path)
+{
+    if (geteuid() == 0)
+        QCOMPARE(chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+}
+
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+
+    void a_kill_during_a_save_never_costs_the_saved_file()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        const std::string written[] = {written_form(loop_document(0)),
+                                       written_form(loop_document(1))};
+        QString error;
+        QVERIFY(save_data(path, loop_document(0), &error));
+
+        constexpr int kills = 300;
+        int cut_mid_write = 0;
+        for (int kill = 0; kill < kills; ++kill) {
+            QProcess saver;
+            saver.start(store_tool(), {QStringLiteral("loop"), path});
+            QVERIFY(saver.waitForReadyRead(30000)); // it has saved once and goes on
+            QThread::usleep(QRandomGenerator::global()->bounded(0, 20000));
+            saver.kill(); // SIGKILL
+            QVERIFY(saver.waitForFinished());
+
+            const std::string bytes = read_file(path).toStdString();
+            QVERIFY2(
+                bytes == written[0] || bytes == written[1],
+                qPrintable(
+                    QStringLiteral("after kill %1 the file holds neither document").arg(kill)));
+            const QStringList files = files_in(folder.path());
+            QVERIFY2(files == QStringList{"tallyrow_data.json"} ||
+                         files == (QStringList{"tallyrow_data.json", "tallyrow_data.json.saving"}),
+                     qPrintable(files.join(u' ')));
+            cut_mid_write += files.size() == 2;
+        }
+        qInfo("%d kills, %d of them in the middle of writing a file, nothing lost", kills,
+              cut_mid_write);
+        QVERIFY2(cut_mid_write > 0,
+                 "no kill landed in the middle of a save: the test proves nothing");
+
+        // The next save clears away what the killed one left.
+        QVERIFY(save_data(path, loop_document(1), &error));
+        QCOMPARE(files_in(folder.path()), QStringList{"tallyrow_data.json"});
+    }
+
+    void unwritable_places_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("read-only folder") << "read-only folder"
+                                          << "save"
+                                          << "Permission denied";
+        QTest::newRow("read-only file") << "read-only file"
+                                        << "save"
+                                        << "Permission denied";
+        QTest::newRow("unreadable file") << "unreadable file"
+                                         << "load"
+                                         << "it can't be read (Permission denied)";
+        QTest::newRow("folder at the path, load") << "folder"
+                                                  << "load"
+                                                  << "it is a folder, not a file";
+        QTest::newRow("folder at the path, save") << "folder"
+                                                  << "save"
+                                                  << "it is a folder, not a file";
+        QTest::newRow("FIFO at the path, load") << "fifo"
+                                                << "load"
+                                                << "it is not a regular file";
+        QTest::newRow("FIFO at the path, save") << "fifo"
+                                                << "save"
+                                                << "it is not a regular file";
+    }
+
+    void unwritable_places()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, command);
+        QFETCH(QString, error);
+
+        QTemporaryDir outer;
+        const QString folder = outer.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkdir(folder));
+        give_to_the_user(outer.path());
+        give_to_the_user(folder);
+        const QString path = QDir(folder).filePath(QStringLiteral("tallyrow_data.json"));
+        const QByteArray content = R"({"items":["Read"]})";
+        const QByteArray native = QFile::encodeName(path);
+        if (setup == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else if (setup == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(native.constData(), 0644), 0);
+        } else {
+            write_file(path, content);
+        }
+        give_to_the_user(path);
+        if (setup == QLatin1String("read-only folder"))
+            QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        if (setup == QLatin1String("read-only file"))
+            QCOMPARE(chmod(native.constData(), 0444), 0);
+        if (setup == QLatin1String("unreadable file"))
+            QCOMPARE(chmod(native.constData(), 0000), 0);
+        const QStringList before = files_in(folder);
+
+        const ToolResult result = run_unprivileged({command, path, QStringLiteral("Walk")});
+        QCOMPARE(result.output, error);
+        QCOMPARE(result.exit_code, 1);
+        QCOMPARE(files_in(folder), before);
+        struct stat status {};
+        QCOMPARE(lstat(native.constData(), &status), 0);
+        if (setup == QLatin1String("folder"))
+            QVERIFY(S_ISDIR(status.st_mode));
+        else if (setup == QLatin1String("fifo"))
+            QVERIFY(S_ISFIFO(status.st_mode));
+        else
+            QCOMPARE(read_file(path), content);
+        chmod(QFile::encodeName(folder).constData(), 0755); // so that it can be cleaned up
+    }
+
+    void the_unprivileged_user_can_save_where_allowed()
+    {
+        // Shows that the cases above fail for the reason they name, not for another one.
+        QTemporaryDir outer;
+        give_to_the_user(outer.path());
+        const QString path = outer.filePath(QStringLiteral("tallyrow_data.json"));
+        const ToolResult result =
+            run_unprivileged({QStringLiteral("save"), path, QStringLiteral("Walk")});
+        QCOMPARE(result.output, QStringLiteral("ok"));
+        QVERIFY(read_file(path).contains("\"Walk\""));
+    }
+
+    void damaged_and_hand_edited_files_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("starts");
+        const QByteArray good =
+            R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"]}})";
+        QTest::newRow("all NUL bytes") << QByteArray(4096, '\0') << false;
+        QTest::newRow("NUL inside a name") << QByteArray("{\"items\": [\"a\0b\"]}", 18) << false;
+        QTest::newRow("escaped NUL in a name") << QByteArray(R"({"items": ["a\u0000b"]})") << true;
+        QTest::newRow("invalid UTF-8") << QByteArray("{\"items\": [\"\xc3\x28\"]}") << false;
+        QTest::newRow("overlong UTF-8") << QByteArray("{\"items\": [\"\xc0\xaf\"]}") << false;
+        QTest::newRow("lone surrogate escape") << QByteArray(R"({"items": ["\ud800"]})") << false;
+        QTest::newRow("byte-order mark") << "\xef\xbb\xbf" + good << true;
+        QTest::newRow("NaN") << QByteArray(R"({"items": [], "n": NaN})") << false;
+        QTest::newRow("Infinity") << QByteArray(R"({"items": [], "n": -Infinity})") << false;
+        QTest::newRow("duplicate member names")
+            << QByteArray(R"({"items": ["X"], "history": {}, "items": ["Read"]})") << true;
+        QTest::newRow("deep nesting kept aside")
+            << QByteArray(R"({"items": [], "deep": )") + nested(255) + "}" << true;
+        QTest::newRow("10,000-deep nesting kept aside")
+            << QByteArray(R"({"items": [], "deep": )") + nested(10000) + "}" << false;
+        QTest::newRow("brackets inside names do not count")
+            << "{\"items\": [\"" + QByteArray(1000, '[') + "\\\"]\"]}" << true;
+        QTest::newRow("10,000-deep nesting as the list")
+            << QByteArray(R"({"items": )") + nested(10000) + "}" << false;
+        QTest::newRow("top level a string") << QByteArray(R"("items")") << false;
+        QTest::newRow("top level null") << QByteArray("null") << false;
+        QTest::newRow("items null") << QByteArray(R"({"items": null})") << false;
+        QTest::newRow("items an object") << QByteArray(R"({"items": {"Read": true}})") << false;
+        QTest::newRow("history a string")
+            << QByteArray(R"({"items": [], "history": "x"})") << false;
+        QTest::newRow("today an object")
+            << QByteArray(R"({"items": [], "history": {"2024-03-01": {}}})") << false;
+        QTest::newRow("another day odd")
+            << QByteArray(R"({"items": [], "history": {"1999-01-01": 5}})") << true;
+        QTest::newRow("trailing garbage") << good + "}" << false;
+        QTest::newRow("two documents") << good + good << false;
+        QTest::newRow("comment") << "// mine\n" + good << false;
+    }
+
+    void damaged_and_hand_edited_files()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, starts);
+        AppFixture fixture(content);
+        QCOMPARE(fixture.app->startup_error().isEmpty(), starts);
+        QCOMPARE(fixture.root->isVisible(), starts);
+        if (!starts)
+            QVERIFY(fixture.app->startup_error().contains(fixture.path));
+        QCOMPARE(fixture.file_bytes(), content);
+    }
+
+    void a_file_cut_off_anywhere_is_refused_untouched()
+    {
+        const QByteArray whole = QByteArray::fromStdString(
+            written_form(Document::parse(R"({"items": ["Read", "Caf\u00e9"], "note": 1.5,
+                                             "history": {"2024-03-01": ["Read"], "2024-02-29": []}})")));
+        for (qsizetype length = 1; length < whole.size(); ++length) { // 0: no file, a new start
+            const QByteArray cut = whole.left(length);
+            AppFixture fixture(cut);
+            QVERIFY2(!fixture.app->startup_error().isEmpty(), cut.constData());
+            QCOMPARE(fixture.file_bytes(), cut);
+        }
+        AppFixture fixture(whole);
+        QVERIFY(fixture.app->startup_error().isEmpty());
+    }
+
+    void a_50_megabyte_file_starts_and_saves_whole()
+    {
+        Document document = Document::parse(R"({"items": ["Read"], "history": {}, "archive": []})");
+        const std::string line(1000, 'x');
+        for (int i = 0; i < 50 * 1024; ++i)
+            document["archive"].push_back(line);
+        const QByteArray content = QByteArray::fromStdString(written_form(document));
+        QVERIFY(content.size() > 50'000'000);
+        AppFixture fixture(content);
+        QVERIFY(fixture.app->startup_error().isEmpty());
+        QCOMPARE(fixture.file_bytes(), content);
+
+        Pointer pointer;
+        pointer.double_click(fixture.check_box(QStringLiteral("Read")));
+        document["history"]["2024-03-01"] = {"Read"};
+        QVERIFY(fixture.file_bytes() == QByteArray::fromStdString(written_form(document)));
+    }
+
+    void deep_nesting_is_written_back_as_it_was()
+    {
+        const QByteArray content = R"({"items":["Read"],"deep":)" + nested(255) + "}";
+        AppFixture fixture(content);
+        Pointer pointer;
+        pointer.double_click(fixture.check_box(QStringLiteral("Read")));
+        const LoadResult reloaded = load_data(fixture.path);
+        QVERIFY(reloaded.document);
+        QVERIFY((*reloaded.document)["deep"] == Document::parse(nested(255).toStdString()));
+    }
+};
+
+QTEST_MAIN(TestFaults)
+#include "test_faults.moc"
