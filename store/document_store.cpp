@@ -213,6 +213,8 @@ LoadResult parse_document(const std::string &bytes)
         return {Document::parse(bytes), {}};
     } catch (const nlohmann::json::parse_error &error) {
         return {std::nullopt, parse_error_reason(bytes, error)};
+    } catch (const nlohmann::json::out_of_range &) {
+        return {std::nullopt, QStringLiteral("it holds a number too large to read")};
     }
 }
 

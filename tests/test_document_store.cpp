@@ -179,6 +179,8 @@ private slots:
             << QByteArray("{\"items\": [\"caf\xe9\"]}") << QStringLiteral("it is not UTF-8 text");
         QTest::newRow("NaN") << QByteArray("{\"items\": [], \"n\": NaN}")
                              << QStringLiteral("it is not valid JSON");
+        QTest::newRow("number too large") << QByteArray("{\"items\": [], \"n\": 81e3084}")
+                                          << QStringLiteral("it holds a number too large to read");
         QTest::newRow("top level an array")
             << QByteArray("[\"Read\"]") << QStringLiteral("it does not hold a JSON object");
         QTest::newRow("no items") << QByteArray("{\"history\": {}}")
