@@ -2,7 +2,7 @@
 # Installs the Debian packages that building (and, with --test, testing) needs, if missing.
 set -eu
 
-packages="cmake make g++ qt6-base-dev nlohmann-json3-dev fonts-dejavu-core"
+packages="cmake make g++ qt6-base-dev nlohmann-json3-dev rapidjson-dev libbenchmark-dev fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
     packages="$packages xvfb xdotool xauth"
 fi

@@ -1,5 +1,8 @@
 #include "store/document_store.h"
 
+#include "store/document_builder.h"
+#include "store/fast_reader.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -9,8 +12,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace {
+
+enum class Reader { FastFirst, ThoroughOnly };
+LoadResult read_document(const std::string &bytes, Reader reader);
 
 QString system_reason(int error_number)
 {
@@ -80,14 +88,13 @@ bool write_all(int fd, const std::string &text, int *error_number)
     return true;
 }
 
-QString parse_error_reason(const std::string &text, const nlohmann::json::parse_error &error)
+QString parse_error_reason(const std::string &text, const std::string &what, size_t position)
 {
-    const std::string what = error.what();
     if (what.find("UTF-8") != std::string::npos || what.find("UTF-16") != std::string::npos)
         return QStringLiteral("it is not UTF-8 text");
 
     // The parser counts the byte it stopped at from 1.
-    const size_t end = std::min<size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
+    const size_t end = std::min<size_t>(position > 0 ? position - 1 : 0, text.size());
     int line = 1;
     size_t line_start = 0;
     for (size_t i = 0; i < end; ++i) {
@@ -203,20 +210,41 @@ LoadResult load_data(const QString &path)
 
 LoadResult parse_document(const std::string &bytes)
 {
+    return read_document(bytes, Reader::FastFirst);
+}
+
+LoadResult parse_document_thoroughly(const std::string &bytes)
+{
+    return read_document(bytes, Reader::ThoroughOnly);
+}
+
+namespace {
+
+LoadResult read_document(const std::string &bytes, Reader reader)
+{
     if (bytes.find_first_not_of(" \t\r\n") == std::string::npos)
         return {std::nullopt, QStringLiteral("it is empty")};
     // Writing and comparing documents recurse once per level; this keeps them within the stack.
     if (nesting_depth(bytes) > max_nesting_depth)
         return {std::nullopt,
                 QStringLiteral("it is nested more than %1 levels deep").arg(max_nesting_depth)};
-    try {
-        return {Document::parse(bytes), {}};
-    } catch (const nlohmann::json::parse_error &error) {
-        return {std::nullopt, parse_error_reason(bytes, error)};
-    } catch (const nlohmann::json::out_of_range &) {
-        return {std::nullopt, QStringLiteral("it holds a number too large to read")};
+    // Whatever the fast reader refuses is read again by the thorough one, which also says
+    // exactly what is wrong, and where.
+    if (reader == Reader::FastFirst) {
+        if (std::optional<Document> document = read_fast(bytes))
+            return {std::move(*document), {}};
     }
+    DocumentBuilder builder;
+    if (Document::sax_parse(bytes, &builder))
+        return {std::move(builder.document), {}};
+    constexpr int number_overflow = 406;
+    if (builder.failure.id == number_overflow)
+        return {std::nullopt, QStringLiteral("it holds a number too large to read")};
+    return {std::nullopt,
+            parse_error_reason(bytes, builder.failure.what, builder.failure.position)};
 }
+
+} // namespace
 
 QString document_problem(const Document &document, const std::string &today)
 {
@@ -246,7 +274,80 @@ std::string written_form(const Document &document)
     return document.dump(2, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+
+std::string dump(const Document &value)
+{
+    return value.dump(2, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+// A value's written form as it stands `levels` deep, where each line after its first is
+// indented two spaces per level. Strings hold no raw line breaks, so every one is a line's.
+void append_at_depth(std::string &out, const std::string &text, int levels)
+{
+    const std::string indent(2 * levels, ' ');
+    size_t start = 0;
+    for (size_t line_break; (line_break = text.find('\n', start)) != std::string::npos;
+         start = line_break + 1) {
+        out.append(text, start, line_break + 1 - start);
+        out += indent;
+    }
+    out.append(text, start);
+}
+
+void append_member_name(std::string &out, const std::string &name, int levels)
+{
+    out.append(2 * levels, ' ');
+    out += dump(Document(name));
+    out += ": ";
+}
+
+} // namespace
+
+std::string DocumentWriter::written_form(const Document &document)
+{
+    const auto history = document.is_object() ? document.find("history") : document.end();
+    if (history == document.end() || !history->is_object() || history->empty())
+        return ::written_form(document);
+
+    std::string out = "{\n";
+    for (auto member = document.begin(); member != document.end(); ++member) {
+        append_member_name(out, member.key(), 1);
+        if (member != history) {
+            append_at_depth(out, dump(member.value()), 1);
+        } else {
+            out += "{\n";
+            for (auto day = history->begin(); day != history->end(); ++day) {
+                append_member_name(out, day.key(), 2);
+                // Only lists of names are kept: the comparison is exact for them, where it
+                // would take 1 and 1.0 for the same value.
+                if (!is_array_of_strings(day.value())) {
+                    append_at_depth(out, dump(day.value()), 2);
+                } else {
+                    WrittenDay &written = days[day.key()];
+                    if (written.text.empty() || written.value != day.value()) {
+                        written.value = day.value();
+                        written.text.clear();
+                        append_at_depth(written.text, dump(day.value()), 2);
+                    }
+                    out += written.text;
+                }
+                out += std::next(day) == history->end() ? "\n" : ",\n";
+            }
+            out += "  }";
+        }
+        out += std::next(member) == document.end() ? "\n" : ",\n";
+    }
+    out += "}";
+    return out;
+}
+
 bool save_data(const QString &path, const Document &document, QString *error)
+{
+    return write_data_file(path, written_form(document), error);
+}
+
+bool write_data_file(const QString &path, const std::string &text, QString *error)
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -288,7 +389,7 @@ bool save_data(const QString &path, const Document &document, QString *error)
         return fail_and_clean_up(errno);
 
     int error_number = 0;
-    if (!write_all(file.get(), written_form(document), &error_number))
+    if (!write_all(file.get(), text, &error_number))
         return fail_and_clean_up(error_number);
     if (::fsync(file.get()) != 0 || !file.close())
         return fail_and_clean_up(errno);

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 // The whole of what the program remembers: {"items": [...], "history": {day: [...]}}.
 // ordered_json keeps members in the order they were read or inserted.
@@ -24,6 +25,9 @@ struct LoadResult {
 // Turns the bytes of a data file into a document, or says why they are not one.
 LoadResult parse_document(const std::string &bytes);
 
+// The same with the thorough reader alone, which the fast one must agree with.
+LoadResult parse_document_thoroughly(const std::string &bytes);
+
 // Reads and parses the data file. No file at all gives the empty document and creates
 // nothing. A file that exists but can't be read or parsed gives an error and is not touched.
 LoadResult load_data(const QString &path);
@@ -34,6 +38,24 @@ QString document_problem(const Document &document, const std::string &today);
 
 // The document as it is written to the file: two-space indentation, ASCII only.
 std::string written_form(const Document &document);
+
+// Writes documents in their written form like `written_form`, but remembers the text of
+// each "history" day it wrote and writes a day anew only when its value has changed: after
+// years of use almost all of the file is days that no save changes again.
+class DocumentWriter {
+public:
+    std::string written_form(const Document &document);
+
+private:
+    struct WrittenDay {
+        Document value;
+        std::string text;
+    };
+    std::unordered_map<std::string, WrittenDay> days;
+};
+
+// Replaces the data file with `text`, atomically (as `save_data` does).
+bool write_data_file(const QString &path, const std::string &text, QString *error);
 
 // Replaces the data file with the document, atomically: the old content stays whole
 // unless the new content is completely on disk. Something other than a file at the path (a

@@ -107,6 +107,38 @@ private slots:
         QCOMPARE(QString::fromStdString((*loaded.document)["items"][0].get<std::string>()), name);
     }
 
+    void the_remembering_writer_writes_what_the_plain_one_does()
+    {
+        DocumentWriter writer;
+        Document document = parse(R"({"items": ["Read", "Caf\u00e9"], "x": {"a": [1, {}], "b": []},
+                                      "history": {"2024-03-01": ["Read"], "2024-03-02": [],
+                                                  "odd": [1], "2024-03-03": ["Caf\u00e9", "Read"]}})");
+        const auto check = [&](const char *step) {
+            QVERIFY2(writer.written_form(document) == written_form(document), step);
+        };
+        check("first write");
+        check("nothing changed");
+        document["history"]["2024-03-01"].push_back("Caf\u00e9");
+        check("a day changed");
+        document["history"]["2024-03-04"] = {"Read"};
+        check("a day added");
+        document["history"]["odd"] = {1.0};
+        check("1 became 1.0");
+        document["history"]["2024-03-02"] = Document::object();
+        check("a day became an object");
+        document["history"].erase("2024-03-03");
+        check("a day removed");
+        document["items"].push_back("Walk");
+        document["zzz"] = nullptr;
+        check("other members changed");
+        document["history"] = Document::object();
+        check("history emptied");
+        document.erase("history");
+        check("history gone");
+        document = Document::array();
+        check("not an object");
+    }
+
     void no_file_gives_the_empty_document_and_creates_nothing()
     {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));

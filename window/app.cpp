@@ -478,7 +478,7 @@ bool App::eventFilter(QObject *watched, QEvent *event)
 bool App::save_data()
 {
     QString reason;
-    if (::save_data(data_file, data, &reason)) {
+    if (write_data_file(data_file, writer.written_form(data), &reason)) {
         unsaved_change = false;
         return true;
     }
@@ -497,7 +497,7 @@ bool App::confirm_close()
 {
     while (unsaved_change) {
         QString reason;
-        if (::save_data(data_file, data, &reason)) {
+        if (write_data_file(data_file, writer.written_form(data), &reason)) {
             unsaved_change = false;
             break;
         }

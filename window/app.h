@@ -68,6 +68,7 @@ private:
     QString data_file;
     Clock clock;
     QString load_error;
+    DocumentWriter writer;
     bool unsaved_change = false;
 
     Document data;

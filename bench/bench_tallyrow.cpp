@@ -1,0 +1,168 @@
+// Speed of what the user waits for: loading and saving the data file, a flip from the double
+// click to the file on disk, rebuilding the rows, and the end-of-day report; beside the cost
+// of writing the same bytes with a plain write and fsync.
+
+#include "bench/document_generator.h"
+#include "window/app.h"
+#include "window/day_summary.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ten_years = 3650;
+constexpr int one_year = 365;
+
+// The documents by the number of days they hold, generated once.
+const Document &document_of(int days, int tasks = 30)
+{
+    static std::map<std::pair<int, int>, Document> documents;
+    auto [place, added] = documents.try_emplace({days, tasks});
+    if (added)
+        place->second = days == 0 && tasks == 0 ? empty_document() : generated_document(days, tasks);
+    return place->second;
+}
+
+QString file_with(const QTemporaryDir &folder, const Document &document)
+{
+    const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+    QString error;
+    save_data(path, document, &error);
+    return path;
+}
+
+const char *label(int days)
+{
+    return days == ten_years ? "10 years" : days == one_year ? "1 year" : "empty";
+}
+
+void load(benchmark::State &state)
+{
+    const int days = static_cast<int>(state.range(0));
+    QTemporaryDir folder;
+    const QString path = file_with(folder, document_of(days, days ? 30 : 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(load_data(path));
+    state.SetLabel(label(days));
+}
+
+void save(benchmark::State &state)
+{
+    const int days = static_cast<int>(state.range(0));
+    const Document &document = document_of(days, days ? 30 : 0);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+    QString error;
+    for (auto _ : state)
+        save_data(path, document, &error);
+    state.SetBytesProcessed(state.iterations() * written_form(document).size());
+    state.SetLabel(label(days));
+}
+
+void written_text(benchmark::State &state)
+{
+    const Document &document = document_of(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(written_form(document));
+    state.SetLabel(label(static_cast<int>(state.range(0))));
+}
+
+// The disk's part: the same number of bytes, written and flushed with no serializing at all.
+void plain_write_and_fsync(benchmark::State &state)
+{
+    const int days = static_cast<int>(state.range(0));
+    const std::string text = written_form(document_of(days, days ? 30 : 0));
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("plain")));
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        benchmark::DoNotOptimize(::write(fd, text.data(), text.size()));
+        ::fsync(fd);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+    state.SetLabel(label(days));
+}
+
+// A double click on a check box until the file is on disk, on the last day of the history.
+void flip(benchmark::State &state)
+{
+    const int days = static_cast<int>(state.range(0));
+    QTemporaryDir folder;
+    const QString path = file_with(folder, document_of(days));
+    const QDateTime last_day(QDate(2016, 1, 1).addDays(days - 1), QTime(12, 0));
+    QWidget root;
+    App app(&root, path, [last_day] { return last_day; });
+    root.show();
+    QApplication::processEvents();
+    QCheckBox *check = root.findChild<QCheckBox *>();
+    const QPointF at(5, 5);
+    for (auto _ : state) {
+        QMouseEvent double_click(QEvent::MouseButtonDblClick, at, check->mapToGlobal(at),
+                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(check, &double_click);
+    }
+    state.SetLabel(label(days));
+}
+
+void refresh(benchmark::State &state)
+{
+    const int tasks = static_cast<int>(state.range(0));
+    QTemporaryDir folder;
+    const QString path = file_with(folder, document_of(30, tasks));
+    const QDateTime last_day(QDate(2016, 1, 30), QTime(12, 0));
+    QWidget root;
+    App app(&root, path, [last_day] { return last_day; });
+    root.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        app.refresh();
+        // The old rows are deleted and the new ones shown once back in the event loop.
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.SetComplexityN(tasks);
+}
+
+void report(benchmark::State &state)
+{
+    QStringList items, done;
+    for (int i = 0; i < 30; ++i) {
+        items.append(QStringLiteral("%1. Practice the piano daily").arg(i));
+        if (i % 5 < 3)
+            done.append(items.last());
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(day_summary(QStringLiteral("2024-03-01"), items, done));
+}
+
+} // namespace
+
+BENCHMARK(load)->Arg(0)->Arg(one_year)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(save)->Arg(0)->Arg(one_year)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_write_and_fsync)->Arg(0)->Arg(one_year)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(written_text)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(flip)->Arg(one_year)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(refresh)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(report)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

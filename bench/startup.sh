@@ -1,0 +1,40 @@
+#!/bin/sh
+# Start-up time (until the window is mapped) and peak memory of Daily Tallyrow with an empty
+# and a 10-year data file, beside a bare Qt window with one label, in one run on a private Xvfb.
+#   bench/startup.sh [RUNS]          (after a build in build/; needs xvfb)
+set -eu
+cd "$(dirname "$0")/.."
+runs=${1:-21}
+work=$(mktemp -d)
+display=:$(( $$ % 100 + 250 ))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+sleep 1
+export DISPLAY=$display
+
+mkdir "$work/empty" "$work/ten_years" "$work/bare"
+cp build/tallyrow "$work/empty/"
+cp build/tallyrow "$work/ten_years/"
+build/bench/generate_document 3650 30 > "$work/ten_years/tallyrow_data.json"
+cp build/bench/bare_window "$work/bare/"
+
+# Runs alternate between the three, so that whatever else the machine does falls on all alike.
+for run in $(seq "$runs"); do
+    for variant in bare empty ten_years; do
+        program=$work/$variant/tallyrow
+        [ "$variant" = bare ] && program=$work/bare/bare_window
+        build/bench/startup_timer "$program" >> "$work/$variant.times"
+    done
+done
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+bare_ms=$(cut -d' ' -f1 "$work/bare.times" | median)
+bare_kib=$(cut -d' ' -f2 "$work/bare.times" | median)
+echo "runs: $runs each; file: $(wc -c < "$work/ten_years/tallyrow_data.json") bytes for 10 years"
+printf '%-12s %10s %8s %12s %8s\n' variant "start ms" ratio "peak KiB" ratio
+for variant in bare empty ten_years; do
+    ms=$(cut -d' ' -f1 "$work/$variant.times" | median)
+    kib=$(cut -d' ' -f2 "$work/$variant.times" | median)
+    awk -v v="$variant" -v ms="$ms" -v kib="$kib" -v bms="$bare_ms" -v bkib="$bare_kib" \
+        'BEGIN { printf "%-12s %10s %8.2f %12s %8.2f\n", v, ms, ms / bms, kib, kib / bkib }'
+done

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "store/document_store.h"
+
+#include <optional>
+#include <string>
+
+// Reads JSON text many times faster than the thorough reader, into the same document, or
+// gives nothing for anything it does not take: then the thorough reader must decide.
+std::optional<Document> read_fast(const std::string &bytes);
