@@ -246,14 +246,18 @@ void App::refresh()
 {
     const double scroll_pos = canvas->top_fraction();
 
-    // Rows may be in the middle of handling an event of their own (a warning box runs an
-    // event loop), so they are deleted once control is back in the event loop.
+    // Rows are put into a hidden container and shown with it in one go, not one by one, and
+    // the old ones are deleted before the new ones exist, so that neither step has to walk
+    // the other's rows. No row is handling an event of its own here: rebuilds run from the
+    // buttons, and a new day waits until no dialog is open.
+    inner->hide();
     QLayout *rows_layout = inner->layout();
+    QList<QWidget *> old_rows;
     while (QLayoutItem *item = rows_layout->takeAt(0)) {
-        item->widget()->hide();
-        item->widget()->deleteLater();
+        old_rows.append(item->widget());
         delete item;
     }
+    qDeleteAll(old_rows);
     check_vars.clear();
     row_frames.clear();
 
@@ -282,6 +286,7 @@ void App::refresh()
         row_frames.insert(name, row);
         check_vars.insert(name, check);
     }
+    inner->show();
     rows_layout->activate();
 
     update_progress();
@@ -445,16 +450,13 @@ bool App::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
 
-    const QVariant task = watched->property(task_property);
-    if (!task.isValid())
-        return false;
-    const QString name = task.toString();
     auto *check = qobject_cast<QCheckBox *>(watched);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonDblClick: {
         if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
             return false;
+        const QString name = watched->property(task_property).toString();
         // On the row a double click is two presses. On the check box a press only selects
         // and a double click flips the mark; the box's own toggling never runs.
         if (!check || event->type() == QEvent::MouseButtonPress)
@@ -462,6 +464,7 @@ bool App::eventFilter(QObject *watched, QEvent *event)
         else
             _debug_toggle(name);
         return check != nullptr;
+    }
     case QEvent::Enter:
         if (check)
             set_colour(check, QPalette::WindowText, hovered_name_colour);
@@ -519,6 +522,12 @@ bool App::confirm_close()
 
 void App::check_date()
 {
+    // A dialog may have been opened by a row's own handler (a warning after a failed save);
+    // the rows must outlive it, so the new day waits until it is closed.
+    if (QApplication::activeModalWidget()) {
+        midnight_timer.start(1000);
+        return;
+    }
     const QString key = QString::fromStdString(day_key(clock().date()));
     if (key != today) {
         today = key;
