@@ -304,42 +304,52 @@ void append_member_name(std::string &out, const std::string &name, int levels)
 
 } // namespace
 
-std::string DocumentWriter::written_form(const Document &document)
+const std::string &DocumentWriter::written_form(const Document &document)
 {
     const auto history = document.is_object() ? document.find("history") : document.end();
-    if (history == document.end() || !history->is_object() || history->empty())
-        return ::written_form(document);
+    if (history == document.end() || !history->is_object() || history->empty()) {
+        text = ::written_form(document);
+        return text;
+    }
 
-    std::string out = "{\n";
+    // The buffer keeps its size from one save to the next: no growing, no fresh pages.
+    text.clear();
+    text += "{\n";
     for (auto member = document.begin(); member != document.end(); ++member) {
-        append_member_name(out, member.key(), 1);
+        append_member_name(text, member.key(), 1);
         if (member != history) {
-            append_at_depth(out, dump(member.value()), 1);
+            append_at_depth(text, dump(member.value()), 1);
         } else {
-            out += "{\n";
-            for (auto day = history->begin(); day != history->end(); ++day) {
-                append_member_name(out, day.key(), 2);
+            text += "{\n";
+            days.resize(history->size());
+            size_t position = 0;
+            for (auto day = history->begin(); day != history->end(); ++day, ++position) {
                 // Only lists of names are kept: the comparison is exact for them, where it
                 // would take 1 and 1.0 for the same value.
                 if (!is_array_of_strings(day.value())) {
-                    append_at_depth(out, dump(day.value()), 2);
+                    append_member_name(text, day.key(), 2);
+                    append_at_depth(text, dump(day.value()), 2);
                 } else {
-                    WrittenDay &written = days[day.key()];
-                    if (written.text.empty() || written.value != day.value()) {
+                    // Days keep their places from one save to the next; a new one comes last.
+                    WrittenDay &written = days[position];
+                    if (written.text.empty() || written.name != day.key() ||
+                        written.value != day.value()) {
+                        written.name = day.key();
                         written.value = day.value();
                         written.text.clear();
+                        append_member_name(written.text, day.key(), 2);
                         append_at_depth(written.text, dump(day.value()), 2);
                     }
-                    out += written.text;
+                    text += written.text;
                 }
-                out += std::next(day) == history->end() ? "\n" : ",\n";
+                text += std::next(day) == history->end() ? "\n" : ",\n";
             }
-            out += "  }";
+            text += "  }";
         }
-        out += std::next(member) == document.end() ? "\n" : ",\n";
+        text += std::next(member) == document.end() ? "\n" : ",\n";
     }
-    out += "}";
-    return out;
+    text += "}";
+    return text;
 }
 
 bool save_data(const QString &path, const Document &document, QString *error)

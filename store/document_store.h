@@ -5,7 +5,7 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 // The whole of what the program remembers: {"items": [...], "history": {day: [...]}}.
 // ordered_json keeps members in the order they were read or inserted.
@@ -44,14 +44,17 @@ std::string written_form(const Document &document);
 // years of use almost all of the file is days that no save changes again.
 class DocumentWriter {
 public:
-    std::string written_form(const Document &document);
+    // The text stays valid until the next call.
+    const std::string &written_form(const Document &document);
 
 private:
     struct WrittenDay {
+        std::string name;
         Document value;
-        std::string text;
+        std::string text; // the member's whole line, name and value, as it stands in the file
     };
-    std::unordered_map<std::string, WrittenDay> days;
+    std::vector<WrittenDay> days; // in the order of "history"
+    std::string text;
 };
 
 // Replaces the data file with `text`, atomically (as `save_data` does).
