@@ -12,8 +12,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
-#include <vector>
 
 namespace {
 
@@ -200,6 +198,7 @@ LoadResult load_data(const QString &path)
         return {std::nullopt, QStringLiteral("it is not a regular file")};
 
     std::string text;
+    text.reserve(static_cast<size_t>(status.st_size));
     int error_number = 0;
     if (!read_all(file.get(), &text, &error_number))
         return {std::nullopt,

@@ -46,6 +46,12 @@ void press_return_in(const QString &window)
              QStringLiteral("Return")});
 }
 
+bool write_file(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
 QByteArray read_file(const QString &path)
 {
     QFile file(path);
@@ -182,10 +188,7 @@ private slots:
 
         QTemporaryDir folder;
         const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
-        QFile file(data_file);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
+        QVERIFY(write_file(data_file, content));
 
         RunningProgram program(folder.path());
         const QString window = program.window(QStringLiteral("Daily Tallyrow"));
@@ -227,10 +230,7 @@ private slots:
         QTemporaryDir folder;
         const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
         const QByteArray content = "{\"items\": [\"Read\",";
-        QFile file(data_file);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
+        QVERIFY(write_file(data_file, content));
 
         RunningProgram program(folder.path());
         const QString box = program.window(QStringLiteral("Daily Tallyrow"));

@@ -35,8 +35,7 @@ constexpr char task_property[] = "task_name";
 
 QFont ui_font(int points, QFont::Weight weight = QFont::Normal, bool italic = false)
 {
-    QFont font(QStringLiteral("Segoe UI"), points, weight, italic);
-    return font;
+    return QFont(QStringLiteral("Segoe UI"), points, weight, italic);
 }
 
 void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
