@@ -4,6 +4,7 @@
 #include "window/list_viewport.h"
 #include "window/progress_bar.h"
 
+#include <QAccessible>
 #include <QScrollBar>
 #include <QStyleFactory>
 
@@ -229,6 +230,21 @@ private slots:
         pointer.click(check);
         QCOMPARE(fixture.text_of("sel_label"), name);
         QCOMPARE(fixture.widget<QLabel>("sel_label")->textFormat(), Qt::PlainText);
+    }
+
+    void check_boxes_tell_a_screen_reader_their_task_and_mark()
+    {
+        AppFixture fixture(data_file({QStringLiteral("Tom & Jerry"), QStringLiteral("B")},
+                                     {QStringLiteral("Tom & Jerry")}));
+        QAccessibleInterface *tom =
+            QAccessible::queryAccessibleInterface(fixture.check_box(QStringLiteral("Tom & Jerry")));
+        QVERIFY(tom);
+        QCOMPARE(tom->text(QAccessible::Name), QStringLiteral("Tom & Jerry"));
+        QVERIFY(tom->state().checkable);
+        QVERIFY(tom->state().checked);
+        QVERIFY(!QAccessible::queryAccessibleInterface(fixture.check_box(QStringLiteral("B")))
+                     ->state()
+                     .checked);
     }
 
     void the_selection_label_shortens_long_names_data()
