@@ -4,7 +4,6 @@
 #include "store/fast_reader.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -21,6 +20,11 @@ LoadResult read_document(const std::string &bytes, Reader reader);
 QString system_reason(int error_number)
 {
     return QString::fromLocal8Bit(std::strerror(error_number));
+}
+
+LoadResult unreadable(int error_number)
+{
+    return {std::nullopt, QStringLiteral("it can't be read (%1)").arg(system_reason(error_number))};
 }
 
 // Closes a descriptor on every way out of a function.
@@ -187,11 +191,11 @@ LoadResult load_data(const QString &path)
     if (file.get() < 0) {
         if (errno == ENOENT)
             return {empty_document(), {}};
-        return {std::nullopt, QStringLiteral("it can't be read (%1)").arg(system_reason(errno))};
+        return unreadable(errno);
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0)
-        return {std::nullopt, QStringLiteral("it can't be read (%1)").arg(system_reason(errno))};
+        return unreadable(errno);
     if (S_ISDIR(status.st_mode))
         return {std::nullopt, QStringLiteral("it is a folder, not a file")};
     if (!S_ISREG(status.st_mode))
@@ -201,8 +205,7 @@ LoadResult load_data(const QString &path)
     text.reserve(static_cast<size_t>(status.st_size));
     int error_number = 0;
     if (!read_all(file.get(), &text, &error_number))
-        return {std::nullopt,
-                QStringLiteral("it can't be read (%1)").arg(system_reason(error_number))};
+        return unreadable(error_number);
 
     return parse_document(text);
 }

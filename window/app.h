@@ -29,8 +29,6 @@ public:
     // Why the data file can't be used, or empty. When set, the window was left unbuilt and
     // must not be shown.
     QString startup_error() const { return load_error; }
-    const Document &document() const { return data; }
-    QString day() const { return today; }
 
     // Rows and marks
     void refresh();
@@ -54,7 +52,6 @@ private:
     void _scroll_to_item(const QString &name);
     void _debug_toggle(const QString &name);
     void move_selected(int step);
-    void set_row_colour(QWidget *row, const QColor &colour);
     bool save_data();
     bool confirm_close();
     void check_date();
