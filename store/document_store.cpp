@@ -4,6 +4,7 @@
 #include "store/fast_reader.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -354,6 +355,18 @@ const std::string &DocumentWriter::written_form(const Document &document)
     return text;
 }
 
+QString resolved_data_file(const QString &path)
+{
+    const QFileInfo info(path);
+    if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty())
+        return canonical;
+    if (info.isSymLink())
+        return path;
+    // No file yet: the same folder reached through a link is still the same place.
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? path : QDir(folder).filePath(info.fileName());
+}
+
 bool save_data(const QString &path, const Document &document, QString *error)
 {
     return write_data_file(path, written_form(document), error);
@@ -368,9 +381,7 @@ bool write_data_file(const QString &path, const std::string &text, QString *erro
     };
 
     // A data file that is a link to elsewhere is written where the link points.
-    const QFileInfo info(path);
-    const QString target =
-        info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : path;
+    const QString target = resolved_data_file(path);
     const QString temporary = temporary_path(target);
     const QByteArray native_target = QFile::encodeName(target);
     const QByteArray native_temporary = QFile::encodeName(temporary);

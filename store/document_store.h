@@ -57,6 +57,10 @@ private:
     std::string text;
 };
 
+// The file that a save at `path` replaces: where links lead, followed to the end. A link that
+// leads nowhere is left as it is.
+QString resolved_data_file(const QString &path);
+
 // Replaces the data file with `text`, atomically (as `save_data` does).
 bool write_data_file(const QString &path, const std::string &text, QString *error);
 

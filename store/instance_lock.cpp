@@ -1,45 +1,122 @@
 #include "store/instance_lock.h"
 
+#include "store/document_store.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The process that wrote its number into the lock file, if it did; only for the message.
+QString owner_of(int descriptor)
+{
+    char text[32] = {};
+    const ssize_t count = ::pread(descriptor, text, sizeof text - 1, 0);
+    bool number = false;
+    const qint64 pid = count > 0 ? QByteArray(text, count).trimmed().toLongLong(&number) : 0;
+    return number && pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString();
+}
+
+bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
 
 InstanceLock::InstanceLock(const QString &data_file)
     : data_file(data_file)
-    , lock_file(data_file + QStringLiteral(".lock"))
+    , lock_path(resolved_data_file(data_file) + QStringLiteral(".lock"))
 {
-    // The lock is held for the whole run; its age says nothing about whether its owner is alive.
-    lock_file.setStaleLockTime(0);
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (descriptor < 0)
+        return;
+    // Removed while still held, so that a copy that opened it meanwhile sees it is gone.
+    struct stat held {}, there {};
+    const QByteArray path = QFile::encodeName(lock_path);
+    if (::fstat(descriptor, &held) == 0 && S_ISREG(held.st_mode) &&
+        ::lstat(path.constData(), &there) == 0 && same_file(held, there))
+        ::unlink(path.constData());
+    ::close(descriptor);
 }
 
 bool InstanceLock::acquire(QString *error)
 {
-    if (lock_file.tryLock(0))
-        return true;
+    // The kernel drops the lock when its process dies, however it dies: neither the file's
+    // content nor its age decides. QLockFile decides by content, which a copy killed while
+    // writing it leaves empty, and that kept every later start out.
+    const QByteArray path = QFile::encodeName(lock_path);
+    for (;;) {
+        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0 && errno == EISDIR) // a folder of that name locks as well as a file
+            fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            const int reason = errno;
+            if (reason == EACCES || reason == EROFS || reason == EPERM) {
+                *error = QStringLiteral(
+                             "Daily Tallyrow can't create files in the folder \"%1\", where it "
+                             "keeps its data file, so it could not save any change.\n\n"
+                             "Allow writing to that folder, or move the program to a folder "
+                             "of your own.")
+                             .arg(native(QFileInfo(lock_path).absolutePath()));
+            } else if (reason == ELOOP) {
+                *error = QStringLiteral("Daily Tallyrow can't use its lock file \"%1\": it is a "
+                                        "link to another place.\n\nRemove the link, then start "
+                                        "Daily Tallyrow again.")
+                             .arg(native(lock_path));
+            } else {
+                *error = QStringLiteral("Daily Tallyrow could not create its lock file \"%1\": %2.")
+                             .arg(native(lock_path), QString::fromLocal8Bit(std::strerror(reason)));
+            }
+            return false;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int reason = errno;
+            const QString owner = reason == EWOULDBLOCK ? owner_of(fd) : QString();
+            ::close(fd);
+            if (reason == EWOULDBLOCK) {
+                *error = QStringLiteral(
+                             "Daily Tallyrow is already running%1 with the data file \"%2\".\n\n"
+                             "Use the window that is open, or close it before starting again.")
+                             .arg(owner, native(data_file));
+            } else {
+                *error = QStringLiteral("Daily Tallyrow could not lock its lock file \"%1\": %2.")
+                             .arg(native(lock_path), QString::fromLocal8Bit(std::strerror(reason)));
+            }
+            return false;
+        }
+        // A copy that was closing may have removed the file between our open and our lock.
+        struct stat held {}, there {};
+        if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &there) == 0 &&
+            same_file(held, there)) {
+            descriptor = fd;
+            break;
+        }
+        ::close(fd);
+    }
 
-    switch (lock_file.error()) {
-    case QLockFile::LockFailedError: {
-        qint64 pid = 0;
-        QString host, application;
-        const QString owner = lock_file.getLockInfo(&pid, &host, &application)
-                                  ? QStringLiteral(" (process %1)").arg(pid)
-                                  : QString();
-        *error = QStringLiteral("Daily Tallyrow is already running%1 with the data file \"%2\".\n\n"
-                                "Use the window that is open, or close it before starting again.")
-                     .arg(owner, QDir::toNativeSeparators(data_file));
-        return false;
+    struct stat held {};
+    if (::fstat(descriptor, &held) == 0 && S_ISREG(held.st_mode)) {
+        const QByteArray pid = QByteArray::number(::getpid()) + '\n';
+        if (::ftruncate(descriptor, 0) != 0 || ::pwrite(descriptor, pid.data(), pid.size(), 0) < 0) {
+            // Only a second copy's message would lack the number; the lock holds all the same.
+        }
     }
-    case QLockFile::PermissionError:
-        *error = QStringLiteral("Daily Tallyrow can't create files in the folder \"%1\", where it "
-                                "keeps its data file, so it could not save any change.\n\n"
-                                "Allow writing to that folder, or move the program to a folder "
-                                "of your own.")
-                     .arg(QDir::toNativeSeparators(QFileInfo(data_file).absolutePath()));
-        return false;
-    case QLockFile::UnknownError:
-    case QLockFile::NoError:
-        break;
-    }
-    *error = QStringLiteral("Daily Tallyrow could not create its lock file \"%1\".")
-                 .arg(QDir::toNativeSeparators(lock_file.fileName()));
-    return false;
+    return true;
 }

@@ -1,19 +1,23 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
 // Keeps a second copy of the program off the same data file: each copy saves the whole
 // document it read at its start, so two of them would overwrite each other's changes.
 class InstanceLock {
 public:
+    // The lock belongs to the file that saves actually replace, however `data_file` reaches it.
     explicit InstanceLock(const QString &data_file);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
 
-    // Takes the lock, or says in plain words why not. A lock left behind by a copy that
-    // crashed or was killed does not count.
+    // Takes the lock, or says in plain words why not. Only a running copy holds it: whatever
+    // a crashed or killed copy left in the lock file does not count.
     bool acquire(QString *error);
 
 private:
     QString data_file;
-    QLockFile lock_file;
+    QString lock_path;
+    int descriptor = -1;
 };

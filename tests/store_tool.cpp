@@ -3,17 +3,21 @@
 //   store_tool load PATH            reads the file; prints "ok" or why not
 //   store_tool save PATH [NAME...]  saves a document with these tasks; prints "ok" or why not
 //   store_tool loop PATH            saves the two loop documents in turn until killed
+//   store_tool lock PATH            takes the single-copy lock, prints "locked" and holds it
+//                                   until killed; or prints why not
 
 #include "store/document_store.h"
+#include "store/instance_lock.h"
 #include "tests/loop_documents.h"
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: store_tool load|save|loop PATH [NAME...]\n");
+        std::fprintf(stderr, "usage: store_tool load|save|loop|lock PATH [NAME...]\n");
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[2]);
@@ -35,6 +39,14 @@ int main(int argc, char *argv[])
                 std::printf("saving\n"); // the test may kill from now on
                 std::fflush(stdout);
             }
+        }
+    } else if (std::strcmp(argv[1], "lock") == 0) {
+        InstanceLock lock(path);
+        if (lock.acquire(&error)) {
+            std::printf("locked\n");
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
         }
     } else {
         return 2;

@@ -1,10 +1,13 @@
 #include "store/instance_lock.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/time.h>
+#include <unistd.h>
 
 class TestInstanceLock : public QObject {
     Q_OBJECT
@@ -58,6 +61,81 @@ private slots:
         InstanceLock next(data_file);
         QString error;
         QVERIFY2(next.acquire(&error), qPrintable(error));
+    }
+
+    void a_lock_file_that_nobody_holds_never_blocks_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("folder");
+        // What a copy killed while writing its lock leaves, and what else may be found there.
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("not a lock") << QByteArray("hello\n") << false;
+        QTest::newRow("naming this very process")
+            << QByteArray::number(QCoreApplication::applicationPid()) + "\nx\n" << false;
+        QTest::newRow("a folder") << QByteArray() << true;
+    }
+
+    void a_lock_file_that_nobody_holds_never_blocks()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, folder);
+        QTemporaryDir place;
+        const QString data_file = place.filePath(QStringLiteral("tallyrow_data.json"));
+        const QString lock_path = data_file + QStringLiteral(".lock");
+        if (folder) {
+            QVERIFY(QDir().mkdir(lock_path));
+        } else {
+            QFile lock(lock_path);
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(content);
+        }
+
+        InstanceLock next(data_file);
+        QString error;
+        QVERIFY2(next.acquire(&error), qPrintable(error));
+        InstanceLock second(data_file);
+        QVERIFY(!second.acquire(&error));
+        QVERIFY2(error.contains(QStringLiteral("already running")), qPrintable(error));
+    }
+
+    void a_copy_in_another_process_holds_the_lock_until_it_dies()
+    {
+        QTemporaryDir place;
+        const QString data_file = place.filePath(QStringLiteral("tallyrow_data.json"));
+        QProcess holder;
+        holder.start(QStringLiteral(STORE_TOOL), {QStringLiteral("lock"), data_file});
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+
+        InstanceLock here(data_file);
+        QString error;
+        QVERIFY(!here.acquire(&error));
+        QVERIFY2(error.contains(QStringLiteral("already running (process %1)").arg(holder.processId())),
+                 qPrintable(error));
+
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        QVERIFY2(here.acquire(&error), qPrintable(error));
+    }
+
+    void one_file_reached_through_a_link_is_locked_once()
+    {
+        QTemporaryDir place;
+        QVERIFY(QDir(place.path()).mkpath(QStringLiteral("a")));
+        QVERIFY(QDir(place.path()).mkpath(QStringLiteral("b")));
+        const QString real = place.filePath(QStringLiteral("a/tallyrow_data.json"));
+        const QString link = place.filePath(QStringLiteral("b/tallyrow_data.json"));
+        QFile file(real);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QFile::link(real, link));
+
+        InstanceLock in_a(real);
+        QString error;
+        QVERIFY2(in_a.acquire(&error), qPrintable(error));
+        InstanceLock in_b(link);
+        QVERIFY(!in_b.acquire(&error));
+        QVERIFY2(error.contains(QStringLiteral("already running")), qPrintable(error));
     }
 };
 
