@@ -48,7 +48,8 @@ InstanceLock::~InstanceLock()
     if (descriptor < 0)
         return;
     // Removed while still held, so that a copy that opened it meanwhile sees it is gone.
-    struct stat held {}, there {};
+    struct stat held {
+    }, there{};
     const QByteArray path = QFile::encodeName(lock_path);
     if (::fstat(descriptor, &held) == 0 && S_ISREG(held.st_mode) &&
         ::lstat(path.constData(), &there) == 0 && same_file(held, there))
@@ -102,7 +103,8 @@ bool InstanceLock::acquire(QString *error)
             return false;
         }
         // A copy that was closing may have removed the file between our open and our lock.
-        struct stat held {}, there {};
+        struct stat held {
+        }, there{};
         if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &there) == 0 &&
             same_file(held, there)) {
             descriptor = fd;
@@ -114,7 +116,8 @@ bool InstanceLock::acquire(QString *error)
     struct stat held {};
     if (::fstat(descriptor, &held) == 0 && S_ISREG(held.st_mode)) {
         const QByteArray pid = QByteArray::number(::getpid()) + '\n';
-        if (::ftruncate(descriptor, 0) != 0 || ::pwrite(descriptor, pid.data(), pid.size(), 0) < 0) {
+        if (::ftruncate(descriptor, 0) != 0 ||
+            ::pwrite(descriptor, pid.data(), pid.size(), 0) < 0) {
             // Only a second copy's message would lack the number; the lock holds all the same.
         }
     }

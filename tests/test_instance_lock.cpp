@@ -71,7 +71,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("not a lock") << QByteArray("hello\n") << false;
         QTest::newRow("naming this very process")
-            << QByteArray::number(QCoreApplication::applicationPid()) + "\nx\n" << false;
+            << QByteArray::number(QCoreApplication::applicationPid()) + "\nx\n"
+            << false;
         QTest::newRow("a folder") << QByteArray() << true;
     }
 
@@ -110,8 +111,9 @@ private slots:
         InstanceLock here(data_file);
         QString error;
         QVERIFY(!here.acquire(&error));
-        QVERIFY2(error.contains(QStringLiteral("already running (process %1)").arg(holder.processId())),
-                 qPrintable(error));
+        QVERIFY2(
+            error.contains(QStringLiteral("already running (process %1)").arg(holder.processId())),
+            qPrintable(error));
 
         holder.kill();
         QVERIFY(holder.waitForFinished());

@@ -5,8 +5,11 @@
 #include "window/progress_bar.h"
 
 #include <QAccessible>
+#include <QInputDialog>
 #include <QScrollBar>
 #include <QStyleFactory>
+
+#include <ctime>
 
 namespace {
 
@@ -22,6 +25,32 @@ QByteArray data_file(const QStringList &items, const QStringList &done = {},
     document["history"][day] = entry;
     return QByteArray::fromStdString(written_form(document));
 }
+
+// Sets the local time zone for as long as it lives.
+class TimeZone {
+public:
+    explicit TimeZone(const QByteArray &zone)
+        : saved(qgetenv("TZ"))
+        , was_set(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (was_set)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    TimeZone(const TimeZone &) = delete;
+    TimeZone &operator=(const TimeZone &) = delete;
+
+private:
+    QByteArray saved;
+    bool was_set;
+};
 
 QStringList numbered_tasks(int count)
 {
@@ -477,6 +506,147 @@ private slots:
         QApplication::sendEvent(fixture.root.get(), &activate);
         QCOMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-05"));
         QVERIFY(fixture.marked_names().isEmpty());
+    }
+
+    void the_day_turns_where_the_clock_skips_midnight_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        // Each of these jumps from 23:59:59 straight to 01:00 of the next day.
+        QTest::newRow("Santiago") << QByteArray("America/Santiago") << QDate(2026, 9, 5);
+        QTest::newRow("Beirut") << QByteArray("Asia/Beirut") << QDate(2026, 3, 28);
+        QTest::newRow("Havana") << QByteArray("America/Havana") << QDate(2026, 3, 7);
+        QTest::newRow("no change") << QByteArray("Europe/Berlin") << QDate(2026, 3, 7);
+    }
+
+    void the_day_turns_where_the_clock_skips_midnight()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
+            QSKIP("the time zone database is missing; install tzdata");
+        const TimeZone in_zone(zone);
+        AppFixture fixture(data_file({QStringLiteral("A")}),
+                           QDateTime(day, QTime(23, 59, 59, 500)));
+        const auto *timer = fixture.app->findChild<QTimer *>(QStringLiteral("midnight_timer"));
+        QVERIFY(timer && timer->isActive());
+        // Half a second before the next day starts; a timer due at once would spin.
+        QVERIFY2(timer->remainingTime() > 100, qPrintable(QString::number(timer->remainingTime())));
+
+        fixture.now = day.addDays(1).startOfDay().addMSecs(10);
+        QTRY_COMPARE(fixture.text_of("date_label"), day.addDays(1).toString(Qt::ISODate));
+        // Armed again for the day after, not for a start that has passed.
+        QVERIFY(timer->isActive());
+        QVERIFY2(timer->remainingTime() > 60000,
+                 qPrintable(QString::number(timer->remainingTime())));
+    }
+
+    void a_mark_never_lands_under_a_day_that_is_over()
+    {
+        AppFixture fixture(
+            data_file({QStringLiteral("A"), QStringLiteral("B")}, {QStringLiteral("A")}));
+        const QByteArray before = fixture.file_bytes();
+        Pointer pointer;
+
+        // Three days later, after a sleep, no timer and no activation has noticed yet.
+        fixture.now = QDateTime(QDate(2024, 3, 4), QTime(9, 0));
+        pointer.double_click(fixture.check_box(QStringLiteral("B")));
+        // The window turns to the new day instead of marking the old one.
+        QTRY_COMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-04"));
+        QCOMPARE(fixture.file_bytes(), before);
+        QVERIFY(fixture.marked_names().isEmpty());
+        pointer.double_click(fixture.check_box(QStringLiteral("B")));
+        QCOMPARE(entry_of(fixture.file(), "2024-03-04"), QStringList{QStringLiteral("B")});
+
+        // The clock is set back a day: Clear All clears that day, not the one shown before.
+        fixture.now = QDateTime(QDate(2024, 3, 3), QTime(9, 0));
+        when_box_opens(nullptr, QMessageBox::Yes);
+        QTest::mouseClick(fixture.button("clear_checks"), Qt::LeftButton);
+        QCOMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-03"));
+        Document file = fixture.file();
+        QCOMPARE(entry_of(file, "2024-03-03"), QStringList{});
+        QCOMPARE(entry_of(file, "2024-03-04"), QStringList{QStringLiteral("B")});
+
+        // End of Day reports and writes the day it is used on.
+        fixture.now = QDateTime(QDate(2024, 3, 5), QTime(22, 0));
+        SeenDialog seen;
+        when_box_opens(&seen, QMessageBox::Ok);
+        QTest::mouseClick(fixture.button("end_of_day"), Qt::LeftButton);
+        QVERIFY2(seen.text.startsWith(QStringLiteral("Date: 2024-03-05\nCompleted: 0/2")),
+                 qPrintable(seen.text));
+        file = fixture.file();
+        QCOMPARE(entry_of(file, "2024-03-05"), QStringList{});
+        QCOMPARE(entry_of(file, "2024-03-01"), QStringList{QStringLiteral("A")});
+        QCOMPARE(entry_of(file, "2024-03-03"), QStringList{});
+    }
+
+    void a_new_days_entry_with_other_values_is_kept_and_told()
+    {
+        AppFixture fixture(
+            R"({"items": ["Walk", "Read"], "history": {"2024-03-02": ["Walk", 7, {"note": "keep"}]}})");
+        fixture.now = QDateTime(QDate(2024, 3, 2), QTime(0, 0, 1));
+        SeenDialog seen;
+        when_box_opens(&seen, QMessageBox::Ok);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(fixture.root.get(), &activate);
+        QCOMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-02"));
+        QVERIFY2(seen.text.contains(fixture.path) &&
+                     seen.text.contains(QStringLiteral(
+                         "the entry for 2024-03-02 in \"history\" is not a list of task names")),
+                 qPrintable(seen.text));
+        const QByteArray before = fixture.file_bytes();
+
+        // Every way of writing today's entry is refused, and says so.
+        Pointer pointer;
+        seen = {};
+        when_box_opens(&seen, QMessageBox::Ok);
+        pointer.double_click(fixture.check_box(QStringLiteral("Read")));
+        QCOMPARE(seen.title, QStringLiteral("Daily Tallyrow"));
+        QVERIFY(!fixture.check_box(QStringLiteral("Read"))->isChecked());
+        seen = {};
+        when_dialog_opens(nullptr, [&seen](QWidget *question) {
+            when_box_opens(&seen, QMessageBox::Ok);
+            QTest::mouseClick(qobject_cast<QMessageBox *>(question)->button(QMessageBox::Yes),
+                              Qt::LeftButton);
+        });
+        QTest::mouseClick(fixture.button("clear_checks"), Qt::LeftButton);
+        QCOMPARE(seen.title, QStringLiteral("Daily Tallyrow"));
+        seen = {};
+        when_box_opens(&seen, QMessageBox::Ok);
+        QTest::mouseClick(fixture.button("end_of_day"), Qt::LeftButton);
+        QCOMPARE(seen.title, QStringLiteral("Daily Tallyrow")); // the warning, not the report
+        QCOMPARE(fixture.file_bytes(), before);
+
+        // Other changes are saved with the entry as it was.
+        when_dialog_opens(nullptr, [](QWidget *dialog) {
+            auto *input = qobject_cast<QInputDialog *>(dialog);
+            input->setTextValue(QStringLiteral("Cook"));
+            input->accept();
+        });
+        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        const Document file = fixture.file();
+        QCOMPARE(file["items"].size(), 3u);
+        QVERIFY(file["history"]["2024-03-02"] ==
+                Document::parse(R"(["Walk", 7, {"note": "keep"}])"));
+    }
+
+    void a_screen_readers_toggle_is_a_saved_flip()
+    {
+        AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
+        QAccessibleActionInterface *b =
+            QAccessible::queryAccessibleInterface(fixture.check_box(QStringLiteral("B")))
+                ->actionInterface();
+        QVERIFY(b);
+        b->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(fixture.marked_names(), QStringList{QStringLiteral("B")});
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), QStringList{QStringLiteral("B")});
+        QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 2 complete"));
+
+        // Pressing does the same, once.
+        b->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(fixture.marked_names().isEmpty());
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), QStringList{});
+        QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("0 of 2 complete"));
     }
 
     void a_failed_save_is_told_and_kept_for_the_next()

@@ -1,5 +1,6 @@
 #include "window/app.h"
 
+#include "window/day_clock.h"
 #include "window/day_summary.h"
 #include "window/list_viewport.h"
 #include "window/progress_bar.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -98,7 +100,7 @@ App::App(QWidget *root, const QString &data_file, Clock clock)
     root->setAutoFillBackground(true);
 
     LoadResult loaded = load_data(data_file);
-    today = QString::fromStdString(day_key(this->clock().date()));
+    today = current_day();
     QString problem =
         loaded.document ? document_problem(*loaded.document, today.toStdString()) : loaded.error;
     if (!problem.isEmpty()) {
@@ -118,6 +120,7 @@ App::App(QWidget *root, const QString &data_file, Clock clock)
 
     // A window left open past midnight goes on with the new day.
     root->installEventFilter(this);
+    midnight_timer.setObjectName(QStringLiteral("midnight_timer"));
     midnight_timer.setSingleShot(true);
     midnight_timer.setTimerType(Qt::PreciseTimer);
     connect(&midnight_timer, &QTimer::timeout, this, &App::check_date);
@@ -277,6 +280,8 @@ void App::refresh()
         check->setFixedWidth(check_width);
         check->setFocusPolicy(Qt::NoFocus);
         check->setChecked(done_names.contains(name));
+        connect(check, &QCheckBox::toggled, this,
+                [this, name](bool checked) { mark_changed_elsewhere(name, checked); });
         row_layout->addWidget(check);
 
         row->installEventFilter(this);
@@ -331,8 +336,31 @@ void App::_debug_toggle(const QString &name)
     QCheckBox *check = check_vars.value(name);
     if (!check)
         return;
-    check->setChecked(!check->isChecked());
+    // After a sleep or a change of the clock the rows may stand for a day that is over: the
+    // window turns to the current day instead, and no mark lands under the old one. The
+    // rows can't be rebuilt while one of them handles its own event, hence the deferral.
+    if (!day_is_current()) {
+        QTimer::singleShot(0, this, &App::check_date);
+        return;
+    }
+    if (!today_entry_writable())
+        return;
+    {
+        const QSignalBlocker own_change(check);
+        check->setChecked(!check->isChecked());
+    }
     save_today();
+}
+
+void App::mark_changed_elsewhere(const QString &name, bool checked)
+{
+    // Something other than a double click toggled the box (a screen reader's Toggle action):
+    // it gets the same flip, with its save and progress, or no change at all.
+    {
+        const QSignalBlocker undo(check_vars.value(name));
+        check_vars.value(name)->setChecked(!checked);
+    }
+    _debug_toggle(name);
 }
 
 void App::save_today()
@@ -426,6 +454,9 @@ void App::clear_checks()
 {
     if (!ask(QStringLiteral("Clear"), QStringLiteral("Uncheck everything for today?")))
         return;
+    roll_over(); // the question may have been answered on a later day
+    if (!today_entry_writable())
+        return;
     data["history"][today.toStdString()] = Document::array();
     save_data();
     refresh();
@@ -433,6 +464,9 @@ void App::clear_checks()
 
 void App::end_of_day()
 {
+    roll_over();
+    if (!today_entry_writable())
+        return;
     save_today();
     inform(QStringLiteral("End of Day Summary"), day_summary(today, items(), today_done()));
 }
@@ -527,20 +561,52 @@ void App::check_date()
         midnight_timer.start(1000);
         return;
     }
-    const QString key = QString::fromStdString(day_key(clock().date()));
-    if (key != today) {
-        today = key;
-        date_label->setText(today);
-        refresh();
-    }
+    if (roll_over())
+        today_entry_writable(); // tells the user at once if the new day's entry is odd
     arm_midnight_timer();
+}
+
+bool App::roll_over()
+{
+    if (day_is_current())
+        return false;
+    today = current_day();
+    date_label->setText(today);
+    refresh();
+    return true;
+}
+
+bool App::day_is_current() const
+{
+    return current_day() == today;
+}
+
+QString App::current_day() const
+{
+    return QString::fromStdString(day_key(clock().date()));
+}
+
+bool App::today_entry_writable()
+{
+    // Start-up refuses a file whose entry for today holds more than task names; a day that
+    // began while the program ran gets the same care: its entry is kept, and the user told.
+    const QString problem = document_problem(data, today.toStdString());
+    if (problem.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Daily Tallyrow"),
+                    QStringLiteral("Today's marks can't be saved to \"%1\": %2.\n\n"
+                                   "That entry has been left as it is. Close Daily Tallyrow, "
+                                   "correct the file, and start it again.")
+                        .arg(QDir::toNativeSeparators(data_file), problem),
+                    QMessageBox::Ok, root);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return false;
 }
 
 void App::arm_midnight_timer()
 {
-    const QDateTime now = clock();
-    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
-    midnight_timer.start(static_cast<int>(std::max<qint64>(0, now.msecsTo(midnight))));
+    midnight_timer.start(msecs_until_next_day(clock()));
 }
 
 QStringList App::items() const

@@ -51,10 +51,15 @@ private:
     void build_ui();
     void _scroll_to_item(const QString &name);
     void _debug_toggle(const QString &name);
+    void mark_changed_elsewhere(const QString &name, bool checked);
     void move_selected(int step);
     bool save_data();
     bool confirm_close();
     void check_date();
+    bool roll_over();
+    bool day_is_current() const;
+    QString current_day() const;
+    bool today_entry_writable();
     void arm_midnight_timer();
     QStringList items() const;
     QStringList today_done() const;
@@ -79,5 +84,5 @@ private:
     ProgressBar *prog_canvas = nullptr;
     QLabel *sel_label = nullptr;
     QLabel *date_label = nullptr;
-    QTimer midnight_timer;
+    QTimer midnight_timer{this};
 };
