@@ -4,7 +4,7 @@ set -eu
 
 packages="cmake make g++ qt6-base-dev nlohmann-json3-dev rapidjson-dev libbenchmark-dev fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
-    packages="$packages xvfb xdotool xauth"
+    packages="$packages xvfb xdotool xauth strace tzdata"
 fi
 
 missing=""

@@ -28,6 +28,17 @@ LoadResult unreadable(int error_number)
     return {std::nullopt, QStringLiteral("it can't be read (%1)").arg(system_reason(error_number))};
 }
 
+// A link whose target is missing (a disk not mounted, a folder moved) is not "no file yet":
+// starting empty, the first save would put a new file in the link's place.
+QString dangling_link_reason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink() || info.exists())
+        return {};
+    return QStringLiteral("it is a link to \"%1\", which does not exist")
+        .arg(QDir::toNativeSeparators(info.symLinkTarget()));
+}
+
 // Closes a descriptor on every way out of a function.
 class FileDescriptor {
 public:
@@ -91,13 +102,10 @@ bool write_all(int fd, const std::string &text, int *error_number)
     return true;
 }
 
-QString parse_error_reason(const std::string &text, const std::string &what, size_t position)
+// Where a byte stands in the text, as a person counts: line and column from 1.
+QString line_and_column(const std::string &text, size_t offset)
 {
-    if (what.find("UTF-8") != std::string::npos || what.find("UTF-16") != std::string::npos)
-        return QStringLiteral("it is not UTF-8 text");
-
-    // The parser counts the byte it stopped at from 1.
-    const size_t end = std::min<size_t>(position > 0 ? position - 1 : 0, text.size());
+    const size_t end = std::min(offset, text.size());
     int line = 1;
     size_t line_start = 0;
     for (size_t i = 0; i < end; ++i) {
@@ -106,7 +114,13 @@ QString parse_error_reason(const std::string &text, const std::string &what, siz
             line_start = i + 1;
         }
     }
-    const size_t column = end - line_start + 1;
+    return QStringLiteral("line %1, column %2").arg(line).arg(end - line_start + 1);
+}
+
+QString parse_error_reason(const std::string &text, const std::string &what, size_t position)
+{
+    if (what.find("UTF-8") != std::string::npos || what.find("UTF-16") != std::string::npos)
+        return QStringLiteral("it is not UTF-8 text");
 
     // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error while
     // parsing value - invalid literal; last read: 'x'": keep the part that says what is wrong,
@@ -115,10 +129,10 @@ QString parse_error_reason(const std::string &text, const std::string &what, siz
         what.substr(what.find(": ") == std::string::npos ? 0 : what.find(": ") + 2);
     if (const size_t last_read = detail.find("; last read"); last_read != std::string::npos)
         detail.erase(last_read);
-    return QStringLiteral("it is not valid JSON (line %1, column %2: %3)")
-        .arg(line)
-        .arg(column)
-        .arg(QString::fromStdString(detail));
+    // The parser counts the byte it stopped at from 1.
+    return QStringLiteral("it is not valid JSON (%1: %2)")
+        .arg(line_and_column(text, position > 0 ? position - 1 : 0),
+             QString::fromStdString(detail));
 }
 
 constexpr int max_nesting_depth = 256;
@@ -190,9 +204,11 @@ LoadResult load_data(const QString &path)
     // Non-blocking, so that a FIFO at the path can't hang the start-up.
     FileDescriptor file(::open(native_path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
-        if (errno == ENOENT)
-            return {empty_document(), {}};
-        return unreadable(errno);
+        if (errno != ENOENT)
+            return unreadable(errno);
+        if (const QString dangling = dangling_link_reason(path); !dangling.isEmpty())
+            return {std::nullopt, dangling};
+        return {empty_document(), {}};
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0)
@@ -227,6 +243,11 @@ LoadResult read_document(const std::string &bytes, Reader reader)
 {
     if (bytes.find_first_not_of(" \t\r\n") == std::string::npos)
         return {std::nullopt, QStringLiteral("it is empty")};
+    // JSON has no place for a NUL byte, and both readers would take one for the end of the
+    // text: what follows it would be lost at the next save.
+    if (const size_t nul = bytes.find('\0'); nul != std::string::npos)
+        return {std::nullopt, QStringLiteral("it is not valid JSON (%1: a NUL byte)")
+                                  .arg(line_and_column(bytes, nul))};
     // Writing and comparing documents recurse once per level; this keeps them within the stack.
     if (nesting_depth(bytes) > max_nesting_depth)
         return {std::nullopt,
@@ -380,6 +401,8 @@ bool write_data_file(const QString &path, const std::string &text, QString *erro
         return false;
     };
 
+    if (const QString dangling = dangling_link_reason(path); !dangling.isEmpty())
+        return fail(dangling);
     // A data file that is a link to elsewhere is written where the link points.
     const QString target = resolved_data_file(path);
     const QString temporary = temporary_path(target);
@@ -396,18 +419,31 @@ bool write_data_file(const QString &path, const std::string &text, QString *erro
     if (exists && ::access(native_target.constData(), W_OK) != 0)
         return fail(system_reason(errno));
 
-    ::unlink(native_temporary.constData());
+    // What a save cut off by a crash left behind.
+    const bool cleared = ::unlink(native_temporary.constData()) == 0 || errno == ENOENT;
+    const int clear_error = errno;
+    // Created with the permissions of the file it replaces, never wider even for a moment: a
+    // process that opened it meanwhile would keep reading what the user kept private.
+    const mode_t mode = exists ? status.st_mode & 07777 : default_file_mode();
     FileDescriptor file(::open(native_temporary.constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (file.get() < 0)
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (file.get() < 0) {
+        if (errno == EEXIST && !cleared) {
+            return fail(QStringLiteral("the temporary file \"%1\" is in the way and can't be "
+                                       "removed (%2)")
+                            .arg(QDir::toNativeSeparators(temporary), system_reason(clear_error)));
+        }
         return fail(system_reason(errno));
+    }
     const auto fail_and_clean_up = [&](int error_number) {
         ::unlink(native_temporary.constData());
         return fail(system_reason(error_number));
     };
 
-    // Keep the permissions of the file being replaced.
-    const mode_t mode = exists ? status.st_mode & 07777 : default_file_mode();
+    // Keep the owner (when the program may give files away) and the permissions exactly: the
+    // mask of new files may have narrowed them.
+    if (exists && ::geteuid() == 0 && ::fchown(file.get(), status.st_uid, status.st_gid) != 0)
+        return fail_and_clean_up(errno);
     if (::fchmod(file.get(), mode) != 0)
         return fail_and_clean_up(errno);
 

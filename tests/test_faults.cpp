@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QThread>
 
@@ -152,6 +154,10 @@ private slots:
         QTest::newRow("FIFO at the path, save") << "fifo"
                                                 << "save"
                                                 << "it is not a regular file";
+        // The file may be written, but the sticky folder lets only its owner replace it.
+        QTest::newRow("another user's file in a sticky folder") << "sticky folder"
+                                                                << "save"
+                                                                << "Operation not permitted";
     }
 
     void unwritable_places()
@@ -182,6 +188,14 @@ private slots:
             QCOMPARE(chmod(native.constData(), 0444), 0);
         if (setup == QLatin1String("unreadable file"))
             QCOMPARE(chmod(native.constData(), 0000), 0);
+        if (setup == QLatin1String("sticky folder")) {
+            if (geteuid() != 0)
+                QSKIP("needs root, to make a file of another user");
+            QCOMPARE(chown(QFile::encodeName(folder).constData(), 0, 0), 0);
+            QCOMPARE(chmod(QFile::encodeName(folder).constData(), 01777), 0);
+            QCOMPARE(chown(native.constData(), 0, 0), 0);
+            QCOMPARE(chmod(native.constData(), 0666), 0);
+        }
         const QStringList before = files_in(folder);
 
         const ToolResult result = run_unprivileged({command, path, QStringLiteral("Walk")});
@@ -197,6 +211,121 @@ private slots:
         else
             QCOMPARE(read_file(path), content);
         chmod(QFile::encodeName(folder).constData(), 0755); // so that it can be cleaned up
+    }
+
+    void a_folder_that_cannot_be_locked_says_so()
+    {
+        QTemporaryDir outer;
+        give_to_the_user(outer.path());
+        QVERIFY(QFile::setPermissions(outer.path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::ExeOther));
+        const QString path = outer.filePath(QStringLiteral("tallyrow_data.json"));
+        const ToolResult result = run_unprivileged({QStringLiteral("lock"), path});
+        QVERIFY2(result.output.contains(
+                     QStringLiteral("can't create files in the folder \"%1\"").arg(outer.path())),
+                 qPrintable(result.output));
+        QCOMPARE(result.exit_code, 1);
+        QFile::setPermissions(outer.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void a_folder_in_the_temporary_files_place_is_named()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        const QString temporary = path + QStringLiteral(".saving");
+        QVERIFY(QDir().mkpath(temporary + QStringLiteral("/inside")));
+        QString error;
+        QVERIFY(!save_data(path, empty_document(), &error));
+        QCOMPARE(error, QStringLiteral("the temporary file \"%1\" is in the way and can't be "
+                                       "removed (Is a directory)")
+                            .arg(temporary));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void a_save_keeps_the_owner_and_never_widens_the_permissions()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root, to save a file that belongs to another user");
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        write_file(path, R"({"items": []})");
+        const QByteArray native = QFile::encodeName(path);
+        QCOMPARE(chown(native.constData(), nobody, nobody), 0);
+        QCOMPARE(chmod(native.constData(), 0600), 0);
+
+        QString error;
+        QVERIFY2(save_data(path, loop_document(0), &error), qPrintable(error));
+        struct stat status {};
+        QCOMPARE(stat(native.constData(), &status), 0);
+        QCOMPARE(status.st_uid, nobody);
+        QCOMPARE(status.st_gid, static_cast<gid_t>(nobody));
+        QCOMPARE(status.st_mode & 07777, 0600u);
+    }
+
+    void a_save_writes_flushes_renames_and_flushes_the_folder()
+    {
+        // Only the order of system calls shows this: a kill never loses the page cache, so no
+        // test from inside can tell a save that skips a flush from one that makes it.
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("strace is missing; install the strace package");
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        write_file(path, R"({"items": []})");
+        QCOMPARE(chmod(QFile::encodeName(path).constData(), 0600), 0);
+        const QString log = folder.filePath(QStringLiteral("calls"));
+        QProcess traced;
+        traced.start(
+            QStringLiteral("strace"),
+            {QStringLiteral("-o"), log, QStringLiteral("-e"),
+             QStringLiteral("trace=openat,write,fsync,fdatasync,rename,renameat,renameat2"),
+             store_tool(), QStringLiteral("save"), path, QStringLiteral("Walk")});
+        QVERIFY(traced.waitForFinished(30000));
+        QCOMPARE(traced.exitCode(), 0);
+
+        const QStringList calls = QString::fromUtf8(read_file(log)).split(u'\n');
+        // Each step is looked for after the one before; descriptors tie the calls together.
+        qsizetype at = 0;
+        QRegularExpressionMatch found;
+        const auto next = [&](const QString &pattern) {
+            const QRegularExpression step(pattern);
+            for (; at < calls.size(); ++at) {
+                found = step.match(calls[at]);
+                if (found.hasMatch())
+                    return true;
+            }
+            qWarning("missing: %s\n%s", qPrintable(pattern), qPrintable(calls.join(u'\n')));
+            return false;
+        };
+        const QString temporary = QRegularExpression::escape(path + QStringLiteral(".saving"));
+        // Created with the file's own permissions, never wider.
+        QVERIFY(next(QStringLiteral("^openat\\(AT_FDCWD, \"%1\", .*O_CREAT.*, 0600\\) = (\\d+)$")
+                         .arg(temporary)));
+        const QString file = found.captured(1);
+        QVERIFY(next(QStringLiteral("^write\\(%1, \"\\{").arg(file)));
+        QVERIFY(next(QStringLiteral("^f(data)?sync\\(%1\\) += 0$").arg(file)));
+        QVERIFY(next(QStringLiteral("^rename(at2?)?\\(.*\"%1\", .*\"%2\".*\\) += 0$")
+                         .arg(temporary, QRegularExpression::escape(path))));
+        QVERIFY(next(QStringLiteral("^openat\\(AT_FDCWD, \"%1\", .*O_DIRECTORY.*\\) = (\\d+)$")
+                         .arg(QRegularExpression::escape(folder.path()))));
+        QVERIFY(next(QStringLiteral("^fsync\\(%1\\) += 0$").arg(found.captured(1))));
+    }
+
+    void a_link_to_nowhere_is_neither_read_as_empty_nor_replaced()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        const QString target = folder.filePath(QStringLiteral("unmounted/tallyrow_data.json"));
+        QVERIFY(QFile::link(target, path));
+        const QString reason =
+            QStringLiteral("it is a link to \"%1\", which does not exist").arg(target);
+
+        QCOMPARE(load_data(path).error, reason);
+        QString error;
+        QVERIFY(!save_data(path, empty_document(), &error));
+        QCOMPARE(error, reason);
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".saving")));
     }
 
     void the_unprivileged_user_can_save_where_allowed()
@@ -219,6 +348,8 @@ private slots:
             R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"]}})";
         QTest::newRow("all NUL bytes") << QByteArray(4096, '\0') << false;
         QTest::newRow("NUL inside a name") << QByteArray("{\"items\": [\"a\0b\"]}", 18) << false;
+        QTest::newRow("a second document after a NUL")
+            << QByteArray("{\"items\":[\"Read\"]}\0{\"items\":[\"Walk\"]}", 37) << false;
         QTest::newRow("escaped NUL in a name") << QByteArray(R"({"items": ["a\u0000b"]})") << true;
         QTest::newRow("invalid UTF-8") << QByteArray("{\"items\": [\"\xc3\x28\"]}") << false;
         QTest::newRow("overlong UTF-8") << QByteArray("{\"items\": [\"\xc0\xaf\"]}") << false;
