@@ -1,5 +1,6 @@
 #include "store/instance_lock.h"
 #include "window/app.h"
+#include "window/quit_signals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,6 +41,11 @@ int main(int argc, char *argv[])
         show_startup_error(app.startup_error());
         return 1;
     }
+    // At logout: end as a closed window does, without the close question nobody could answer.
+    QuitSignals quit_signals;
+    QObject::connect(&quit_signals, &QuitSignals::received, &app,
+                     [&app] { QCoreApplication::exit(app.save_before_quit() ? 0 : 1); });
+
     root.show();
     return application.exec();
 }

@@ -2,6 +2,7 @@
 // what a person's clicks and keys deliver, which synthetic Qt events may not.
 
 #include "tests/app_fixture.h"
+#include "tests/file_size_limit.h"
 
 #include <QDir>
 #include <QProcess>
@@ -58,6 +59,21 @@ QByteArray read_file(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QStringList files_in(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Where the check box of a task lies in the window of the program that reads `content`: the
+// same window built here tells.
+QPoint check_box_offset(const QByteArray &content, const QString &name)
+{
+    AppFixture here(content);
+    QCheckBox *check = here.check_box(name);
+    return check->mapTo(here.root.get(), QPoint(20, check->height() / 2));
+}
+
 // The program itself, started in a folder of its own beside a data file.
 class RunningProgram {
 public:
@@ -85,17 +101,22 @@ public:
     QString window(const QString &title)
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QStringList found =
-                xdotool({QStringLiteral("search"), QStringLiteral("--all"),
-                         QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                         QString::number(process.processId()), QStringLiteral("--name"),
-                         QStringLiteral("^%1$").arg(title)})
-                    .split(u'\n', Qt::SkipEmptyParts);
+            const QStringList found = windows(title);
             if (!found.isEmpty())
                 return found.first();
             QTest::qWait(100);
         }
         return {};
+    }
+
+    // The ids of the program's visible windows whose title is `title`, now.
+    QStringList windows(const QString &title)
+    {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--all"),
+                        QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                        QString::number(process.processId()), QStringLiteral("--name"),
+                        QStringLiteral("^%1$").arg(title)})
+            .split(u'\n', Qt::SkipEmptyParts);
     }
 
     static QPoint origin_of(const QString &window)
@@ -180,12 +201,7 @@ private slots:
     void the_program_saves_a_double_clicked_mark_beside_itself()
     {
         const QByteArray content = R"({"items": ["Read", "Walk", "Cook"]})";
-        // The same window built here tells where the program's check box lies.
-        AppFixture here(content);
-        QCheckBox *cook = here.check_box(QStringLiteral("Cook"));
-        const QPoint offset = cook->mapTo(here.root.get(), QPoint(20, cook->height() / 2));
-        here.root->hide();
-
+        const QPoint offset = check_box_offset(content, QStringLiteral("Cook"));
         QTemporaryDir folder;
         const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
         QVERIFY(write_file(data_file, content));
@@ -201,6 +217,62 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             read_file(data_file).contains("\"" + today + "\": [\n      \"Cook\"\n    ]"), 10000);
         QCOMPARE(program.process.state(), QProcess::Running);
+    }
+
+    void a_logout_ends_the_program_as_closing_does()
+    {
+        const QByteArray content = R"({"items": ["Read", "Walk", "Cook"]})";
+        const QPoint offset = check_box_offset(content, QStringLiteral("Cook"));
+        QTemporaryDir folder;
+        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        QVERIFY(write_file(data_file, content));
+
+        RunningProgram program(folder.path());
+        const QString window = program.window(QStringLiteral("Daily Tallyrow"));
+        QVERIFY2(!window.isEmpty(), "the program's window did not appear");
+        double_click_at(RunningProgram::origin_of(window) + offset);
+        QTRY_VERIFY_WITH_TIMEOUT(read_file(data_file).contains("\"Cook\"\n    ]"), 10000);
+
+        program.process.terminate(); // SIGTERM
+        QVERIFY(program.process.waitForFinished(10000));
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        QCOMPARE(files_in(folder.path()),
+                 (QStringList{QStringLiteral("tallyrow"), QStringLiteral("tallyrow_data.json")}));
+    }
+
+    void a_logout_with_a_change_that_could_not_be_saved_says_so()
+    {
+        const QByteArray content = R"({"items": ["Read", "Walk", "Cook"]})";
+        const QPoint offset = check_box_offset(content, QStringLiteral("Cook"));
+        QTemporaryDir folder;
+        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        QVERIFY(write_file(data_file, content));
+
+        // Copied while files may still grow.
+        QVERIFY(QFile::copy(QStringLiteral(TALLYROW_BINARY),
+                            folder.filePath(QStringLiteral("tallyrow"))));
+        std::optional<RunningProgram> program;
+        {
+            const FileSizeLimit full_disk(10); // the program inherits it
+            program.emplace(folder.path());
+        }
+        const QString window = program->window(QStringLiteral("Daily Tallyrow"));
+        QVERIFY2(!window.isEmpty(), "the program's window did not appear");
+        double_click_at(RunningProgram::origin_of(window) + offset);
+        // The warning that the save failed is open when the session ends.
+        QTRY_VERIFY_WITH_TIMEOUT(program->windows(QStringLiteral("Daily Tallyrow")).size() == 2,
+                                 10000);
+
+        ::kill(program->process.processId(), SIGHUP);
+        QVERIFY(program->process.waitForFinished(10000));
+        QCOMPARE(program->process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->process.exitCode(), 1);
+        const QString said = QString::fromLocal8Bit(program->process.readAllStandardError());
+        QVERIFY2(said.contains(
+                     QStringLiteral("could not be saved to \"%1\": File too large").arg(data_file)),
+                 qPrintable(said));
+        QCOMPARE(read_file(data_file), content);
     }
 
     void a_second_copy_is_refused_and_the_first_goes_on()

@@ -514,11 +514,8 @@ bool App::eventFilter(QObject *watched, QEvent *event)
 bool App::save_data()
 {
     QString reason;
-    if (write_data_file(data_file, writer.written_form(data), &reason)) {
-        unsaved_change = false;
+    if (write_document(&reason))
         return true;
-    }
-    unsaved_change = true;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Daily Tallyrow"),
                     QStringLiteral("Your change could not be saved to \"%1\": %2.\n\n"
                                    "It is kept, and will be written with your next change.")
@@ -529,14 +526,16 @@ bool App::save_data()
     return false;
 }
 
+bool App::write_document(QString *reason)
+{
+    unsaved_change = !write_data_file(data_file, writer.written_form(data), reason);
+    return !unsaved_change;
+}
+
 bool App::confirm_close()
 {
-    while (unsaved_change) {
-        QString reason;
-        if (write_data_file(data_file, writer.written_form(data), &reason)) {
-            unsaved_change = false;
-            break;
-        }
+    QString reason;
+    while (unsaved_change && !write_document(&reason)) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Daily Tallyrow"),
                         QStringLiteral("Your latest changes could not be saved to \"%1\": %2.\n\n"
                                        "If you close now, they are lost.")
@@ -551,6 +550,16 @@ bool App::confirm_close()
             return false;
     }
     return true;
+}
+
+bool App::save_before_quit()
+{
+    QString reason;
+    if (!unsaved_change || write_document(&reason))
+        return true;
+    qCritical("Daily Tallyrow: the latest changes could not be saved to \"%s\": %s. They are lost.",
+              qPrintable(QDir::toNativeSeparators(data_file)), qPrintable(reason));
+    return false;
 }
 
 void App::check_date()

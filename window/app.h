@@ -30,6 +30,10 @@ public:
     // must not be shown.
     QString startup_error() const { return load_error; }
 
+    // The session is ending and no question can be asked: a change still unsaved after a
+    // failed save is tried once more. Says on stderr when it is lost, and returns false.
+    bool save_before_quit();
+
     // Rows and marks
     void refresh();
     void select_item(const QString &name);
@@ -54,6 +58,7 @@ private:
     void mark_changed_elsewhere(const QString &name, bool checked);
     void move_selected(int step);
     bool save_data();
+    bool write_document(QString *reason);
     bool confirm_close();
     void check_date();
     bool roll_over();
