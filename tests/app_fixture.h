@@ -38,8 +38,17 @@ public:
             root->show();
             if (!QTest::qWaitForWindowExposed(root.get()))
                 qWarning("the window was not exposed");
-            QTest::qWait(20); // the start-up's deferred view restore
+            if (!wait_for_deferred_work())
+                qWarning("the start-up's deferred view restore did not run");
         }
+    }
+
+    // Waits until the work the window put off (restoring the view after a rebuild, scrolling a
+    // selected row into view) has run.
+    bool wait_for_deferred_work() const
+    {
+        return QTest::qWaitFor(
+            [this] { return app->findChildren<QTimer *>(QStringLiteral("deferred")).isEmpty(); });
     }
 
     QByteArray file_bytes() const

@@ -87,19 +87,29 @@ private slots:
     void the_add_dialog_is_the_standard_one()
     {
         AppFixture fixture(three_tasks);
-        bool checked = false;
+        // Seen while the dialog is open, checked once it is closed.
+        bool is_input = false, modal = false, empty = false, entry_focused = false;
+        QWidget *parent = nullptr;
         when_dialog_opens(nullptr, [&](QWidget *dialog) {
             auto *input = qobject_cast<QInputDialog *>(dialog);
-            QVERIFY(input);
-            QCOMPARE(input->parentWidget(), fixture.root.get());
-            QVERIFY(input->isModal());
-            QVERIFY(input->textValue().isEmpty());
-            QTRY_COMPARE(QApplication::focusWidget(), input->findChild<QLineEdit *>());
-            checked = true;
-            QTest::keyClick(input->findChild<QLineEdit *>(), Qt::Key_Escape);
+            auto *entry = dialog->findChild<QLineEdit *>();
+            is_input = input != nullptr;
+            parent = dialog->parentWidget();
+            modal = dialog->isModal();
+            empty = input && input->textValue().isEmpty();
+            entry_focused =
+                QTest::qWaitFor([entry] { return entry && QApplication::focusWidget() == entry; });
+            if (entry)
+                QTest::keyClick(entry, Qt::Key_Escape);
+            else
+                dialog->close();
         });
         QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
-        QVERIFY(checked);
+        QVERIFY(is_input);
+        QCOMPARE(parent, fixture.root.get());
+        QVERIFY(modal);
+        QVERIFY(empty);
+        QVERIFY(entry_focused);
         QCOMPARE(fixture.file_bytes(), three_tasks);
     }
 
@@ -188,14 +198,16 @@ private slots:
         Pointer pointer;
         pointer.click(fixture.row("<i>x</i>"));
         Qt::TextFormat format = Qt::RichText;
-        when_dialog_opens(nullptr, [&format](QWidget *dialog) {
+        bool yes_is_default = false;
+        when_dialog_opens(nullptr, [&](QWidget *dialog) {
             auto *box = qobject_cast<QMessageBox *>(dialog);
             format = box->textFormat();
-            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+            yes_is_default = box->defaultButton() == box->button(QMessageBox::Yes);
             box->button(QMessageBox::No)->click();
         });
         QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
         QCOMPARE(format, Qt::PlainText);
+        QVERIFY(yes_is_default);
     }
 
     void move_data()
@@ -302,6 +314,36 @@ private slots:
         QTest::mouseClick(fixture.button("clear_checks"), Qt::LeftButton);
         QCOMPARE(fixture.marked_names(), QStringList{"B"});
         QCOMPARE(fixture.file_bytes(), three_tasks);
+    }
+
+    void remove_forgets_the_selection()
+    {
+        AppFixture fixture(three_tasks);
+        Pointer pointer;
+        pointer.click(fixture.row("B"));
+        when_box_opens(nullptr, QMessageBox::Yes);
+        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("(none)"));
+
+        // The next Remove asks for a selection, not about the task already gone.
+        SeenDialog seen;
+        when_box_opens(&seen, QMessageBox::Ok);
+        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        QCOMPARE(seen.text, QStringLiteral("Click an item to select it first."));
+        QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"A", "C"}));
+    }
+
+    void a_name_held_twice_counts_as_the_list_holds_it()
+    {
+        // A hand-edited list: the total is what "items" holds, and Remove takes the first.
+        AppFixture fixture(R"({"items":["A","B","A"],"history":{"2024-03-01":["A"]}})");
+        QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 3 complete"));
+        Pointer pointer;
+        pointer.click(fixture.rows().at(2));
+        when_box_opens(nullptr, QMessageBox::Yes);
+        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"B", "A"}));
+        QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 2 complete"));
     }
 
     void a_command_whose_save_fails_keeps_its_change()

@@ -56,17 +56,21 @@ private slots:
     void the_report_is_plain_text_and_owned_by_the_window()
     {
         AppFixture fixture(R"({"items":["<b>x</b>"]})");
-        bool checked = false;
+        // Seen while the box is open, checked once it is closed.
+        Qt::TextFormat format = Qt::RichText;
+        QWidget *parent = nullptr;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
         when_dialog_opens(nullptr, [&](QWidget *dialog) {
             auto *box = qobject_cast<QMessageBox *>(dialog);
-            QCOMPARE(box->textFormat(), Qt::PlainText);
-            QCOMPARE(box->parentWidget(), fixture.root.get());
-            QCOMPARE(box->icon(), QMessageBox::Information);
-            checked = true;
+            format = box->textFormat();
+            parent = box->parentWidget();
+            icon = box->icon();
             box->button(QMessageBox::Ok)->click();
         });
         QTest::mouseClick(fixture.button("end_of_day"), Qt::LeftButton);
-        QVERIFY(checked);
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(parent, fixture.root.get());
+        QCOMPARE(icon, QMessageBox::Information);
     }
 
     void a_day_without_an_entry_gets_an_empty_one()

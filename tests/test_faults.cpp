@@ -274,6 +274,12 @@ private slots:
         QCOMPARE(chmod(QFile::encodeName(path).constData(), 0600), 0);
         const QString log = folder.filePath(QStringLiteral("calls"));
         QProcess traced;
+        // LeakSanitizer can't work under a tracer; the sanitized build's other checks still run.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":detect_leaks=0"));
+        traced.setProcessEnvironment(environment);
         traced.start(
             QStringLiteral("strace"),
             {QStringLiteral("-o"), log, QStringLiteral("-e"),

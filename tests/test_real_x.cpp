@@ -209,7 +209,6 @@ private slots:
         RunningProgram program(folder.path());
         const QString window = program.window(QStringLiteral("Daily Tallyrow"));
         QVERIFY2(!window.isEmpty(), "the program's window did not appear");
-        QTest::qWait(200);
         double_click_at(RunningProgram::origin_of(window) + offset);
 
         // Dates follow the machine's clock here.
@@ -293,7 +292,10 @@ private slots:
         QVERIFY(first.process.waitForFinished());
         RunningProgram third(folder.path());
         QVERIFY(!third.window(QStringLiteral("Daily Tallyrow")).isEmpty());
-        QTest::qWait(300);
+        // It holds the lock: the lock file names it.
+        QTRY_COMPARE(
+            read_file(folder.filePath(QStringLiteral("tallyrow_data.json.lock"))).trimmed(),
+            QByteArray::number(third.process.processId()));
         QCOMPARE(third.process.state(), QProcess::Running);
     }
 

@@ -6,9 +6,11 @@
 
 #include <QAccessible>
 #include <QInputDialog>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleFactory>
 
+#include <cmath>
 #include <ctime>
 
 namespace {
@@ -367,10 +369,10 @@ private slots:
         const QList<QWidget *> rows = fixture.rows();
         QWidget *fully_visible = rows.at(rows.indexOf(first_visible) + 1);
         pointer.click(fully_visible);
-        QTest::qWait(30);
+        QVERIFY(fixture.wait_for_deferred_work());
         QCOMPARE(canvas->view_top(), top);
         pointer.click(first_visible);
-        QTest::qWait(30);
+        QVERIFY(fixture.wait_for_deferred_work());
         QCOMPARE(canvas->view_top(), top);
     }
 
@@ -423,7 +425,7 @@ private slots:
         // Selecting does not move them; the next rebuild shows them at the top again.
         Pointer pointer;
         pointer.click(fixture.row(QStringLiteral("Task 1")));
-        QTest::qWait(30);
+        QVERIFY(fixture.wait_for_deferred_work());
         QCOMPARE(canvas->view_top(), room + 22);
         fixture.app->refresh();
         QTRY_COMPARE(canvas->view_top(), 0);
@@ -438,6 +440,53 @@ private slots:
         QCOMPARE(canvas->view_top(), 37);
         canvas->move_to_fraction(0.0);
         QCOMPARE(scroll_bar->value(), 0);
+    }
+
+    void a_rebuild_with_fewer_rows_keeps_the_fraction_read_before_it()
+    {
+        AppFixture fixture(data_file(numbered_tasks(30)));
+        auto *canvas = fixture.widget<ListViewport>("canvas");
+        const int before = canvas->contents()->height();
+        const int after = before - fixture.rows().first()->height() - 2; // one row fewer
+        // A view top whose share of the shorter list ends in a half or more, so that rounding
+        // and cutting off differ.
+        int top = 100;
+        while (std::fmod(double(top) * after / before, 1.0) < 0.5)
+            ++top;
+        fixture.widget<QScrollBar>("scroll_bar")->setValue(top);
+        QCOMPARE(canvas->view_top(), top);
+
+        Pointer pointer;
+        pointer.click(fixture.row(QStringLiteral("Task 7"))); // in full view: no scrolling
+        QVERIFY(fixture.wait_for_deferred_work());
+        QCOMPARE(canvas->view_top(), top);
+        when_box_opens(nullptr, QMessageBox::Yes);
+        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        QVERIFY(fixture.wait_for_deferred_work());
+        QCOMPARE(canvas->contents()->height(), after);
+        QCOMPARE(canvas->view_top(),
+                 static_cast<int>(std::floor(double(top) / before * after + 0.5)));
+    }
+
+    void the_progress_bar_draws_its_share()
+    {
+        AppFixture fixture(
+            data_file({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+                      {QStringLiteral("A")}));
+        const auto green_width = [&fixture] {
+            const QImage image = fixture.widget("prog_canvas")->grab().toImage();
+            int width = 0;
+            while (width < image.width() && image.pixelColor(width, 4) == QColor(0x51, 0xcf, 0x66))
+                ++width;
+            return width;
+        };
+        QCOMPARE(green_width(), 100);
+        Pointer pointer;
+        pointer.double_click(fixture.check_box(QStringLiteral("C")));
+        QCOMPARE(green_width(), 200);
+        pointer.double_click(fixture.check_box(QStringLiteral("A")));
+        pointer.double_click(fixture.check_box(QStringLiteral("C")));
+        QCOMPARE(green_width(), 0);
     }
 
     void a_rebuild_keeps_the_view_fraction()
@@ -691,6 +740,62 @@ private slots:
         // With room again, closing saves the change first.
         QVERIFY(fixture.root->close());
         QCOMPARE(entry_of(fixture.file(), "2024-03-01"), QStringList{QStringLiteral("A")});
+    }
+
+    void the_new_day_waits_for_a_dialog_of_a_rows_handler()
+    {
+        AppFixture fixture(data_file({QStringLiteral("A")}),
+                           QDateTime(QDate(2024, 3, 1), QTime(23, 59, 59, 800)));
+        Pointer pointer;
+        QString label_while_open;
+        bool row_alive_while_open = false;
+        {
+            const FileSizeLimit full_disk(10);
+            // The flip's save fails: its warning is open while midnight passes.
+            when_dialog_opens(nullptr, [&](QWidget *box) {
+                fixture.now = QDateTime(QDate(2024, 3, 2), QTime(0, 0, 1));
+                QPointer<QCheckBox> check = fixture.check_box(QStringLiteral("A"));
+                QTest::qWait(400);
+                label_while_open = fixture.text_of("date_label");
+                row_alive_while_open = !check.isNull();
+                qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+            });
+            pointer.double_click(fixture.check_box(QStringLiteral("A")));
+        }
+        QCOMPARE(label_while_open, QStringLiteral("2024-03-01"));
+        QVERIFY(row_alive_while_open);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.text_of("date_label"), QStringLiteral("2024-03-02"),
+                                  3000);
+        QVERIFY(fixture.marked_names().isEmpty());
+    }
+
+    void discard_closes_while_the_disk_stays_full()
+    {
+        AppFixture fixture(data_file({QStringLiteral("A")}));
+        const QByteArray before = fixture.file_bytes();
+        Pointer pointer;
+        const FileSizeLimit full_disk(10);
+        when_box_opens(nullptr, QMessageBox::Ok);
+        pointer.double_click(fixture.check_box(QStringLiteral("A")));
+        SeenDialog seen;
+        when_box_opens(&seen, QMessageBox::Discard);
+        QVERIFY(fixture.root->close());
+        QVERIFY(seen.text.contains(QStringLiteral("If you close now, they are lost.")));
+        QCOMPARE(fixture.file_bytes(), before);
+    }
+
+    void a_member_named_twice_is_read_once()
+    {
+        AppFixture fixture(R"({"items": ["X"], "history": {}, "items": ["Read", "Walk"]})");
+        QCOMPARE(fixture.shown_names(),
+                 (QStringList{QStringLiteral("Read"), QStringLiteral("Walk")}));
+        Pointer pointer;
+        pointer.double_click(fixture.check_box(QStringLiteral("Walk")));
+        // The last value, at the place of the first.
+        QCOMPARE(
+            fixture.file_bytes(),
+            QByteArray("{\n  \"items\": [\n    \"Read\",\n    \"Walk\"\n  ],\n"
+                       "  \"history\": {\n    \"2024-03-01\": [\n      \"Walk\"\n    ]\n  }\n}"));
     }
 
     void a_file_that_cannot_be_used_stops_the_start()

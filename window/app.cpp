@@ -294,7 +294,7 @@ void App::refresh()
     rows_layout->activate();
 
     update_progress();
-    QTimer::singleShot(10, this, [this, scroll_pos] { canvas->move_to_fraction(scroll_pos); });
+    defer(10, [this, scroll_pos] { canvas->move_to_fraction(scroll_pos); });
 }
 
 void App::select_item(const QString &name)
@@ -308,7 +308,7 @@ void App::select_item(const QString &name)
     }
     if (QWidget *row = row_frames.value(name))
         set_colour(row, QPalette::Window, selected_colour);
-    QTimer::singleShot(5, this, [this, name] { _scroll_to_item(name); });
+    defer(5, [this, name] { _scroll_to_item(name); });
 }
 
 void App::_scroll_to_item(const QString &name)
@@ -469,6 +469,20 @@ void App::end_of_day()
         return;
     save_today();
     inform(QStringLiteral("End of Day Summary"), day_summary(today, items(), today_done()));
+}
+
+void App::defer(int msec, const std::function<void()> &work)
+{
+    // A timer of its own for each piece, never cancelled, so that several can be pending; it
+    // is a child of this object until it has run, which is how tests know it has.
+    auto *timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("deferred"));
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [timer, work] {
+        work();
+        timer->deleteLater();
+    });
+    timer->start(msec);
 }
 
 bool App::eventFilter(QObject *watched, QEvent *event)

@@ -57,6 +57,7 @@ private:
     void _debug_toggle(const QString &name);
     void mark_changed_elsewhere(const QString &name, bool checked);
     void move_selected(int step);
+    void defer(int msec, const std::function<void()> &work);
     bool save_data();
     bool write_document(QString *reason);
     bool confirm_close();
