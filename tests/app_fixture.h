@@ -11,9 +11,13 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <functional>
@@ -118,6 +122,22 @@ struct SeenDialog {
     QString text;
     QString class_name;
 };
+
+// Where, from the left, the character at `position` of a message box's text line `line` is
+// drawn; -1 when the box shows no such line.
+inline qreal x_in_message_text(QWidget *box, int line, int position)
+{
+    const auto *view = box->findChild<QPlainTextEdit *>(QStringLiteral("message_text"));
+    if (!view)
+        return -1;
+    const QTextBlock block = view->document()->findBlockByNumber(line);
+    if (!block.isValid())
+        return -1;
+    view->document()->documentLayout()->blockBoundingRect(block); // lays it out
+    if (!block.layout() || block.layout()->lineCount() == 0)
+        return -1;
+    return block.layout()->lineAt(0).cursorToX(position);
+}
 
 // Answers the next modal dialog once it is open: `answer` gets the dialog and acts on it.
 inline void when_dialog_opens(SeenDialog *seen, std::function<void(QWidget *)> answer)

@@ -316,6 +316,39 @@ private slots:
         QCOMPARE(fixture.file_bytes(), three_tasks);
     }
 
+    void the_remove_question_reads_left_to_right_with_any_name_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Arabic") << QStringLiteral("قراءة الكتاب");
+        QTest::newRow("Hebrew") << QStringLiteral("לקרוא ספר");
+        QTest::newRow("mixed") << QStringLiteral("מהיר Walk 5 km");
+        QTest::newRow("CJK") << QStringLiteral("本を読む");
+    }
+
+    void the_remove_question_reads_left_to_right_with_any_name()
+    {
+        QFETCH(QString, name);
+        Document document = empty_document();
+        document["items"].push_back(name.toStdString());
+        AppFixture fixture(QByteArray::fromStdString(written_form(document)));
+        Pointer pointer;
+        pointer.click(fixture.row(name));
+        QString shown;
+        qreal remove_x = -1, name_x = -1;
+        when_dialog_opens(nullptr, [&](QWidget *dialog) {
+            if (auto *view = dialog->findChild<QPlainTextEdit *>())
+                shown = view->toPlainText();
+            remove_x = x_in_message_text(dialog, 0, 0);
+            name_x = x_in_message_text(dialog, 0, 8);
+            qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::No)->click();
+        });
+        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        QCOMPARE(shown, QStringLiteral("Remove \"") + name + QStringLiteral("\"?"));
+        // "Remove" first, at the left edge; the name after it.
+        QVERIFY2(remove_x >= 0 && remove_x < name_x,
+                 qPrintable(QStringLiteral("%1 %2").arg(remove_x).arg(name_x)));
+    }
+
     void remove_forgets_the_selection()
     {
         AppFixture fixture(three_tasks);

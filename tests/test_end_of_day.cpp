@@ -1,7 +1,10 @@
 #include "tests/app_fixture.h"
 #include "tests/file_size_limit.h"
 #include "tests/pointer.h"
+#include "window/day_summary.h"
 
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyleFactory>
 
 #include <sys/stat.h>
@@ -112,6 +115,40 @@ private slots:
         QCOMPARE(second.text, first.text);
         QVERIFY(inode_of(fixture.path) != first_file); // a new file replaced the old one
         QCOMPARE(fixture.file_bytes(), first_bytes);
+    }
+
+    void a_long_report_scrolls_inside_a_box_that_fits_the_screen()
+    {
+        Document document = empty_document();
+        for (int i = 1; i <= 200; ++i)
+            document["items"].push_back("Task " + std::to_string(i));
+        document["items"][1] = "לקרוא ספר"; // Hebrew
+        AppFixture fixture(QByteArray::fromStdString(written_form(document)));
+
+        // Seen while the box is open, checked once it is closed.
+        int box_height = 0, screen_height = 0, scroll_range = 0;
+        QString shown;
+        qreal mark_x = -1, name_x = -1;
+        when_dialog_opens(nullptr, [&](QWidget *dialog) {
+            box_height = dialog->frameGeometry().height();
+            screen_height = dialog->screen()->availableGeometry().height();
+            if (auto *view = dialog->findChild<QPlainTextEdit *>()) {
+                shown = view->toPlainText();
+                scroll_range = view->verticalScrollBar()->maximum();
+            }
+            // "   ✘  לקרוא ספר", the seventh line: the mark stays left of the name.
+            mark_x = x_in_message_text(dialog, 6, 3);
+            name_x = x_in_message_text(dialog, 6, 6);
+            qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
+        });
+        QTest::mouseClick(fixture.button("end_of_day"), Qt::LeftButton);
+
+        QVERIFY2(box_height <= screen_height,
+                 qPrintable(QStringLiteral("%1 > %2").arg(box_height).arg(screen_height)));
+        QVERIFY(scroll_range > 0);
+        QCOMPARE(shown, day_summary(QStringLiteral("2024-03-01"), fixture.shown_names(), {}));
+        QVERIFY2(mark_x >= 0 && mark_x < name_x,
+                 qPrintable(QStringLiteral("%1 %2").arg(mark_x).arg(name_x)));
     }
 
     void a_failed_save_is_told_before_the_report()

@@ -278,6 +278,37 @@ private slots:
                      .checked);
     }
 
+    void cut_names_can_be_read_whole_in_a_tooltip()
+    {
+        const QString short_name = QStringLiteral("Read");
+        const QString long_name =
+            QStringLiteral("A task whose name is far too long to fit inside the check box");
+        const QString hebrew = QStringLiteral("לקרוא ספר");
+        AppFixture fixture(data_file({short_name, long_name, hebrew}));
+        QCOMPARE(fixture.check_box(short_name)->toolTip(), QString());
+        QCOMPARE(fixture.check_box(hebrew)->toolTip(), QString());
+        QCOMPARE(fixture.check_box(long_name)->toolTip(), long_name);
+
+        Pointer pointer;
+        pointer.click(fixture.row(long_name));
+        QCOMPARE(fixture.widget("sel_label")->toolTip(), long_name);
+        pointer.click(fixture.row(short_name));
+        QCOMPARE(fixture.widget("sel_label")->toolTip(), QString());
+
+        // A right-to-left name stands at the label's left edge, like any other.
+        pointer.click(fixture.row(hebrew));
+        const QImage label = fixture.widget("sel_label")->grab().toImage();
+        const QColor background = label.pixelColor(label.width() - 1, 0);
+        int leftmost_ink = label.width();
+        for (int y = 0; y < label.height(); ++y) {
+            for (int x = 0; x < leftmost_ink; ++x) {
+                if (label.pixelColor(x, y) != background)
+                    leftmost_ink = x;
+            }
+        }
+        QVERIFY2(leftmost_ink < 4, qPrintable(QString::number(leftmost_ink)));
+    }
+
     void the_selection_label_shortens_long_names_data()
     {
         QTest::addColumn<QString>("name");

@@ -3,6 +3,7 @@
 #include "window/day_clock.h"
 #include "window/day_summary.h"
 #include "window/list_viewport.h"
+#include "window/message_text.h"
 #include "window/progress_bar.h"
 #include "window/task_name.h"
 
@@ -21,6 +22,8 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,6 +78,16 @@ QPushButton *make_button(const QString &text, const QString &colour, int padding
             .arg(padding_y - 1)
             .arg(padding_x + 1));
     return button;
+}
+
+// How wide a name may be in a check box `width` pixels wide before its edge cuts it off.
+int text_room(const QCheckBox *check, int width)
+{
+    QStyleOptionButton option;
+    option.initFrom(check);
+    option.rect = QRect(0, 0, width, check->sizeHint().height());
+    option.text = check->text();
+    return check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check).width();
 }
 
 int character_width(const QFont &font, int characters)
@@ -199,7 +212,8 @@ void App::build_ui()
                            ui_font(8, QFont::Normal, true));
     sel_label->setObjectName(QStringLiteral("sel_label"));
     sel_label->setFixedWidth(character_width(sel_label->font(), 22));
-    sel_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // At the left edge whatever the script: a label aligns a right-to-left name to the right.
+    sel_label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
     selection_layout->addWidget(sel_label);
     auto *up_button = make_button(QStringLiteral("\u25B2"), QStringLiteral("#555555"), 6, 2);
     up_button->setObjectName(QStringLiteral("move_up"));
@@ -266,6 +280,8 @@ void App::refresh()
     const QStringList done = today_done();
     const QSet<QString> done_names(done.begin(), done.end());
     const int check_width = character_width(inner->font(), 34);
+    const QFontMetrics name_metrics(inner->font());
+    int name_room = -1; // the same for every row: found with the first
     for (const QString &name : items()) {
         auto *row = new QWidget(inner);
         row->setObjectName(QStringLiteral("row"));
@@ -280,6 +296,11 @@ void App::refresh()
         check->setFixedWidth(check_width);
         check->setFocusPolicy(Qt::NoFocus);
         check->setChecked(done_names.contains(name));
+        if (name_room < 0)
+            name_room = text_room(check, check_width);
+        // A name cut off at the box's edge can be read whole where the pointer rests on it.
+        if (name_metrics.horizontalAdvance(name) > name_room)
+            check->setToolTip(name);
         connect(check, &QCheckBox::toggled, this,
                 [this, name](bool checked) { mark_changed_elsewhere(name, checked); });
         row_layout->addWidget(check);
@@ -302,6 +323,9 @@ void App::select_item(const QString &name)
     const std::optional<QString> prev = selected_item;
     selected_item = name;
     sel_label->setText(shortened_task_name(name));
+    const bool cut = sel_label->text() != name || sel_label->fontMetrics().horizontalAdvance(
+                                                      sel_label->text()) > sel_label->width();
+    sel_label->setToolTip(cut ? name : QString());
     if (prev && !prev->isEmpty()) {
         if (QWidget *row = row_frames.value(*prev))
             set_colour(row, QPalette::Window, list_colour);
@@ -419,6 +443,7 @@ void App::remove_item()
         list.erase(found);
     selected_item.reset();
     sel_label->setText(QStringLiteral("(none)"));
+    sel_label->setToolTip(QString());
     save_data();
     refresh();
 }
@@ -662,6 +687,7 @@ bool App::ask(const QString &title, const QString &text)
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, root);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
+    show_text_left_to_right(&box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -669,5 +695,6 @@ void App::inform(const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, root);
     box.setTextFormat(Qt::PlainText);
+    show_text_left_to_right(&box);
     box.exec();
 }
