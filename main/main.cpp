@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QMessageBox>
 #include <QStyleFactory>
 
@@ -24,6 +25,12 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     // One look everywhere, so that the window's colours are the ones the user sees.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The icon of the window and of every dialog, and the menu entry the desktop matches it to.
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/tallyrow-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tallyrow.Tallyrow"));
 
     const QString DATA_FILE =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallyrow_data.json"));

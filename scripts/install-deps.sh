@@ -1,10 +1,12 @@
 #!/bin/sh
-# Installs the Debian packages that building (and, with --test, testing) needs, if missing.
+# Installs the Debian packages that building the program (and, with --test, building and
+# running everything) needs, if missing.
 set -eu
 
-packages="cmake make g++ qt6-base-dev nlohmann-json3-dev rapidjson-dev libbenchmark-dev fonts-dejavu-core"
+packages="cmake make g++ qt6-base-dev nlohmann-json3-dev rapidjson-dev fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
-    packages="$packages xvfb xdotool xauth strace tzdata"
+    packages="$packages libbenchmark-dev xvfb xdotool xauth x11-utils strace tzdata"
+    packages="$packages desktop-file-utils appstream"
 fi
 
 missing=""

@@ -218,6 +218,20 @@ private slots:
         QCOMPARE(program.process.state(), QProcess::Running);
     }
 
+    void the_program_shows_its_own_icon()
+    {
+        QTemporaryDir folder;
+        RunningProgram program(folder.path());
+        const QString window = program.window(QStringLiteral("Daily Tallyrow"));
+        QVERIFY2(!window.isEmpty(), "the program's window did not appear");
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ICON")});
+        QVERIFY2(xprop.waitForFinished(10000), "xprop is missing; install the x11-utils package");
+        const QString icon = QString::fromUtf8(xprop.readAllStandardOutput());
+        QVERIFY2(icon.contains(QStringLiteral("Icon (48 x 48)")), qPrintable(icon.left(300)));
+    }
+
     void a_logout_ends_the_program_as_closing_does()
     {
         const QByteArray content = R"({"items": ["Read", "Walk", "Cook"]})";

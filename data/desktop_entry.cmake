@@ -1,0 +1,9 @@
+# Writes the menu entry at install time, when the prefix is known: its Exec line names the
+# installed program, wherever `cmake --install --prefix` put it.
+set(program "${CMAKE_INSTALL_PREFIX}/lib/tallyrow/tallyrow")
+# Quoted as desktop entries want: inside double quotes, with " ` $ and \ escaped.
+string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" quoted "${program}")
+set(EXEC "\"${quoted}\"")
+set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/org.tallyrow.Tallyrow.desktop")
+message(STATUS "Installing: ${entry}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/org.tallyrow.Tallyrow.desktop.in" "${entry}" @ONLY)

@@ -1,0 +1,97 @@
+#!/bin/bash
+# Installs for a user whose home is a temporary folder, starts the program through its menu
+# entry under a private Xvfb, makes a change, upgrades with the data file present (and the
+# program running), and uninstalls. Usage: test_install.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$1
+work=$(mktemp -d)
+export HOME="$work/home" XDG_DATA_HOME="$work/data home" TALLYROW_BUILD_DIR="$work/build"
+mkdir -p "$HOME" "$XDG_DATA_HOME"
+program_dir="$HOME/.local/lib/tallyrow"
+data_file="$program_dir/tallyrow_data.json"
+entry="$XDG_DATA_HOME/applications/org.tallyrow.Tallyrow.desktop"
+program=""
+xvfb=""
+cleanup() {
+    [ -n "$program" ] && kill "$program" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+check() { echo "PASS: $*"; }
+
+display=120
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=":$display"
+unset QT_QPA_PLATFORM
+
+# Starts the program as the menu entry says and waits for its window.
+start_from_entry() {
+    local exec_line
+    exec_line=$(sed -n 's/^Exec=//p' "$entry")
+    eval "set -- $exec_line" # the entry's quoting is the shell's for these characters
+    "$@" >/dev/null 2>&1 &
+    program=$!
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --pid "$program" --name '^Daily Tallyrow$' 2>/dev/null | head -1) || true
+        [ -n "$window" ] && return 0
+        sleep 0.1
+    done
+    fail "the program started from the menu entry showed no window"
+}
+stop_program() {
+    kill -TERM "$program"
+    wait "$program" || fail "the program did not end cleanly at SIGTERM"
+    program=""
+}
+
+"$source_dir/scripts/install.sh" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "install.sh"; }
+grep -qF "$program_dir/tallyrow" "$work/install.log" || fail "install.sh does not say where the program is"
+grep -qF "$data_file" "$work/install.log" || fail "install.sh does not say where the data file is"
+[ -x "$program_dir/tallyrow" ] || fail "no program in $program_dir"
+for file in "$entry" "$XDG_DATA_HOME/metainfo/org.tallyrow.Tallyrow.metainfo.xml" \
+    "$XDG_DATA_HOME/icons/hicolor/scalable/apps/org.tallyrow.Tallyrow.svg" \
+    "$XDG_DATA_HOME/icons/hicolor/48x48/apps/org.tallyrow.Tallyrow.png" \
+    "$XDG_DATA_HOME/icons/hicolor/256x256/apps/org.tallyrow.Tallyrow.png"; do
+    [ -f "$file" ] || fail "missing: $file"
+done
+[ -z "$(find "$HOME/.local/share" -type f 2>/dev/null)" ] || fail "files outside XDG_DATA_HOME"
+check "installed files"
+desktop-file-validate "$entry" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$XDG_DATA_HOME/metainfo/org.tallyrow.Tallyrow.metainfo.xml" >/dev/null ||
+    fail "appstreamcli validate"
+check "the entry and the metadata validate"
+
+# A change: End of Day writes today's entry (Shift+Tab reaches its button, the last one).
+start_from_entry
+xdotool windowfocus --sync "$window" key shift+Tab key space
+for _ in $(seq 100); do
+    box=$(xdotool search --onlyvisible --pid "$program" --name '^End of Day Summary$' 2>/dev/null | head -1) || true
+    [ -n "$box" ] && break
+    sleep 0.1
+done
+[ -n "$box" ] || fail "End of Day showed no report"
+xdotool windowfocus --sync "$box" key Return
+grep -q "\"$(date +%F)\": \[\]" "$data_file" || fail "the change is not in $data_file"
+check "started from the menu entry, and the change is saved beside the installed program"
+
+# An upgrade while the program runs: the program is replaced whole, the data file not at all.
+cp -p "$data_file" "$work/data-before"
+old_program=$(stat -c %i "$program_dir/tallyrow")
+"$source_dir/scripts/install.sh" >"$work/upgrade.log" 2>&1 || { cat "$work/upgrade.log"; fail "install.sh again"; }
+kill -0 "$program" || fail "the running program did not survive the upgrade"
+[ "$(stat -c %i "$program_dir/tallyrow")" != "$old_program" ] || fail "the program was not replaced"
+cmp -s "$data_file" "$work/data-before" || fail "the upgrade touched the data file"
+check "an upgrade replaces the program and leaves the data file"
+stop_program
+
+"$source_dir/scripts/uninstall.sh" >"$work/uninstall.log" 2>&1 || fail "uninstall.sh"
+grep -qF "$data_file" "$work/uninstall.log" || fail "uninstall.sh does not say where the data file stays"
+left=$( (find "$HOME" "$XDG_DATA_HOME" -type f) | sort)
+[ "$left" = "$data_file" ] || fail "left after uninstalling: $left"
+cmp -s "$data_file" "$work/data-before" || fail "uninstalling touched the data file"
+check "uninstalling leaves only the data file"
+echo "4 passed, 0 failed"
