@@ -29,7 +29,8 @@ const Document &document_of(int days, int tasks = 30)
     static std::map<std::pair<int, int>, Document> documents;
     auto [place, added] = documents.try_emplace({days, tasks});
     if (added)
-        place->second = days == 0 && tasks == 0 ? empty_document() : generated_document(days, tasks);
+        place->second =
+            days == 0 && tasks == 0 ? empty_document() : generated_document(days, tasks);
     return place->second;
 }
 
@@ -51,8 +52,9 @@ void load(benchmark::State &state)
     const int days = static_cast<int>(state.range(0));
     QTemporaryDir folder;
     const QString path = file_with(folder, document_of(days, days ? 30 : 0));
+    QString error;
     for (auto _ : state)
-        benchmark::DoNotOptimize(load_data(path));
+        benchmark::DoNotOptimize(load_data(path, &error));
     state.SetLabel(label(days));
 }
 
@@ -150,7 +152,11 @@ void report(benchmark::State &state)
 
 BENCHMARK(load)->Arg(0)->Arg(one_year)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(save)->Arg(0)->Arg(one_year)->Arg(ten_years)->Unit(benchmark::kMillisecond);
-BENCHMARK(plain_write_and_fsync)->Arg(0)->Arg(one_year)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_write_and_fsync)
+    ->Arg(0)
+    ->Arg(one_year)
+    ->Arg(ten_years)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(written_text)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(flip)->Arg(one_year)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(refresh)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();

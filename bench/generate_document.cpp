@@ -13,7 +13,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     const unsigned seed = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1;
-    const std::string text = written_form(generated_document(std::atoi(argv[1]), std::atoi(argv[2]), seed));
+    const std::string text =
+        written_form(generated_document(std::atoi(argv[1]), std::atoi(argv[2]), seed));
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }

@@ -52,7 +52,8 @@ int main(int argc, char *argv[])
     do {
         XNextEvent(display, &event);
     } while (event.type != MapNotify);
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double, std::milli> elapsed =
+        std::chrono::steady_clock::now() - start;
 
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // first paint and idle
     std::printf("%.1f %ld\n", elapsed.count(), peak_rss_kib(pid));

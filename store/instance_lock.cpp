@@ -1,6 +1,6 @@
 #include "store/instance_lock.h"
 
-#include "store/document_store.h"
+#include "store/data_file.h"
 
 #include <QDir>
 #include <QFile>

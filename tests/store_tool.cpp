@@ -23,8 +23,7 @@ int main(int argc, char *argv[])
     const QString path = QString::fromLocal8Bit(argv[2]);
     QString error;
     if (std::strcmp(argv[1], "load") == 0) {
-        const LoadResult loaded = load_data(path);
-        error = loaded.error;
+        load_data(path, &error);
     } else if (std::strcmp(argv[1], "save") == 0) {
         Document document = empty_document();
         for (int i = 3; i < argc; ++i)

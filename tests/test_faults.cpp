@@ -325,8 +325,9 @@ private slots:
         const QString reason =
             QStringLiteral("it is a link to \"%1\", which does not exist").arg(target);
 
-        QCOMPARE(load_data(path).error, reason);
         QString error;
+        QVERIFY(!load_data(path, &error));
+        QCOMPARE(error, reason);
         QVERIFY(!save_data(path, empty_document(), &error));
         QCOMPARE(error, reason);
         QVERIFY(QFileInfo(path).isSymLink());
@@ -439,9 +440,10 @@ private slots:
         AppFixture fixture(content);
         Pointer pointer;
         pointer.double_click(fixture.check_box(QStringLiteral("Read")));
-        const LoadResult reloaded = load_data(fixture.path);
-        QVERIFY(reloaded.document);
-        QVERIFY((*reloaded.document)["deep"] == Document::parse(nested(255).toStdString()));
+        QString reloaded_error;
+        const std::optional<Document> reloaded = load_data(fixture.path, &reloaded_error);
+        QVERIFY(reloaded);
+        QVERIFY((*reloaded)["deep"] == Document::parse(nested(255).toStdString()));
     }
 };
 

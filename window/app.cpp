@@ -112,10 +112,11 @@ App::App(QWidget *root, const QString &data_file, Clock clock)
     set_colour(root, QPalette::Window, window_colour);
     root->setAutoFillBackground(true);
 
-    LoadResult loaded = load_data(data_file);
+    QString problem;
+    std::optional<Document> loaded = load_data(data_file, &problem);
     today = current_day();
-    QString problem =
-        loaded.document ? document_problem(*loaded.document, today.toStdString()) : loaded.error;
+    if (loaded)
+        problem = document_problem(*loaded, today.toStdString());
     if (!problem.isEmpty()) {
         load_error = QStringLiteral("The data file \"%1\" can't be used: %2.\n\n"
                                     "It has been left as it is. Correct it, or move it "
@@ -124,7 +125,7 @@ App::App(QWidget *root, const QString &data_file, Clock clock)
                          .arg(QDir::toNativeSeparators(data_file), problem);
         return;
     }
-    data = std::move(*loaded.document);
+    data = std::move(*loaded);
 
     build_ui();
     refresh();
@@ -282,7 +283,7 @@ void App::refresh()
     const int check_width = character_width(inner->font(), 34);
     const QFontMetrics name_metrics(inner->font());
     int name_room = -1; // the same for every row: found with the first
-    for (const QString &name : items()) {
+    for (const QString &name : task_names(data)) {
         auto *row = new QWidget(inner);
         row->setObjectName(QStringLiteral("row"));
         row->setProperty(task_property, name);
@@ -389,23 +390,20 @@ void App::mark_changed_elsewhere(const QString &name, bool checked)
 
 void App::save_today()
 {
-    Document done = Document::array();
-    QSet<QString> written;
-    for (const QString &name : items()) {
+    QStringList done;
+    for (const QString &name : task_names(data)) {
         const QCheckBox *check = check_vars.value(name);
-        if (check && check->isChecked() && !written.contains(name)) {
-            written.insert(name);
-            done.push_back(name.toStdString());
-        }
+        if (check && check->isChecked() && !done.contains(name))
+            done.append(name);
     }
-    data["history"][today.toStdString()] = std::move(done);
+    set_done_on(data, today.toStdString(), done);
     save_data();
     update_progress();
 }
 
 void App::update_progress()
 {
-    const qsizetype total = data["items"].size();
+    const qsizetype total = data.at("items").size();
     const qsizetype done = std::count_if(check_vars.cbegin(), check_vars.cend(),
                                          [](const QCheckBox *check) { return check->isChecked(); });
     progress_label->setText(QStringLiteral("%1 of %2 complete").arg(done).arg(total));
@@ -420,10 +418,8 @@ void App::add_item()
                               QLineEdit::Normal, QString(), &accepted);
     if (!accepted)
         return;
-    const QString name = trim_task_name(text);
-    if (name.isEmpty() || items().contains(name))
+    if (!add_task(data, trim_task_name(text)))
         return;
-    data["items"].push_back(name.toStdString());
     save_data();
     refresh();
 }
@@ -437,10 +433,7 @@ void App::remove_item()
     const QString name = *selected_item;
     if (!ask(QStringLiteral("Remove"), QStringLiteral("Remove \"") + name + QStringLiteral("\"?")))
         return;
-    Document &list = data["items"];
-    const auto found = std::find(list.begin(), list.end(), name.toStdString());
-    if (found != list.end())
-        list.erase(found);
+    remove_task(data, name);
     selected_item.reset();
     sel_label->setText(QStringLiteral("(none)"));
     sel_label->setToolTip(QString());
@@ -462,15 +455,8 @@ void App::move_selected(int step)
 {
     if (!selected_item || selected_item->isEmpty())
         return;
-    Document &list = data["items"];
-    const auto found = std::find(list.begin(), list.end(), selected_item->toStdString());
-    if (found == list.end())
+    if (!move_task(data, *selected_item, step))
         return;
-    const auto index = std::distance(list.begin(), found);
-    const auto target = index + step;
-    if (target < 0 || target >= static_cast<std::ptrdiff_t>(list.size()))
-        return;
-    list[index].swap(list[target]);
     save_data();
     refresh();
 }
@@ -482,7 +468,7 @@ void App::clear_checks()
     roll_over(); // the question may have been answered on a later day
     if (!today_entry_writable())
         return;
-    data["history"][today.toStdString()] = Document::array();
+    set_done_on(data, today.toStdString(), {});
     save_data();
     refresh();
 }
@@ -493,7 +479,8 @@ void App::end_of_day()
     if (!today_entry_writable())
         return;
     save_today();
-    inform(QStringLiteral("End of Day Summary"), day_summary(today, items(), today_done()));
+    inform(QStringLiteral("End of Day Summary"),
+           day_summary(today, task_names(data), today_done()));
 }
 
 void App::defer(int msec, const std::function<void()> &work)
@@ -567,7 +554,7 @@ bool App::save_data()
 
 bool App::write_document(QString *reason)
 {
-    unsaved_change = !write_data_file(data_file, writer.written_form(data), reason);
+    unsaved_change = !::save_data(data_file, data, writer, reason);
     return !unsaved_change;
 }
 
@@ -657,29 +644,9 @@ void App::arm_midnight_timer()
     midnight_timer.start(msecs_until_next_day(clock()));
 }
 
-QStringList App::items() const
-{
-    QStringList names;
-    for (const Document &name : data["items"])
-        names.append(QString::fromStdString(name.get<std::string>()));
-    return names;
-}
-
 QStringList App::today_done() const
 {
-    QStringList names;
-    const auto history = data.find("history");
-    if (history == data.end() || !history->is_object())
-        return names;
-    const auto entry = history->find(today.toStdString());
-    if (entry == history->end() || !entry->is_array())
-        return names;
-    // An entry of a day that began while the program ran has not been checked at start-up.
-    for (const Document &name : *entry) {
-        if (name.is_string())
-            names.append(QString::fromStdString(name.get<std::string>()));
-    }
-    return names;
+    return done_on(data, today.toStdString());
 }
 
 bool App::ask(const QString &title, const QString &text)

@@ -67,7 +67,6 @@ private:
     QString current_day() const;
     bool today_entry_writable();
     void arm_midnight_timer();
-    QStringList items() const;
     QStringList today_done() const;
     bool ask(const QString &title, const QString &text);
     void inform(const QString &title, const QString &text);

@@ -10,30 +10,32 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char *>(data), size);
-    const LoadResult loaded = parse_document(bytes);
-    const LoadResult thorough = parse_document_thoroughly(bytes);
-    if (loaded.document.has_value() != thorough.document.has_value())
+    QString loaded_error;
+    const std::optional<Document> loaded = parse_document(bytes, &loaded_error);
+    QString thorough_error;
+    const std::optional<Document> thorough = parse_document_thoroughly(bytes, &thorough_error);
+    if (loaded.has_value() != thorough.has_value())
         std::abort(); // the fast reader accepted what the thorough one refuses
-    if (!loaded.document) {
-        if (loaded.error.isEmpty() || loaded.error != thorough.error)
+    if (!loaded) {
+        if (loaded_error.isEmpty() || loaded_error != thorough_error)
             std::abort(); // refused without a reason
         return 0;
     }
-    if (written_form(*loaded.document) != written_form(*thorough.document))
+    if (written_form(*loaded) != written_form(*thorough))
         std::abort(); // the two readers read different values
-    document_problem(*loaded.document, "2024-03-01");
+    document_problem(*loaded, "2024-03-01");
 
-    const std::string written = written_form(*loaded.document);
+    const std::string written = written_form(*loaded);
     DocumentWriter writer;
-    if (writer.written_form(*loaded.document) != written ||
-        writer.written_form(*loaded.document) != written)
+    if (writer.written_form(*loaded) != written || writer.written_form(*loaded) != written)
         std::abort(); // the remembering writer writes something else
     for (const char c : written) {
         if ((c < 0x20 || c > 0x7e) && c != '\n')
             std::abort(); // the written form is printable ASCII
     }
-    const LoadResult again = parse_document(written);
-    if (!again.document || *again.document != *loaded.document)
+    QString again_error;
+    const std::optional<Document> again = parse_document(written, &again_error);
+    if (!again || *again != *loaded)
         std::abort(); // what was read is not what is written back
     return 0;
 }

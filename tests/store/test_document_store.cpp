@@ -102,9 +102,10 @@ private slots:
         for (const char byte : bytes)
             QVERIFY((byte >= 0x20 && byte <= 0x7e) || byte == '\n');
 
-        const LoadResult loaded = load_data(path);
-        QVERIFY(loaded.document);
-        QCOMPARE(QString::fromStdString((*loaded.document)["items"][0].get<std::string>()), name);
+        QString loaded_error;
+        const std::optional<Document> loaded = load_data(path, &loaded_error);
+        QVERIFY(loaded);
+        QCOMPARE(QString::fromStdString((*loaded)["items"][0].get<std::string>()), name);
     }
 
     void the_remembering_writer_writes_what_the_plain_one_does()
@@ -142,10 +143,11 @@ private slots:
     void no_file_gives_the_empty_document_and_creates_nothing()
     {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
-        const LoadResult loaded = load_data(path);
-        QVERIFY(loaded.document);
-        QVERIFY(*loaded.document == empty_document());
-        QVERIFY(loaded.error.isEmpty());
+        QString loaded_error;
+        const std::optional<Document> loaded = load_data(path, &loaded_error);
+        QVERIFY(loaded);
+        QVERIFY(*loaded == empty_document());
+        QVERIFY(loaded_error.isEmpty());
         QVERIFY(
             QDir(folder->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
@@ -156,17 +158,19 @@ private slots:
         write_bytes(path, R"({"zeta": {"b": 1, "a": [1.5, null, true]}, "items": ["A"],
                              "alpha": "kept", "history": {"2024-01-02": [], "2024-01-01": ["A"]}})");
         for (int save = 0; save < 3; ++save) {
-            LoadResult loaded = load_data(path);
-            QVERIFY(loaded.document);
-            Document &document = *loaded.document;
+            QString loaded_error;
+            std::optional<Document> loaded = load_data(path, &loaded_error);
+            QVERIFY(loaded);
+            Document &document = *loaded;
             document["history"]["2024-01-01"] = Document::array(); // rewritten in place
             document["history"]["2024-01-0" + std::to_string(3 + save)] = {"A"}; // appended
             QString error;
             QVERIFY2(save_data(path, document, &error), qPrintable(error));
         }
-        const LoadResult reloaded = load_data(path);
-        QVERIFY(reloaded.document);
-        QCOMPARE(QByteArray::fromStdString(reloaded.document->dump()),
+        QString reloaded_error;
+        const std::optional<Document> reloaded = load_data(path, &reloaded_error);
+        QVERIFY(reloaded);
+        QCOMPARE(QByteArray::fromStdString(reloaded->dump()),
                  QByteArray(R"({"zeta":{"b":1,"a":[1.5,null,true]},"items":["A"],"alpha":"kept",)"
                             R"("history":{"2024-01-02":[],"2024-01-01":[],"2024-01-03":["A"],)"
                             R"("2024-01-04":["A"],"2024-01-05":["A"]}})"));
@@ -176,12 +180,13 @@ private slots:
     {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         write_bytes(path, R"({"items": ["A"], "note": "mine"})");
-        LoadResult loaded = load_data(path);
-        QVERIFY(loaded.document);
-        QCOMPARE(document_problem(*loaded.document, "2024-01-01"), QString());
-        (*loaded.document)["history"]["2024-01-01"] = {"A"};
+        QString loaded_error;
+        std::optional<Document> loaded = load_data(path, &loaded_error);
+        QVERIFY(loaded);
+        QCOMPARE(document_problem(*loaded, "2024-01-01"), QString());
+        (*loaded)["history"]["2024-01-01"] = {"A"};
         QString error;
-        QVERIFY(save_data(path, *loaded.document, &error));
+        QVERIFY(save_data(path, *loaded, &error));
         QCOMPARE(read_bytes(path), QByteArray("{\n  \"items\": [\n    \"A\"\n  ],\n"
                                               "  \"note\": \"mine\",\n  \"history\": {\n"
                                               "    \"2024-01-01\": [\n      \"A\"\n    ]\n  }\n}"));
@@ -192,9 +197,10 @@ private slots:
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         write_bytes(path,
                     "\xef\xbb\xbf{\r\n  \"items\": [\r\n    \"A\"\r\n  ],\r  \"history\": {}\r\n}");
-        const LoadResult loaded = load_data(path);
-        QVERIFY2(loaded.document, qPrintable(loaded.error));
-        QVERIFY((*loaded.document)["items"][0] == "A");
+        QString loaded_error;
+        const std::optional<Document> loaded = load_data(path, &loaded_error);
+        QVERIFY2(loaded, qPrintable(loaded_error));
+        QVERIFY((*loaded)["items"][0] == "A");
     }
 
     void unusable_files_data()
@@ -241,9 +247,9 @@ private slots:
 
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         write_bytes(path, content);
-        const LoadResult loaded = load_data(path);
-        const QString error =
-            loaded.document ? document_problem(*loaded.document, "2024-03-01") : loaded.error;
+        QString loaded_error;
+        const std::optional<Document> loaded = load_data(path, &loaded_error);
+        const QString error = loaded ? document_problem(*loaded, "2024-03-01") : loaded_error;
         QVERIFY2(error.startsWith(reason), qPrintable(error));
         QCOMPARE(read_bytes(path), content);
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden),
@@ -261,9 +267,10 @@ private slots:
     {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("tallyrow_data.json")));
-        const LoadResult loaded = load_data(path);
-        QVERIFY(!loaded.document);
-        QCOMPARE(loaded.error, QStringLiteral("it is a folder, not a file"));
+        QString loaded_error;
+        const std::optional<Document> loaded = load_data(path, &loaded_error);
+        QVERIFY(!loaded);
+        QCOMPARE(loaded_error, QStringLiteral("it is a folder, not a file"));
         QVERIFY(QFileInfo(path).isDir());
     }
 
@@ -271,9 +278,10 @@ private slots:
     {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        const LoadResult loaded = load_data(path);
-        QVERIFY(!loaded.document);
-        QCOMPARE(loaded.error, QStringLiteral("it is not a regular file"));
+        QString loaded_error;
+        const std::optional<Document> loaded = load_data(path, &loaded_error);
+        QVERIFY(!loaded);
+        QCOMPARE(loaded_error, QStringLiteral("it is not a regular file"));
     }
 
     void save_keeps_the_permissions_of_the_file()

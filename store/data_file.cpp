@@ -1,0 +1,244 @@
+#include "store/data_file.h"
+
+#include "store/document_reader.h"
+#include "store/document_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString system_reason(int error_number)
+{
+    return QString::fromLocal8Bit(std::strerror(error_number));
+}
+
+QString unreadable(int error_number)
+{
+    return QStringLiteral("it can't be read (%1)").arg(system_reason(error_number));
+}
+
+// A link whose target is missing (a disk not mounted, a folder moved) is not "no file yet":
+// starting empty, the first save would put a new file in the link's place.
+QString dangling_link_reason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink() || info.exists())
+        return {};
+    return QStringLiteral("it is a link to \"%1\", which does not exist")
+        .arg(QDir::toNativeSeparators(info.symLinkTarget()));
+}
+
+// Closes a descriptor on every way out of a function.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : fd(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+    int get() const { return fd; }
+    // Closes now, so that a failing close can be reported.
+    bool close()
+    {
+        const int result = ::close(fd);
+        fd = -1;
+        return result == 0;
+    }
+
+private:
+    int fd;
+};
+
+bool read_all(int fd, std::string *text, int *error_number)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0)
+            return true;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            *error_number = errno;
+            return false;
+        }
+        text->append(buffer, static_cast<size_t>(count));
+    }
+}
+
+bool write_all(int fd, const std::string &text, int *error_number)
+{
+    const char *next = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t count = ::write(fd, next, left);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            *error_number = errno;
+            return false;
+        }
+        next += count;
+        left -= static_cast<size_t>(count);
+    }
+    return true;
+}
+
+// Writes are made to this file and then renamed over the data file. One fixed name per data
+// file, so that a save cut off by a crash leaves at most one stray file behind.
+QString temporary_path(const QString &path)
+{
+    return path + QStringLiteral(".saving");
+}
+
+mode_t default_file_mode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+std::optional<Document> load_data(const QString &path, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    const QByteArray native_path = QFile::encodeName(path);
+    // Non-blocking, so that a FIFO at the path can't hang the start-up.
+    FileDescriptor file(::open(native_path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) {
+        if (errno != ENOENT)
+            return fail(unreadable(errno));
+        if (const QString dangling = dangling_link_reason(path); !dangling.isEmpty())
+            return fail(dangling);
+        return empty_document();
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        return fail(unreadable(errno));
+    if (S_ISDIR(status.st_mode))
+        return fail(QStringLiteral("it is a folder, not a file"));
+    if (!S_ISREG(status.st_mode))
+        return fail(QStringLiteral("it is not a regular file"));
+
+    std::string text;
+    text.reserve(static_cast<size_t>(status.st_size));
+    int error_number = 0;
+    if (!read_all(file.get(), &text, &error_number))
+        return fail(unreadable(error_number));
+
+    return parse_document(text, error);
+}
+
+QString resolved_data_file(const QString &path)
+{
+    const QFileInfo info(path);
+    if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty())
+        return canonical;
+    if (info.isSymLink())
+        return path;
+    // No file yet: the same folder reached through a link is still the same place.
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? path : QDir(folder).filePath(info.fileName());
+}
+
+bool save_data(const QString &path, const Document &document, QString *error)
+{
+    DocumentWriter writer;
+    return save_data(path, document, writer, error);
+}
+
+bool save_data(const QString &path, const Document &document, DocumentWriter &writer,
+               QString *error)
+{
+    return write_data_file(path, writer.written_form(document), error);
+}
+
+bool write_data_file(const QString &path, const std::string &text, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+
+    if (const QString dangling = dangling_link_reason(path); !dangling.isEmpty())
+        return fail(dangling);
+    // A data file that is a link to elsewhere is written where the link points.
+    const QString target = resolved_data_file(path);
+    const QString temporary = temporary_path(target);
+    const QByteArray native_target = QFile::encodeName(target);
+    const QByteArray native_temporary = QFile::encodeName(temporary);
+
+    struct stat status {};
+    const bool exists = ::stat(native_target.constData(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode))
+        return fail(QStringLiteral("it is a folder, not a file"));
+    if (exists && !S_ISREG(status.st_mode))
+        return fail(QStringLiteral("it is not a regular file"));
+    // Replacing the file goes through its folder; a file made read-only is still respected.
+    if (exists && ::access(native_target.constData(), W_OK) != 0)
+        return fail(system_reason(errno));
+
+    // What a save cut off by a crash left behind.
+    const bool cleared = ::unlink(native_temporary.constData()) == 0 || errno == ENOENT;
+    const int clear_error = errno;
+    // Created with the permissions of the file it replaces, never wider even for a moment: a
+    // process that opened it meanwhile would keep reading what the user kept private.
+    const mode_t mode = exists ? status.st_mode & 07777 : default_file_mode();
+    FileDescriptor file(::open(native_temporary.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (file.get() < 0) {
+        if (errno == EEXIST && !cleared) {
+            return fail(QStringLiteral("the temporary file \"%1\" is in the way and can't be "
+                                       "removed (%2)")
+                            .arg(QDir::toNativeSeparators(temporary), system_reason(clear_error)));
+        }
+        return fail(system_reason(errno));
+    }
+    const auto fail_and_clean_up = [&](int error_number) {
+        ::unlink(native_temporary.constData());
+        return fail(system_reason(error_number));
+    };
+
+    // Keep the owner (when the program may give files away) and the permissions exactly: the
+    // mask of new files may have narrowed them.
+    if (exists && ::geteuid() == 0 && ::fchown(file.get(), status.st_uid, status.st_gid) != 0)
+        return fail_and_clean_up(errno);
+    if (::fchmod(file.get(), mode) != 0)
+        return fail_and_clean_up(errno);
+
+    int error_number = 0;
+    if (!write_all(file.get(), text, &error_number))
+        return fail_and_clean_up(error_number);
+    if (::fsync(file.get()) != 0 || !file.close())
+        return fail_and_clean_up(errno);
+    if (::rename(native_temporary.constData(), native_target.constData()) != 0)
+        return fail_and_clean_up(errno);
+
+    // The rename itself is durable only once the folder is on disk too.
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    FileDescriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0 || (::fsync(directory.get()) != 0 && errno != EINVAL))
+        return fail(system_reason(errno));
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "store/document.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class DocumentWriter;
+
+// Reads and parses the data file. No file at all gives the empty document and creates
+// nothing. A file that exists but can't be read or parsed gives no document, the reason in
+// `error`, and is not touched.
+std::optional<Document> load_data(const QString &path, QString *error);
+
+// Replaces the data file with the document, atomically: the old content stays whole
+// unless the new content is completely on disk. Something other than a file at the path (a
+// folder, a FIFO) is never replaced. On failure returns false and sets `error` to the reason
+// in plain words.
+bool save_data(const QString &path, const Document &document, QString *error);
+// The same, written by a writer that remembers the days it wrote before.
+bool save_data(const QString &path, const Document &document, DocumentWriter &writer,
+               QString *error);
+
+// Replaces the data file with `text` as `save_data` does: the save protocol alone.
+bool write_data_file(const QString &path, const std::string &text, QString *error);
+
+// The file that a save at `path` replaces: where links lead, followed to the end. A link that
+// leads nowhere is left as it is.
+QString resolved_data_file(const QString &path);

@@ -1,0 +1,136 @@
+#include "store/document_reader.h"
+
+#include "store/document_builder.h"
+#include "store/fast_reader.h"
+
+#include <algorithm>
+
+namespace {
+
+enum class Reader { FastFirst, ThoroughOnly };
+
+// Where a byte stands in the text, as a person counts: line and column from 1.
+QString line_and_column(const std::string &text, size_t offset)
+{
+    const size_t end = std::min(offset, text.size());
+    int line = 1;
+    size_t line_start = 0;
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    return QStringLiteral("line %1, column %2").arg(line).arg(end - line_start + 1);
+}
+
+QString parse_error_reason(const std::string &text, const std::string &what, size_t position)
+{
+    if (what.find("UTF-8") != std::string::npos || what.find("UTF-16") != std::string::npos)
+        return QStringLiteral("it is not UTF-8 text");
+
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error while
+    // parsing value - invalid literal; last read: 'x'": keep the part that says what is wrong,
+    // without the raw bytes.
+    std::string detail =
+        what.substr(what.find(": ") == std::string::npos ? 0 : what.find(": ") + 2);
+    if (const size_t last_read = detail.find("; last read"); last_read != std::string::npos)
+        detail.erase(last_read);
+    // The parser counts the byte it stopped at from 1.
+    return QStringLiteral("it is not valid JSON (%1: %2)")
+        .arg(line_and_column(text, position > 0 ? position - 1 : 0),
+             QString::fromStdString(detail));
+}
+
+constexpr int max_nesting_depth = 256;
+
+// The deepest nesting of arrays and objects in JSON text, brackets inside strings aside.
+int nesting_depth(const std::string &text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+std::optional<Document> read_document(const std::string &bytes, Reader reader, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    if (bytes.find_first_not_of(" \t\r\n") == std::string::npos)
+        return fail(QStringLiteral("it is empty"));
+    // JSON has no place for a NUL byte, and both readers would take one for the end of the
+    // text: what follows it would be lost at the next save.
+    if (const size_t nul = bytes.find('\0'); nul != std::string::npos)
+        return fail(QStringLiteral("it is not valid JSON (%1: a NUL byte)")
+                        .arg(line_and_column(bytes, nul)));
+    // Writing and comparing documents recurse once per level; this keeps them within the stack.
+    if (nesting_depth(bytes) > max_nesting_depth)
+        return fail(QStringLiteral("it is nested more than %1 levels deep").arg(max_nesting_depth));
+    // Whatever the fast reader refuses is read again by the thorough one, which also says
+    // exactly what is wrong, and where.
+    if (reader == Reader::FastFirst) {
+        if (std::optional<Document> document = read_fast(bytes))
+            return document;
+    }
+    DocumentBuilder builder;
+    if (Document::sax_parse(bytes, &builder))
+        return std::move(builder.document);
+    constexpr int number_overflow = 406;
+    if (builder.failure.id == number_overflow)
+        return fail(QStringLiteral("it holds a number too large to read"));
+    return fail(parse_error_reason(bytes, builder.failure.what, builder.failure.position));
+}
+
+} // namespace
+
+std::optional<Document> parse_document(const std::string &bytes, QString *error)
+{
+    return read_document(bytes, Reader::FastFirst, error);
+}
+
+std::optional<Document> parse_document_thoroughly(const std::string &bytes, QString *error)
+{
+    return read_document(bytes, Reader::ThoroughOnly, error);
+}
+
+QString document_problem(const Document &document, const std::string &today)
+{
+    if (!document.is_object())
+        return QStringLiteral("it does not hold a JSON object");
+    const auto items = document.find("items");
+    if (items == document.end())
+        return QStringLiteral("it has no \"items\" list");
+    if (!is_array_of_strings(*items))
+        return QStringLiteral("\"items\" is not a list of task names");
+    const auto history = document.find("history");
+    if (history == document.end())
+        return {};
+    if (!history->is_object())
+        return QStringLiteral("\"history\" is not an object");
+    const auto entry = history->find(today);
+    if (entry != history->end() && !is_array_of_strings(*entry))
+        return QStringLiteral("the entry for %1 in \"history\" is not a list of task names")
+            .arg(QString::fromStdString(today));
+    return {};
+}

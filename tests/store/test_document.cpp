@@ -1,0 +1,125 @@
+// The typed access to the document that the window's commands use, without a window.
+
+#include "store/document.h"
+
+#include <QTest>
+
+namespace {
+
+enum class Change { Add, Remove, MoveUp, MoveDown };
+
+Document list_of(const QStringList &names)
+{
+    Document document = Document::parse(R"({"items": [], "history": {"2024-03-01": ["B"]}})");
+    for (const QString &name : names)
+        document["items"].push_back(name.toStdString());
+    return document;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestDocument : public QObject {
+    Q_OBJECT
+
+private slots:
+    void changes_to_the_list_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QStringList>("after");
+        const QStringList abc{"A", "B", "C"};
+        QTest::newRow("add to an empty list")
+            << QStringList{} << Change::Add << "A" << true << QStringList{"A"};
+        QTest::newRow("add at the end")
+            << abc << Change::Add << "D" << true << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("add a name the list holds") << abc << Change::Add << "B" << false << abc;
+        QTest::newRow("add a name differing in case")
+            << abc << Change::Add << "b" << true << QStringList{"A", "B", "C", "b"};
+        QTest::newRow("add an empty name") << abc << Change::Add << "" << false << abc;
+        QTest::newRow("remove") << abc << Change::Remove << "B" << true << QStringList{"A", "C"};
+        QTest::newRow("remove a name the list lacks")
+            << abc << Change::Remove << "X" << false << abc;
+        QTest::newRow("remove a name held twice: the first")
+            << QStringList{"A", "B", "A"} << Change::Remove << "A" << true << QStringList{"B", "A"};
+        QTest::newRow("remove the empty name")
+            << QStringList{"A", ""} << Change::Remove << "" << true << QStringList{"A"};
+        QTest::newRow("up") << abc << Change::MoveUp << "B" << true << QStringList{"B", "A", "C"};
+        QTest::newRow("down") << abc << Change::MoveDown << "B" << true
+                              << QStringList{"A", "C", "B"};
+        QTest::newRow("first up") << abc << Change::MoveUp << "A" << false << abc;
+        QTest::newRow("last down") << abc << Change::MoveDown << "C" << false << abc;
+        QTest::newRow("the only task up")
+            << QStringList{"A"} << Change::MoveUp << "A" << false << QStringList{"A"};
+        QTest::newRow("the only task down")
+            << QStringList{"A"} << Change::MoveDown << "A" << false << QStringList{"A"};
+        QTest::newRow("move a name the list lacks")
+            << abc << Change::MoveDown << "X" << false << abc;
+        QTest::newRow("move a name held twice: the first")
+            << QStringList{"A", "B", "A"} << Change::MoveDown << "A" << true
+            << QStringList{"B", "A", "A"};
+    }
+
+    void changes_to_the_list()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(Change, change);
+        QFETCH(QString, name);
+        QFETCH(bool, changed);
+        QFETCH(QStringList, after);
+        Document document = list_of(before);
+        const Document history = document["history"];
+        bool result = false;
+        switch (change) {
+        case Change::Add:
+            result = add_task(document, name);
+            break;
+        case Change::Remove:
+            result = remove_task(document, name);
+            break;
+        case Change::MoveUp:
+            result = move_task(document, name, -1);
+            break;
+        case Change::MoveDown:
+            result = move_task(document, name, +1);
+            break;
+        }
+        QCOMPARE(result, changed);
+        QCOMPARE(task_names(document), after);
+        QVERIFY(document["history"] == history); // a list change never touches the record
+    }
+
+    void a_days_entry()
+    {
+        Document document = Document::parse(R"({"items": ["A"], "note": 1})");
+        QCOMPARE(done_on(document, "2024-03-01"), QStringList{}); // no "history" at all
+
+        // Created with "history" itself, after every other member.
+        set_done_on(document, "2024-03-01", {"A"});
+        QCOMPARE(QString::fromStdString(document.dump()),
+                 QStringLiteral(R"({"items":["A"],"note":1,"history":{"2024-03-01":["A"]}})"));
+
+        // A new day comes last; a rewritten one keeps its place.
+        set_done_on(document, "2024-03-02", {});
+        set_done_on(document, "2024-03-01", {"A", "B"});
+        QCOMPARE(QString::fromStdString(document["history"].dump()),
+                 QStringLiteral(R"({"2024-03-01":["A","B"],"2024-03-02":[]})"));
+        QCOMPARE(done_on(document, "2024-03-01"), (QStringList{"A", "B"}));
+        QCOMPARE(done_on(document, "2024-03-03"), QStringList{});
+    }
+
+    void an_entry_with_other_values_gives_its_names()
+    {
+        const Document document = Document::parse(
+            R"({"items": [], "history": {"2024-03-01": ["Walk", 7, {"x": 1}, "Read"],
+                                                         "2024-03-02": 5}})");
+        QCOMPARE(done_on(document, "2024-03-01"), (QStringList{"Walk", "Read"}));
+        QCOMPARE(done_on(document, "2024-03-02"), QStringList{});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocument)
+#include "test_document.moc"
