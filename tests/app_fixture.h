@@ -4,6 +4,7 @@
 
 #include "store/document_store.h"
 #include "window/app.h"
+#include "window/task_row.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -65,19 +66,19 @@ public:
 
     // The rows the list shows, top to bottom; rows of an earlier rebuild that still await
     // deletion are not among them.
-    QList<QWidget *> rows() const
+    QList<TaskRow *> rows() const
     {
-        QList<QWidget *> shown;
+        QList<TaskRow *> shown;
         const QLayout *layout = widget("inner")->layout();
         for (int i = 0; i < layout->count(); ++i)
-            shown.append(layout->itemAt(i)->widget());
+            shown.append(qobject_cast<TaskRow *>(layout->itemAt(i)->widget()));
         return shown;
     }
     QCheckBox *check_box(const QString &name) const
     {
-        for (QWidget *row : rows()) {
-            if (row->property("task_name").toString() == name)
-                return row->findChild<QCheckBox *>();
+        for (TaskRow *row : rows()) {
+            if (row->name() == name)
+                return row->check_box();
         }
         return nullptr;
     }
@@ -89,8 +90,8 @@ public:
     QStringList shown_names() const
     {
         QStringList names;
-        for (QWidget *row : rows())
-            names.append(row->property("task_name").toString());
+        for (const TaskRow *row : rows())
+            names.append(row->name());
         return names;
     }
     QStringList marked_names() const

@@ -40,7 +40,7 @@ private slots:
             R"({"items":["Read","Walk","Cook"],"history":{"2024-03-01":["Cook","Read"]}})");
         Pointer pointer;
         pointer.click(fixture.row("Walk"));
-        const QList<QWidget *> rows = fixture.rows();
+        const QList<TaskRow *> rows = fixture.rows();
 
         const SeenDialog seen = end_the_day(fixture);
         QCOMPARE(seen.title, QStringLiteral("End of Day Summary"));

@@ -397,7 +397,7 @@ private slots:
 
         // A row that is fully visible does not move the view.
         const int top = canvas->view_top();
-        const QList<QWidget *> rows = fixture.rows();
+        const QList<TaskRow *> rows = fixture.rows();
         QWidget *fully_visible = rows.at(rows.indexOf(first_visible) + 1);
         pointer.click(fully_visible);
         QVERIFY(fixture.wait_for_deferred_work());

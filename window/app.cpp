@@ -6,6 +6,8 @@
 #include "window/message_text.h"
 #include "window/progress_bar.h"
 #include "window/task_name.h"
+#include "window/task_row.h"
+#include "window/theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,82 +28,9 @@
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QColor window_colour(0x1e, 0x1e, 0x1e);
-const QColor list_colour(0x2a, 0x2a, 0x2a);
-const QColor selected_colour(0x3d, 0x5a, 0x80);
-const QColor name_colour(0xdd, 0xdd, 0xdd);
-const QColor hovered_name_colour(0xff, 0xff, 0xff);
-const QColor indicator_colour(0x44, 0x44, 0x44);
-
-// The task name a row and its check box stand for.
-constexpr char task_property[] = "task_name";
-
-QFont ui_font(int points, QFont::Weight weight = QFont::Normal, bool italic = false)
-{
-    return QFont(QStringLiteral("Segoe UI"), points, weight, italic);
-}
-
-void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
-QLabel *make_label(const QString &text, const QColor &colour, const QFont &font)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    set_colour(label, QPalette::WindowText, colour);
-    return label;
-}
-
-// A flat button with white text. The border keeps the button's colour until it has the
-// keyboard focus; a press shifts the text by a pixel, as a sunken button does.
-QPushButton *make_button(const QString &text, const QString &colour, int padding_x, int padding_y)
-{
-    auto *button = new QPushButton(text);
-    button->setFont(ui_font(9));
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: white; border: 1px solid %1;"
-                       " padding: %2px %3px; }"
-                       "QPushButton:focus { border: 1px dotted white; }"
-                       "QPushButton:pressed { padding: %4px %5px %6px %7px; }")
-            .arg(colour)
-            .arg(padding_y)
-            .arg(padding_x)
-            .arg(padding_y + 1)
-            .arg(padding_x - 1)
-            .arg(padding_y - 1)
-            .arg(padding_x + 1));
-    return button;
-}
-
-// How wide a name may be in a check box `width` pixels wide before its edge cuts it off.
-int text_room(const QCheckBox *check, int width)
-{
-    QStyleOptionButton option;
-    option.initFrom(check);
-    option.rect = QRect(0, 0, width, check->sizeHint().height());
-    option.text = check->text();
-    return check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check).width();
-}
-
-int character_width(const QFont &font, int characters)
-{
-    return QFontMetrics(font).horizontalAdvance(u'0') * characters;
-}
-
-// In a check box's text a single '&' marks a shortcut; a task name means it literally.
-QString literal_button_text(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
-} // namespace
+using theme::make_button;
+using theme::make_label;
+using theme::set_colour;
 
 App::App(QWidget *root, const QString &data_file, Clock clock)
     : root(root)
@@ -109,7 +38,7 @@ App::App(QWidget *root, const QString &data_file, Clock clock)
     , clock(std::move(clock))
 {
     root->setWindowTitle(QStringLiteral("Daily Tallyrow"));
-    set_colour(root, QPalette::Window, window_colour);
+    set_colour(root, QPalette::Window, theme::window);
     root->setAutoFillBackground(true);
 
     QString problem;
@@ -148,21 +77,33 @@ void App::build_ui()
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    build_heading(layout);
+    build_list(layout);
+    build_progress(layout);
+    build_selection_row(layout);
+    build_command_buttons(layout);
+}
+
+void App::build_heading(QVBoxLayout *layout)
+{
     layout->addSpacing(12);
     layout->addWidget(
-        make_label(QStringLiteral("Daily Tallyrow"), Qt::white, ui_font(13, QFont::Bold)), 0,
-        Qt::AlignHCenter);
-    date_label = make_label(today, QColor(0x88, 0x88, 0x88), ui_font(9));
+        make_label(QStringLiteral("Daily Tallyrow"), theme::heading, theme::font(13, QFont::Bold)),
+        0, Qt::AlignHCenter);
+    date_label = make_label(today, theme::date, theme::font(9));
     date_label->setObjectName(QStringLiteral("date_label"));
     layout->addWidget(date_label, 0, Qt::AlignHCenter);
     layout->addSpacing(6 + 4);
+}
 
+void App::build_list(QVBoxLayout *layout)
+{
     auto *outer = new QFrame;
     outer->setObjectName(QStringLiteral("outer"));
     outer->setFrameStyle(QFrame::Box | QFrame::Plain);
     outer->setLineWidth(1);
-    set_colour(outer, QPalette::WindowText, Qt::black);
-    set_colour(outer, QPalette::Window, list_colour);
+    set_colour(outer, QPalette::WindowText, theme::list_border);
+    set_colour(outer, QPalette::Window, theme::list);
     outer->setAutoFillBackground(true);
     auto *outer_layout = new QHBoxLayout(outer);
     outer_layout->setContentsMargins(0, 0, 0, 0);
@@ -184,16 +125,20 @@ void App::build_ui()
     layout->addSpacing(4 + 4);
 
     inner = canvas->contents();
-    inner->setFont(ui_font(9));
-    set_colour(inner, QPalette::WindowText, name_colour);
-    set_colour(inner, QPalette::Text, name_colour);
-    set_colour(inner, QPalette::Base, indicator_colour);
+    inner->setFont(theme::font(9));
+    set_colour(inner, QPalette::WindowText, theme::name);
+    set_colour(inner, QPalette::Text, theme::name);
+    set_colour(inner, QPalette::Base, theme::indicator);
     auto *rows_layout = new QVBoxLayout(inner);
     rows_layout->setContentsMargins(2, 1, 2, 1);
     rows_layout->setSpacing(2);
     rows_layout->setSizeConstraint(QLayout::SetFixedSize);
+    row_metrics = TaskRow::metrics_for(inner);
+}
 
-    progress_label = make_label(QString(), QColor(0xaa, 0xaa, 0xaa), ui_font(8));
+void App::build_progress(QVBoxLayout *layout)
+{
+    progress_label = make_label(QString(), theme::progress_text, theme::font(8));
     progress_label->setObjectName(QStringLiteral("progress_label"));
     layout->addWidget(progress_label, 0, Qt::AlignHCenter);
     layout->addSpacing(2);
@@ -201,25 +146,28 @@ void App::build_ui()
     prog_canvas->setObjectName(QStringLiteral("prog_canvas"));
     layout->addWidget(prog_canvas, 0, Qt::AlignHCenter);
     layout->addSpacing(8);
+}
 
+void App::build_selection_row(QVBoxLayout *layout)
+{
     auto *selection_row = new QWidget;
     auto *selection_layout = new QHBoxLayout(selection_row);
     selection_layout->setContentsMargins(0, 0, 0, 0);
     selection_layout->setSpacing(0);
     selection_layout->addWidget(
-        make_label(QStringLiteral("Selected:"), QColor(0x88, 0x88, 0x88), ui_font(8)));
+        make_label(QStringLiteral("Selected:"), theme::selection_caption, theme::font(8)));
     selection_layout->addSpacing(4);
-    sel_label = make_label(QStringLiteral("(none)"), QColor(0x4a, 0x9e, 0xff),
-                           ui_font(8, QFont::Normal, true));
+    sel_label =
+        make_label(QStringLiteral("(none)"), theme::selection, theme::font(8, QFont::Normal, true));
     sel_label->setObjectName(QStringLiteral("sel_label"));
-    sel_label->setFixedWidth(character_width(sel_label->font(), 22));
+    sel_label->setFixedWidth(theme::character_width(sel_label->font(), 22));
     // At the left edge whatever the script: a label aligns a right-to-left name to the right.
     sel_label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
     selection_layout->addWidget(sel_label);
-    auto *up_button = make_button(QStringLiteral("\u25B2"), QStringLiteral("#555555"), 6, 2);
+    auto *up_button = make_button(QStringLiteral("\u25B2"), theme::move_button, 6, 2);
     up_button->setObjectName(QStringLiteral("move_up"));
     up_button->setAccessibleName(QStringLiteral("Move up"));
-    auto *down_button = make_button(QStringLiteral("\u25BC"), QStringLiteral("#555555"), 6, 2);
+    auto *down_button = make_button(QStringLiteral("\u25BC"), theme::move_button, 6, 2);
     down_button->setObjectName(QStringLiteral("move_down"));
     down_button->setAccessibleName(QStringLiteral("Move down"));
     selection_layout->addSpacing(2);
@@ -231,19 +179,21 @@ void App::build_ui()
     connect(down_button, &QPushButton::clicked, this, &App::move_down);
     layout->addWidget(selection_row, 0, Qt::AlignHCenter);
     layout->addSpacing(8);
+}
 
+void App::build_command_buttons(QVBoxLayout *layout)
+{
     struct Command {
         QString text;
         const char *name;
-        QString colour;
+        QColor colour;
         void (App::*run)();
     };
     const Command commands[] = {
-        {QStringLiteral("+ Add"), "add_item", QStringLiteral("#4a9eff"), &App::add_item},
-        {QStringLiteral("- Remove"), "remove_item", QStringLiteral("#ff6b6b"), &App::remove_item},
-        {QStringLiteral("Clear All"), "clear_checks", QStringLiteral("#f0a500"),
-         &App::clear_checks},
-        {QStringLiteral("End of Day"), "end_of_day", QStringLiteral("#51cf66"), &App::end_of_day},
+        {QStringLiteral("+ Add"), "add_item", theme::add_button, &App::add_item},
+        {QStringLiteral("- Remove"), "remove_item", theme::remove_button, &App::remove_item},
+        {QStringLiteral("Clear All"), "clear_checks", theme::clear_button, &App::clear_checks},
+        {QStringLiteral("End of Day"), "end_of_day", theme::end_of_day_button, &App::end_of_day},
     };
     auto *button_row = new QWidget;
     auto *button_layout = new QHBoxLayout(button_row);
@@ -280,37 +230,14 @@ void App::refresh()
 
     const QStringList done = today_done();
     const QSet<QString> done_names(done.begin(), done.end());
-    const int check_width = character_width(inner->font(), 34);
-    const QFontMetrics name_metrics(inner->font());
-    int name_room = -1; // the same for every row: found with the first
     for (const QString &name : task_names(data)) {
-        auto *row = new QWidget(inner);
-        row->setObjectName(QStringLiteral("row"));
-        row->setProperty(task_property, name);
-        row->setAutoFillBackground(true);
-        set_colour(row, QPalette::Window, selected_item == name ? selected_colour : list_colour);
-        auto *row_layout = new QHBoxLayout(row);
-        row_layout->setContentsMargins(4, 2, 4, 2);
-
-        auto *check = new QCheckBox(literal_button_text(name), row);
-        check->setProperty(task_property, name);
-        check->setFixedWidth(check_width);
-        check->setFocusPolicy(Qt::NoFocus);
-        check->setChecked(done_names.contains(name));
-        if (name_room < 0)
-            name_room = text_room(check, check_width);
-        // A name cut off at the box's edge can be read whole where the pointer rests on it.
-        if (name_metrics.horizontalAdvance(name) > name_room)
-            check->setToolTip(name);
-        connect(check, &QCheckBox::toggled, this,
-                [this, name](bool checked) { mark_changed_elsewhere(name, checked); });
-        row_layout->addWidget(check);
-
-        row->installEventFilter(this);
-        check->installEventFilter(this);
+        auto *row =
+            new TaskRow(name, done_names.contains(name), selected_item == name, row_metrics, inner);
+        connect(row, &TaskRow::select_requested, this, &App::select_item);
+        connect(row, &TaskRow::flip_requested, this, &App::_debug_toggle);
         rows_layout->addWidget(row);
         row_frames.insert(name, row);
-        check_vars.insert(name, check);
+        check_vars.insert(name, row->check_box());
     }
     inner->show();
     rows_layout->activate();
@@ -328,32 +255,21 @@ void App::select_item(const QString &name)
                                                       sel_label->text()) > sel_label->width();
     sel_label->setToolTip(cut ? name : QString());
     if (prev && !prev->isEmpty()) {
-        if (QWidget *row = row_frames.value(*prev))
-            set_colour(row, QPalette::Window, list_colour);
+        if (TaskRow *row = row_frames.value(*prev))
+            row->set_selected(false);
     }
-    if (QWidget *row = row_frames.value(name))
-        set_colour(row, QPalette::Window, selected_colour);
+    if (TaskRow *row = row_frames.value(name))
+        row->set_selected(true);
     defer(5, [this, name] { _scroll_to_item(name); });
 }
 
 void App::_scroll_to_item(const QString &name)
 {
-    const QWidget *row = row_frames.value(name);
+    const TaskRow *row = row_frames.value(name);
     if (!row)
         return;
-    inner->layout()->activate();
-    const int row_y = row->y();
-    const int row_h = row->height();
-    const int canvas_h = canvas->height();
-    const int total_h = inner->height();
-    if (total_h <= canvas_h)
-        return;
-    const double top_px = canvas->top_fraction() * total_h;
-    const double bot_px = top_px + canvas_h;
-    if (row_y >= top_px && row_y + row_h <= bot_px)
-        return;
-    const int new_top = row_y < top_px ? row_y : row_y + row_h - canvas_h;
-    canvas->move_to_fraction(static_cast<double>(new_top) / total_h);
+    inner->layout()->activate(); // the sizes read next must be current
+    canvas->ensure_visible(row);
 }
 
 void App::_debug_toggle(const QString &name)
@@ -375,17 +291,6 @@ void App::_debug_toggle(const QString &name)
         check->setChecked(!check->isChecked());
     }
     save_today();
-}
-
-void App::mark_changed_elsewhere(const QString &name, bool checked)
-{
-    // Something other than a double click toggled the box (a screen reader's Toggle action):
-    // it gets the same flip, with its save and progress, or no change at all.
-    {
-        const QSignalBlocker undo(check_vars.value(name));
-        check_vars.value(name)->setChecked(!checked);
-    }
-    _debug_toggle(name);
 }
 
 void App::save_today()
@@ -499,42 +404,15 @@ void App::defer(int msec, const std::function<void()> &work)
 
 bool App::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == root) {
-        if (event->type() == QEvent::WindowActivate)
-            check_date();
-        if (event->type() == QEvent::Close && !confirm_close()) {
-            event->ignore();
-            return true;
-        }
+    if (watched != root)
         return false;
+    if (event->type() == QEvent::WindowActivate)
+        check_date();
+    if (event->type() == QEvent::Close && !confirm_close()) {
+        event->ignore();
+        return true;
     }
-
-    auto *check = qobject_cast<QCheckBox *>(watched);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
-            return false;
-        const QString name = watched->property(task_property).toString();
-        // On the row a double click is two presses. On the check box a press only selects
-        // and a double click flips the mark; the box's own toggling never runs.
-        if (!check || event->type() == QEvent::MouseButtonPress)
-            select_item(name);
-        else
-            _debug_toggle(name);
-        return check != nullptr;
-    }
-    case QEvent::Enter:
-        if (check)
-            set_colour(check, QPalette::WindowText, hovered_name_colour);
-        return false;
-    case QEvent::Leave:
-        if (check)
-            set_colour(check, QPalette::WindowText, name_colour);
-        return false;
-    default:
-        return false;
-    }
+    return false;
 }
 
 bool App::save_data()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/document_store.h"
+#include "window/task_row.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -15,6 +16,7 @@ class QCheckBox;
 class QLabel;
 class ProgressBar;
 class ListViewport;
+class QVBoxLayout;
 
 // The main window's state and every operation a user can trigger. Built on a top-level
 // widget, it reads the data file once, shows today's marks for each task, and writes the
@@ -53,9 +55,13 @@ protected:
 
 private:
     void build_ui();
+    void build_heading(QVBoxLayout *layout);
+    void build_list(QVBoxLayout *layout);
+    void build_progress(QVBoxLayout *layout);
+    void build_selection_row(QVBoxLayout *layout);
+    void build_command_buttons(QVBoxLayout *layout);
     void _scroll_to_item(const QString &name);
     void _debug_toggle(const QString &name);
-    void mark_changed_elsewhere(const QString &name, bool checked);
     void move_selected(int step);
     void defer(int msec, const std::function<void()> &work);
     bool save_data();
@@ -82,12 +88,13 @@ private:
     QString today;
     QHash<QString, QCheckBox *> check_vars;
     std::optional<QString> selected_item;
-    QHash<QString, QWidget *> row_frames;
+    QHash<QString, TaskRow *> row_frames;
     ListViewport *canvas = nullptr;
     QWidget *inner = nullptr;
     QLabel *progress_label = nullptr;
     ProgressBar *prog_canvas = nullptr;
     QLabel *sel_label = nullptr;
     QLabel *date_label = nullptr;
+    TaskRow::Metrics row_metrics{};
     QTimer midnight_timer{this};
 };

@@ -32,6 +32,18 @@ void ListViewport::move_to_fraction(double fraction)
     set_view_top(static_cast<int>(std::floor(fraction * region_height() + 0.5)));
 }
 
+void ListViewport::ensure_visible(const QWidget *child)
+{
+    if (region_height() <= height())
+        return;
+    const int view_top = std::max(0, top);
+    const int child_top = child->y();
+    const int child_bottom = child_top + child->height();
+    if (child_top >= view_top && child_bottom <= view_top + height())
+        return;
+    set_view_top(child_top < view_top ? child_top : child_bottom - height());
+}
+
 bool ListViewport::eventFilter(QObject *watched, QEvent *event)
 {
     // The region follows the container's size.

@@ -21,6 +21,10 @@ public:
     // The view's top as a share of the region's height, never below 0.
     double top_fraction() const;
     void move_to_fraction(double fraction);
+    // Scrolls the least that shows `child` of the contents whole: a child partly below the
+    // view comes up until its bottom meets the viewport's bottom edge, one partly above comes
+    // down until its top meets the top edge. While the contents fit, nothing moves.
+    void ensure_visible(const QWidget *child);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,0 +1,101 @@
+#include "window/task_row.h"
+
+#include "window/theme.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+namespace {
+
+// In a check box's text a single '&' marks a shortcut; a task name means it literally.
+QString literal_button_text(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
+
+TaskRow::Metrics TaskRow::metrics_for(QWidget *list)
+{
+    QCheckBox sample(list);
+    const int width = theme::character_width(list->font(), 34);
+    QStyleOptionButton option;
+    option.initFrom(&sample);
+    option.rect = QRect(0, 0, width, sample.sizeHint().height());
+    return {width,
+            sample.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &sample).width()};
+}
+
+TaskRow::TaskRow(const QString &name, bool done, bool selected, const Metrics &metrics,
+                 QWidget *parent)
+    : QWidget(parent)
+    , task(name)
+    , check(new QCheckBox(literal_button_text(name), this))
+{
+    setAutoFillBackground(true);
+    set_selected(selected);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+
+    check->setFixedWidth(metrics.check_width);
+    check->setFocusPolicy(Qt::NoFocus);
+    check->setChecked(done);
+    // A name cut off at the box's edge can be read whole where the pointer rests on it.
+    if (fontMetrics().horizontalAdvance(name) > metrics.name_room)
+        check->setToolTip(name);
+    check->installEventFilter(this);
+    connect(check, &QCheckBox::toggled, this, &TaskRow::toggled_elsewhere);
+    layout->addWidget(check);
+}
+
+void TaskRow::set_selected(bool selected)
+{
+    theme::set_colour(this, QPalette::Window, selected ? theme::selected_row : theme::list);
+}
+
+bool TaskRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != check)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        // A press only selects and a double click flips; the box's own toggling never runs.
+        if (event->type() == QEvent::MouseButtonPress)
+            emit select_requested(task);
+        else
+            emit flip_requested(task);
+        return true;
+    case QEvent::Enter:
+        theme::set_colour(check, QPalette::WindowText, theme::hovered_name);
+        return false;
+    case QEvent::Leave:
+        theme::set_colour(check, QPalette::WindowText, theme::name);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TaskRow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit select_requested(task);
+    event->ignore(); // not consumed: the list below may handle it too
+}
+
+void TaskRow::toggled_elsewhere(bool checked)
+{
+    {
+        const QSignalBlocker undo(check);
+        check->setChecked(!checked);
+    }
+    emit flip_requested(task);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+
+// One task's row in the list: a check box with the task's name, on the row's colour. A left
+// press anywhere on the row asks for the task to be selected; a double click on the check
+// box asks for its mark to be flipped. The box never toggles itself: whatever else toggles
+// it (a screen reader's Toggle action) asks for the flip too, so that every change of a mark
+// is saved.
+class TaskRow : public QWidget {
+    Q_OBJECT
+public:
+    // The sizes every row of a list shares.
+    struct Metrics {
+        int check_width; // of the check box, in pixels
+        int name_room;   // how wide a name may be before the box's edge cuts it off
+    };
+    static Metrics metrics_for(QWidget *list);
+
+    TaskRow(const QString &name, bool done, bool selected, const Metrics &metrics, QWidget *parent);
+
+    const QString &name() const { return task; }
+    QCheckBox *check_box() const { return check; }
+    void set_selected(bool selected);
+
+signals:
+    void select_requested(const QString &name);
+    void flip_requested(const QString &name);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Beside the check box a double click counts as two presses: Qt delivers the second here too.
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void toggled_elsewhere(bool checked);
+
+    QString task;
+    QCheckBox *check;
+};
