@@ -198,7 +198,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("move_up"));
     }
 
-    void the_program_saves_a_double_clicked_mark_beside_itself()
+    void the_program_saves_a_double_clicked_mark_beside_itself_and_ends_at_logout()
     {
         const QByteArray content = R"({"items": ["Read", "Walk", "Cook"]})";
         const QPoint offset = check_box_offset(content, QStringLiteral("Cook"));
@@ -216,6 +216,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             read_file(data_file).contains("\"" + today + "\": [\n      \"Cook\"\n    ]"), 10000);
         QCOMPARE(program.process.state(), QProcess::Running);
+
+        // A logout ends it as closing does.
+        program.process.terminate(); // SIGTERM
+        QVERIFY(program.process.waitForFinished(10000));
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        QCOMPARE(files_in(folder.path()),
+                 (QStringList{QStringLiteral("tallyrow"), QStringLiteral("tallyrow_data.json")}));
     }
 
     void the_program_shows_its_own_icon()
@@ -230,28 +238,6 @@ private slots:
         QVERIFY2(xprop.waitForFinished(10000), "xprop is missing; install the x11-utils package");
         const QString icon = QString::fromUtf8(xprop.readAllStandardOutput());
         QVERIFY2(icon.contains(QStringLiteral("Icon (48 x 48)")), qPrintable(icon.left(300)));
-    }
-
-    void a_logout_ends_the_program_as_closing_does()
-    {
-        const QByteArray content = R"({"items": ["Read", "Walk", "Cook"]})";
-        const QPoint offset = check_box_offset(content, QStringLiteral("Cook"));
-        QTemporaryDir folder;
-        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
-        QVERIFY(write_file(data_file, content));
-
-        RunningProgram program(folder.path());
-        const QString window = program.window(QStringLiteral("Daily Tallyrow"));
-        QVERIFY2(!window.isEmpty(), "the program's window did not appear");
-        double_click_at(RunningProgram::origin_of(window) + offset);
-        QTRY_VERIFY_WITH_TIMEOUT(read_file(data_file).contains("\"Cook\"\n    ]"), 10000);
-
-        program.process.terminate(); // SIGTERM
-        QVERIFY(program.process.waitForFinished(10000));
-        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.process.exitCode(), 0);
-        QCOMPARE(files_in(folder.path()),
-                 (QStringList{QStringLiteral("tallyrow"), QStringLiteral("tallyrow_data.json")}));
     }
 
     void a_logout_with_a_change_that_could_not_be_saved_says_so()

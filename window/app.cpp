@@ -420,13 +420,9 @@ bool App::save_data()
     QString reason;
     if (write_document(&reason))
         return true;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Daily Tallyrow"),
-                    QStringLiteral("Your change could not be saved to \"%1\": %2.\n\n"
-                                   "It is kept, and will be written with your next change.")
-                        .arg(QDir::toNativeSeparators(data_file), reason),
-                    QMessageBox::Ok, root);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    warn(QStringLiteral("Your change could not be saved to \"%1\": %2.\n\n"
+                        "It is kept, and will be written with your next change.")
+             .arg(QDir::toNativeSeparators(data_file), reason));
     return false;
 }
 
@@ -506,14 +502,10 @@ bool App::today_entry_writable()
     const QString problem = document_problem(data, today.toStdString());
     if (problem.isEmpty())
         return true;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Daily Tallyrow"),
-                    QStringLiteral("Today's marks can't be saved to \"%1\": %2.\n\n"
-                                   "That entry has been left as it is. Close Daily Tallyrow, "
-                                   "correct the file, and start it again.")
-                        .arg(QDir::toNativeSeparators(data_file), problem),
-                    QMessageBox::Ok, root);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    warn(QStringLiteral("Today's marks can't be saved to \"%1\": %2.\n\n"
+                        "That entry has been left as it is. Close Daily Tallyrow, correct the "
+                        "file, and start it again.")
+             .arg(QDir::toNativeSeparators(data_file), problem));
     return false;
 }
 
@@ -534,6 +526,14 @@ bool App::ask(const QString &title, const QString &text)
     box.setDefaultButton(QMessageBox::Yes);
     show_text_left_to_right(&box);
     return box.exec() == QMessageBox::Yes;
+}
+
+void App::warn(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Daily Tallyrow"), text, QMessageBox::Ok,
+                    root);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void App::inform(const QString &title, const QString &text)

@@ -76,6 +76,7 @@ private:
     QStringList today_done() const;
     bool ask(const QString &title, const QString &text);
     void inform(const QString &title, const QString &text);
+    void warn(const QString &text);
 
     QWidget *root;
     QString data_file;
