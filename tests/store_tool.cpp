@@ -8,7 +8,7 @@
 
 #include "store/document_store.h"
 #include "store/instance_lock.h"
-#include "tests/loop_documents.h"
+#include "tests/support/loop_documents.h"
 
 #include <cstdio>
 #include <cstring>

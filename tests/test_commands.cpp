@@ -1,6 +1,6 @@
-#include "tests/app_fixture.h"
-#include "tests/file_size_limit.h"
-#include "tests/pointer.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/pointer.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
@@ -11,14 +11,6 @@ namespace {
 // Written compactly, unlike anything the program writes: unchanged bytes mean no save.
 const QByteArray three_tasks =
     R"({"items":["A","B","C"],"history":{"2024-02-29":["A","B"],"2024-03-01":["B"]}})";
-
-QStringList names_in(const Document &list)
-{
-    QStringList names;
-    for (const Document &name : list)
-        names.append(QString::fromStdString(name.get<std::string>()));
-    return names;
-}
 
 // Types `text` into the Add dialog and presses Return.
 void type_into_add_dialog(SeenDialog *seen, const QString &text)
@@ -38,7 +30,7 @@ class TestCommands : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+    void initTestCase() { use_fusion(); }
 
     void add_data()
     {
@@ -130,9 +122,7 @@ private slots:
     void remove_without_a_selection_only_informs()
     {
         AppFixture fixture(three_tasks);
-        SeenDialog seen;
-        when_box_opens(&seen, QMessageBox::Ok);
-        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        const SeenDialog seen = press_and_answer(fixture, "remove_item", QMessageBox::Ok);
         QCOMPARE(seen.title, QStringLiteral("Remove"));
         QCOMPARE(seen.text, QStringLiteral("Click an item to select it first."));
         QCOMPARE(fixture.file_bytes(), three_tasks);
@@ -143,9 +133,7 @@ private slots:
         AppFixture fixture(three_tasks);
         Pointer pointer;
         pointer.click(fixture.row("B"));
-        SeenDialog seen;
-        when_box_opens(&seen, QMessageBox::No);
-        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        const SeenDialog seen = press_and_answer(fixture, "remove_item", QMessageBox::No);
         QCOMPARE(seen.title, QStringLiteral("Remove"));
         QCOMPARE(seen.text, QStringLiteral("Remove \"B\"?"));
         QCOMPARE(fixture.file_bytes(), three_tasks);
@@ -165,9 +153,7 @@ private slots:
         Pointer pointer;
         pointer.click(fixture.row(long_name));
         QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("A task whose name is ..."));
-        SeenDialog seen;
-        when_box_opens(&seen, QMessageBox::Yes);
-        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        const SeenDialog seen = press_and_answer(fixture, "remove_item", QMessageBox::Yes);
         QCOMPARE(seen.text, QStringLiteral("Remove \"") + long_name + QStringLiteral("\"?"));
 
         QCOMPARE(fixture.shown_names(), (QStringList{"A", "B", "C"}));
@@ -184,8 +170,7 @@ private slots:
 
         // Once today's entry has been rewritten without it, it comes back unmarked.
         pointer.click(fixture.row(long_name));
-        when_box_opens(nullptr, QMessageBox::Yes);
-        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        press_and_answer(fixture, "remove_item", QMessageBox::Yes);
         pointer.double_click(fixture.check_box("A"));
         type_into_add_dialog(nullptr, long_name);
         QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
@@ -268,8 +253,7 @@ private slots:
         AppFixture fixture(three_tasks);
         Pointer pointer;
         pointer.click(fixture.row("B"));
-        when_box_opens(nullptr, QMessageBox::Yes);
-        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        press_and_answer(fixture, "remove_item", QMessageBox::Yes);
         const QByteArray after_remove = fixture.file_bytes();
         QTest::mouseClick(fixture.button("move_up"), Qt::LeftButton);
         QTest::mouseClick(fixture.button("move_down"), Qt::LeftButton);
@@ -282,9 +266,7 @@ private slots:
         AppFixture fixture(three_tasks);
         Pointer pointer;
         pointer.click(fixture.row("C"));
-        SeenDialog seen;
-        when_box_opens(&seen, QMessageBox::Yes);
-        QTest::mouseClick(fixture.button("clear_checks"), Qt::LeftButton);
+        const SeenDialog seen = press_and_answer(fixture, "clear_checks", QMessageBox::Yes);
         QCOMPARE(seen.title, QStringLiteral("Clear"));
         QCOMPARE(seen.text, QStringLiteral("Uncheck everything for today?"));
         QVERIFY(fixture.marked_names().isEmpty());
@@ -300,8 +282,7 @@ private slots:
     {
         const QByteArray content = R"({"items":["A"],"note":true})";
         AppFixture fixture(content);
-        when_box_opens(nullptr, QMessageBox::Yes);
-        QTest::mouseClick(fixture.button("clear_checks"), Qt::LeftButton);
+        press_and_answer(fixture, "clear_checks", QMessageBox::Yes);
         QCOMPARE(fixture.file_bytes(),
                  QByteArray("{\n  \"items\": [\n    \"A\"\n  ],\n  \"note\": true,\n"
                             "  \"history\": {\n    \"2024-03-01\": []\n  }\n}"));
@@ -310,8 +291,7 @@ private slots:
     void clear_all_answered_no_changes_nothing()
     {
         AppFixture fixture(three_tasks);
-        when_box_opens(nullptr, QMessageBox::No);
-        QTest::mouseClick(fixture.button("clear_checks"), Qt::LeftButton);
+        press_and_answer(fixture, "clear_checks", QMessageBox::No);
         QCOMPARE(fixture.marked_names(), QStringList{"B"});
         QCOMPARE(fixture.file_bytes(), three_tasks);
     }
@@ -354,14 +334,11 @@ private slots:
         AppFixture fixture(three_tasks);
         Pointer pointer;
         pointer.click(fixture.row("B"));
-        when_box_opens(nullptr, QMessageBox::Yes);
-        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        press_and_answer(fixture, "remove_item", QMessageBox::Yes);
         QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("(none)"));
 
         // The next Remove asks for a selection, not about the task already gone.
-        SeenDialog seen;
-        when_box_opens(&seen, QMessageBox::Ok);
-        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        const SeenDialog seen = press_and_answer(fixture, "remove_item", QMessageBox::Ok);
         QCOMPARE(seen.text, QStringLiteral("Click an item to select it first."));
         QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"A", "C"}));
     }
@@ -373,8 +350,7 @@ private slots:
         QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 3 complete"));
         Pointer pointer;
         pointer.click(fixture.rows().at(2));
-        when_box_opens(nullptr, QMessageBox::Yes);
-        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        press_and_answer(fixture, "remove_item", QMessageBox::Yes);
         QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"B", "A"}));
         QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 2 complete"));
     }

@@ -1,6 +1,6 @@
-#include "tests/app_fixture.h"
-#include "tests/file_size_limit.h"
-#include "tests/pointer.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/pointer.h"
 #include "window/day_summary.h"
 
 #include <QScreen>
@@ -20,9 +20,7 @@ ino_t inode_of(const QString &path)
 // Presses "End of Day" and gives what the report box showed.
 SeenDialog end_the_day(AppFixture &fixture)
 {
-    SeenDialog seen;
-    when_box_opens(&seen, QMessageBox::Ok);
-    QTest::mouseClick(fixture.button("end_of_day"), Qt::LeftButton);
+    const SeenDialog seen = press_and_answer(fixture, "end_of_day", QMessageBox::Ok);
     return seen;
 }
 
@@ -32,7 +30,7 @@ class TestEndOfDay : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+    void initTestCase() { use_fusion(); }
 
     void the_report_box()
     {

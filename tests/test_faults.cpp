@@ -2,9 +2,9 @@
 // files that can't be written, things that are not files, and damaged or hand-edited content.
 // None of them may cost a change that was saved, or touch a file that could not be read.
 
-#include "tests/app_fixture.h"
-#include "tests/loop_documents.h"
-#include "tests/pointer.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/loop_documents.h"
+#include "tests/support/pointer.h"
 
 #include <QDir>
 #include <QProcess>
@@ -24,25 +24,6 @@ constexpr uid_t nobody = 65534;
 QString store_tool()
 {
     return QStringLiteral(STORE_TOOL);
-}
-
-QStringList files_in(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-QByteArray read_file(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 struct ToolResult {
@@ -75,6 +56,9 @@ void give_to_the_user(const QString &path)
         QCOMPARE(chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
 }
 
+// What stands at the data file's path, or around it, that a save or a load has to meet.
+enum class Place { ReadOnlyFolder, ReadOnlyFile, UnreadableFile, Folder, Fifo, StickyFolder };
+
 QByteArray nested(int depth)
 {
     return QByteArray(depth, '[') + QByteArray(depth, ']');
@@ -82,11 +66,13 @@ QByteArray nested(int depth)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Place)
+
 class TestFaults : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+    void initTestCase() { use_fusion(); }
 
     void a_kill_during_a_save_never_costs_the_saved_file()
     {
@@ -130,39 +116,31 @@ private slots:
 
     void unwritable_places_data()
     {
-        QTest::addColumn<QString>("setup");
+        QTest::addColumn<Place>("place");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("error");
-        QTest::newRow("read-only folder") << "read-only folder"
-                                          << "save"
+        QTest::newRow("read-only folder") << Place::ReadOnlyFolder << "save"
                                           << "Permission denied";
-        QTest::newRow("read-only file") << "read-only file"
-                                        << "save"
+        QTest::newRow("read-only file") << Place::ReadOnlyFile << "save"
                                         << "Permission denied";
-        QTest::newRow("unreadable file") << "unreadable file"
-                                         << "load"
+        QTest::newRow("unreadable file") << Place::UnreadableFile << "load"
                                          << "it can't be read (Permission denied)";
-        QTest::newRow("folder at the path, load") << "folder"
-                                                  << "load"
+        QTest::newRow("folder at the path, load") << Place::Folder << "load"
                                                   << "it is a folder, not a file";
-        QTest::newRow("folder at the path, save") << "folder"
-                                                  << "save"
+        QTest::newRow("folder at the path, save") << Place::Folder << "save"
                                                   << "it is a folder, not a file";
-        QTest::newRow("FIFO at the path, load") << "fifo"
-                                                << "load"
+        QTest::newRow("FIFO at the path, load") << Place::Fifo << "load"
                                                 << "it is not a regular file";
-        QTest::newRow("FIFO at the path, save") << "fifo"
-                                                << "save"
+        QTest::newRow("FIFO at the path, save") << Place::Fifo << "save"
                                                 << "it is not a regular file";
         // The file may be written, but the sticky folder lets only its owner replace it.
-        QTest::newRow("another user's file in a sticky folder") << "sticky folder"
-                                                                << "save"
+        QTest::newRow("another user's file in a sticky folder") << Place::StickyFolder << "save"
                                                                 << "Operation not permitted";
     }
 
     void unwritable_places()
     {
-        QFETCH(QString, setup);
+        QFETCH(Place, place);
         QFETCH(QString, command);
         QFETCH(QString, error);
 
@@ -174,21 +152,21 @@ private slots:
         const QString path = QDir(folder).filePath(QStringLiteral("tallyrow_data.json"));
         const QByteArray content = R"({"items":["Read"]})";
         const QByteArray native = QFile::encodeName(path);
-        if (setup == QLatin1String("folder")) {
+        if (place == Place::Folder) {
             QVERIFY(QDir().mkdir(path));
-        } else if (setup == QLatin1String("fifo")) {
+        } else if (place == Place::Fifo) {
             QCOMPARE(mkfifo(native.constData(), 0644), 0);
         } else {
-            write_file(path, content);
+            QVERIFY(write_file(path, content));
         }
         give_to_the_user(path);
-        if (setup == QLatin1String("read-only folder"))
+        if (place == Place::ReadOnlyFolder)
             QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0555), 0);
-        if (setup == QLatin1String("read-only file"))
+        if (place == Place::ReadOnlyFile)
             QCOMPARE(chmod(native.constData(), 0444), 0);
-        if (setup == QLatin1String("unreadable file"))
+        if (place == Place::UnreadableFile)
             QCOMPARE(chmod(native.constData(), 0000), 0);
-        if (setup == QLatin1String("sticky folder")) {
+        if (place == Place::StickyFolder) {
             if (geteuid() != 0)
                 QSKIP("needs root, to make a file of another user");
             QCOMPARE(chown(QFile::encodeName(folder).constData(), 0, 0), 0);
@@ -204,9 +182,9 @@ private slots:
         QCOMPARE(files_in(folder), before);
         struct stat status {};
         QCOMPARE(lstat(native.constData(), &status), 0);
-        if (setup == QLatin1String("folder"))
+        if (place == Place::Folder)
             QVERIFY(S_ISDIR(status.st_mode));
-        else if (setup == QLatin1String("fifo"))
+        else if (place == Place::Fifo)
             QVERIFY(S_ISFIFO(status.st_mode));
         else
             QCOMPARE(read_file(path), content);
@@ -248,7 +226,7 @@ private slots:
             QSKIP("needs root, to save a file that belongs to another user");
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
-        write_file(path, R"({"items": []})");
+        QVERIFY(write_file(path, R"({"items": []})"));
         const QByteArray native = QFile::encodeName(path);
         QCOMPARE(chown(native.constData(), nobody, nobody), 0);
         QCOMPARE(chmod(native.constData(), 0600), 0);
@@ -270,7 +248,7 @@ private slots:
             QSKIP("strace is missing; install the strace package");
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
-        write_file(path, R"({"items": []})");
+        QVERIFY(write_file(path, R"({"items": []})"));
         QCOMPARE(chmod(QFile::encodeName(path).constData(), 0600), 0);
         const QString log = folder.filePath(QStringLiteral("calls"));
         QProcess traced;

@@ -1,8 +1,8 @@
 // The program under a real X server (a private Xvfb), driven by real X input from xdotool:
 // what a person's clicks and keys deliver, which synthetic Qt events may not.
 
-#include "tests/app_fixture.h"
-#include "tests/file_size_limit.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QDir>
 #include <QProcess>
@@ -45,24 +45,6 @@ void press_return_in(const QString &window)
 {
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
              QStringLiteral("Return")});
-}
-
-bool write_file(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray read_file(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList files_in(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }
 
 // Where the check box of a task lies in the window of the program that reads `content`: the
@@ -148,7 +130,7 @@ class TestRealX : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+    void initTestCase() { use_fusion(); }
 
     void a_click_selects_and_a_double_click_flips()
     {

@@ -1,6 +1,6 @@
-#include "tests/app_fixture.h"
-#include "tests/file_size_limit.h"
-#include "tests/pointer.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/pointer.h"
 #include "window/list_viewport.h"
 #include "window/progress_bar.h"
 
@@ -62,14 +62,6 @@ QStringList numbered_tasks(int count)
     return names;
 }
 
-QStringList entry_of(const Document &document, const char *day)
-{
-    QStringList names;
-    for (const Document &name : document["history"][day])
-        names.append(QString::fromStdString(name.get<std::string>()));
-    return names;
-}
-
 QColor background_of(QWidget *widget)
 {
     return widget->palette().color(QPalette::Window);
@@ -81,7 +73,7 @@ class TestWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+    void initTestCase() { use_fusion(); }
 
     void an_empty_list()
     {
@@ -491,8 +483,7 @@ private slots:
         pointer.click(fixture.row(QStringLiteral("Task 7"))); // in full view: no scrolling
         QVERIFY(fixture.wait_for_deferred_work());
         QCOMPARE(canvas->view_top(), top);
-        when_box_opens(nullptr, QMessageBox::Yes);
-        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        press_and_answer(fixture, "remove_item", QMessageBox::Yes);
         QVERIFY(fixture.wait_for_deferred_work());
         QCOMPARE(canvas->contents()->height(), after);
         QCOMPARE(canvas->view_top(),
@@ -640,8 +631,7 @@ private slots:
 
         // The clock is set back a day: Clear All clears that day, not the one shown before.
         fixture.now = QDateTime(QDate(2024, 3, 3), QTime(9, 0));
-        when_box_opens(nullptr, QMessageBox::Yes);
-        QTest::mouseClick(fixture.button("clear_checks"), Qt::LeftButton);
+        press_and_answer(fixture, "clear_checks", QMessageBox::Yes);
         QCOMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-03"));
         Document file = fixture.file();
         QCOMPARE(entry_of(file, "2024-03-03"), QStringList{});
@@ -649,9 +639,7 @@ private slots:
 
         // End of Day reports and writes the day it is used on.
         fixture.now = QDateTime(QDate(2024, 3, 5), QTime(22, 0));
-        SeenDialog seen;
-        when_box_opens(&seen, QMessageBox::Ok);
-        QTest::mouseClick(fixture.button("end_of_day"), Qt::LeftButton);
+        const SeenDialog seen = press_and_answer(fixture, "end_of_day", QMessageBox::Ok);
         QVERIFY2(seen.text.startsWith(QStringLiteral("Date: 2024-03-05\nCompleted: 0/2")),
                  qPrintable(seen.text));
         file = fixture.file();
@@ -692,8 +680,7 @@ private slots:
         QTest::mouseClick(fixture.button("clear_checks"), Qt::LeftButton);
         QCOMPARE(seen.title, QStringLiteral("Daily Tallyrow"));
         seen = {};
-        when_box_opens(&seen, QMessageBox::Ok);
-        QTest::mouseClick(fixture.button("end_of_day"), Qt::LeftButton);
+        seen = press_and_answer(fixture, "end_of_day", QMessageBox::Ok);
         QCOMPARE(seen.title, QStringLiteral("Daily Tallyrow")); // the warning, not the report
         QCOMPARE(fixture.file_bytes(), before);
 

@@ -1,5 +1,6 @@
 #include "store/document_store.h"
-#include "tests/file_size_limit.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,21 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray read_bytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void write_bytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 Document parse(const char *text)
 {
@@ -97,7 +83,7 @@ private slots:
         QString error;
         QVERIFY2(save_data(path, document, &error), qPrintable(error));
 
-        const QByteArray bytes = read_bytes(path);
+        const QByteArray bytes = read_file(path);
         QVERIFY2(bytes.contains("    " + written + "\n"), bytes.constData());
         for (const char byte : bytes)
             QVERIFY((byte >= 0x20 && byte <= 0x7e) || byte == '\n');
@@ -155,8 +141,8 @@ private slots:
     void member_order_and_unknown_members_survive_saves()
     {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
-        write_bytes(path, R"({"zeta": {"b": 1, "a": [1.5, null, true]}, "items": ["A"],
-                             "alpha": "kept", "history": {"2024-01-02": [], "2024-01-01": ["A"]}})");
+        QVERIFY(write_file(path, R"({"zeta": {"b": 1, "a": [1.5, null, true]}, "items": ["A"],
+                             "alpha": "kept", "history": {"2024-01-02": [], "2024-01-01": ["A"]}})"));
         for (int save = 0; save < 3; ++save) {
             QString loaded_error;
             std::optional<Document> loaded = load_data(path, &loaded_error);
@@ -179,7 +165,7 @@ private slots:
     void history_is_added_after_every_other_member()
     {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
-        write_bytes(path, R"({"items": ["A"], "note": "mine"})");
+        QVERIFY(write_file(path, R"({"items": ["A"], "note": "mine"})"));
         QString loaded_error;
         std::optional<Document> loaded = load_data(path, &loaded_error);
         QVERIFY(loaded);
@@ -187,16 +173,16 @@ private slots:
         (*loaded)["history"]["2024-01-01"] = {"A"};
         QString error;
         QVERIFY(save_data(path, *loaded, &error));
-        QCOMPARE(read_bytes(path), QByteArray("{\n  \"items\": [\n    \"A\"\n  ],\n"
-                                              "  \"note\": \"mine\",\n  \"history\": {\n"
-                                              "    \"2024-01-01\": [\n      \"A\"\n    ]\n  }\n}"));
+        QCOMPARE(read_file(path), QByteArray("{\n  \"items\": [\n    \"A\"\n  ],\n"
+                                             "  \"note\": \"mine\",\n  \"history\": {\n"
+                                             "    \"2024-01-01\": [\n      \"A\"\n    ]\n  }\n}"));
     }
 
     void reads_any_line_ending_and_a_byte_order_mark()
     {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
-        write_bytes(path,
-                    "\xef\xbb\xbf{\r\n  \"items\": [\r\n    \"A\"\r\n  ],\r  \"history\": {}\r\n}");
+        QVERIFY(write_file(
+            path, "\xef\xbb\xbf{\r\n  \"items\": [\r\n    \"A\"\r\n  ],\r  \"history\": {}\r\n}"));
         QString loaded_error;
         const std::optional<Document> loaded = load_data(path, &loaded_error);
         QVERIFY2(loaded, qPrintable(loaded_error));
@@ -246,12 +232,12 @@ private slots:
         QFETCH(QString, reason);
 
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
-        write_bytes(path, content);
+        QVERIFY(write_file(path, content));
         QString loaded_error;
         const std::optional<Document> loaded = load_data(path, &loaded_error);
         const QString error = loaded ? document_problem(*loaded, "2024-03-01") : loaded_error;
         QVERIFY2(error.startsWith(reason), qPrintable(error));
-        QCOMPARE(read_bytes(path), content);
+        QCOMPARE(read_file(path), content);
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("tallyrow_data.json")});
     }
@@ -287,7 +273,7 @@ private slots:
     void save_keeps_the_permissions_of_the_file()
     {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
-        write_bytes(path, "{}");
+        QVERIFY(write_file(path, "{}"));
         const QByteArray native_path = QFile::encodeName(path);
         QCOMPARE(chmod(native_path.constData(), 0640), 0);
         QString error;
@@ -301,12 +287,12 @@ private slots:
     {
         const QString real = folder->filePath(QStringLiteral("elsewhere.json"));
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
-        write_bytes(real, "{}");
+        QVERIFY(write_file(real, "{}"));
         QVERIFY(QFile::link(real, path));
         QString error;
         QVERIFY(save_data(path, empty_document(), &error));
         QVERIFY(QFileInfo(path).isSymLink());
-        QCOMPARE(read_bytes(real), QByteArray::fromStdString(written_form(empty_document())));
+        QCOMPARE(read_file(real), QByteArray::fromStdString(written_form(empty_document())));
     }
 
     void a_failed_save_leaves_the_old_file_whole()
@@ -315,7 +301,7 @@ private slots:
         const Document old_document = parse(R"({"items": ["Read"], "history": {}})");
         QString error;
         QVERIFY(save_data(path, old_document, &error));
-        const QByteArray old_bytes = read_bytes(path);
+        const QByteArray old_bytes = read_file(path);
 
         Document new_document = old_document;
         for (int i = 0; i < 100; ++i)
@@ -325,13 +311,13 @@ private slots:
             QVERIFY(!save_data(path, new_document, &error));
         }
         QCOMPARE(error, QStringLiteral("File too large"));
-        QCOMPARE(read_bytes(path), old_bytes);
+        QCOMPARE(read_file(path), old_bytes);
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("tallyrow_data.json")});
 
         // Once there is room again the whole document is written.
         QVERIFY2(save_data(path, new_document, &error), qPrintable(error));
-        QCOMPARE(read_bytes(path), QByteArray::fromStdString(written_form(new_document)));
+        QCOMPARE(read_file(path), QByteArray::fromStdString(written_form(new_document)));
     }
 
     void a_save_into_a_missing_folder_says_why()

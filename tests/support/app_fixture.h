@@ -3,6 +3,7 @@
 // A running window on a data file in a temporary folder, with a clock the test sets.
 
 #include "store/document_store.h"
+#include "tests/support/files.h"
 #include "window/app.h"
 #include "window/task_row.h"
 
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -32,11 +34,8 @@ public:
         : now(start)
         , path(folder.filePath(QStringLiteral("tallyrow_data.json")))
     {
-        if (!content.isEmpty()) {
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly))
-                file.write(content);
-        }
+        if (!content.isEmpty() && !write_file(path, content))
+            qWarning("the data file could not be written");
         root = std::make_unique<QWidget>();
         app = std::make_unique<App>(root.get(), path, [this] { return now; });
         if (app->startup_error().isEmpty()) {
@@ -56,11 +55,7 @@ public:
             [this] { return app->findChildren<QTimer *>(QStringLiteral("deferred")).isEmpty(); });
     }
 
-    QByteArray file_bytes() const
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray file_bytes() const { return read_file(path); }
     bool file_exists() const { return QFile::exists(path); }
     Document file() const { return Document::parse(file_bytes().toStdString()); }
 
@@ -117,6 +112,12 @@ public:
     std::unique_ptr<App> app;
 };
 
+// The look every window test runs with, as the program does.
+inline void use_fusion()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
 // What a dialog showed before the test answered it.
 struct SeenDialog {
     QString title;
@@ -171,4 +172,15 @@ inline void when_box_opens(SeenDialog *seen, QMessageBox::StandardButton answer)
         else
             dialog->close();
     });
+}
+
+// Presses one of the window's buttons and answers the message box it opens with `answer`;
+// gives what the box showed.
+inline SeenDialog press_and_answer(AppFixture &fixture, const char *button,
+                                   QMessageBox::StandardButton answer)
+{
+    SeenDialog seen;
+    when_box_opens(&seen, answer);
+    QTest::mouseClick(fixture.button(button), Qt::LeftButton);
+    return seen;
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+// Files and documents as a test looks at them.
+
+#include "store/document.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+inline QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// Everything in a folder, hidden files included, by name.
+inline QStringList files_in(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// The names of a JSON list of names.
+inline QStringList names_in(const Document &list)
+{
+    QStringList names;
+    for (const Document &name : list)
+        names.append(QString::fromStdString(name.get<std::string>()));
+    return names;
+}
+
+// The names of a day's entry in "history"; none where there is no such entry.
+inline QStringList entry_of(const Document &document, const std::string &day)
+{
+    const auto history = document.find("history");
+    if (history == document.end() || !history->contains(day))
+        return {};
+    return names_in(history->at(day));
+}
