@@ -1,0 +1,54 @@
+#pragma once
+
+#include "store/document.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <map>
+
+// What the record of past days says, for looking back: which tasks were done on which day,
+// and each task's streaks and counts. Read-only, worked out once from a document and a day.
+// Entries whose name is not a real day (YYYY-MM-DD) or whose value is not a list of names are
+// left out of every figure, and counted; days after `today` count nowhere.
+class History {
+public:
+    struct TaskFigures {
+        QString name;
+        int current_streak = 0; // days in a row, ending today, or yesterday while today is not done
+        int best_streak = 0;
+        int last_30_days = 0; // days done among the 30 that end today
+        int all_days = 0;
+        QDate first_day; // invalid when never done
+    };
+
+    History(const Document &document, const QDate &today);
+
+    QDate today() const { return day_today; }
+    // The earliest day with an entry; today when there is none.
+    QDate first_day() const;
+    int left_out() const { return left_out_entries; }
+    const QStringList &tasks() const { return task_list; }
+
+    bool has_entry(const QDate &day) const { return entries.count(day) > 0; }
+    // The names of a day's entry, in its order, each once.
+    QStringList done_on(const QDate &day) const;
+    // How many of today's tasks the entry of `day` holds.
+    int done_count(const QDate &day) const;
+
+    // Today's tasks, in list order.
+    QList<TaskFigures> task_figures() const;
+    // Names found only in past entries, by the day they were first done.
+    QList<TaskFigures> removed_task_figures() const;
+
+private:
+    TaskFigures figures_of(const QString &name) const;
+
+    QDate day_today;
+    QStringList task_list;
+    std::map<QDate, QStringList> entries;   // valid days up to today, names each once
+    QHash<QString, QList<QDate>> days_done; // each name's days, earliest first
+    int left_out_entries = 0;
+};

@@ -1,0 +1,148 @@
+// The figures of the history window, worked out by hand on small records.
+
+#include "store/history.h"
+
+#include <QTest>
+
+namespace {
+
+struct Expected {
+    int current;
+    int best;
+    int last_30;
+    int all;
+    QDate first;
+};
+
+History history_of(const char *json, const QDate &today)
+{
+    return History(Document::parse(json), today);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Expected)
+
+class TestHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void a_tasks_figures_data()
+    {
+        QTest::addColumn<QByteArray>("history");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<Expected>("expected");
+        const QDate march_10(2024, 3, 10);
+        QTest::newRow("empty history") << QByteArray("{}") << march_10 << Expected{0, 0, 0, 0, {}};
+        QTest::newRow("done today, three in a row")
+            << QByteArray(R"({"2024-03-08": ["A"], "2024-03-09": ["A"], "2024-03-10": ["A"]})")
+            << march_10 << Expected{3, 3, 3, 3, QDate(2024, 3, 8)};
+        QTest::newRow("today not done yet: the run to yesterday")
+            << QByteArray(R"({"2024-03-08": ["A"], "2024-03-09": ["A"], "2024-03-10": []})")
+            << march_10 << Expected{2, 2, 2, 2, QDate(2024, 3, 8)};
+        QTest::newRow("a gap ends the current streak")
+            << QByteArray(R"({"2024-03-01": ["A"], "2024-03-02": ["A"], "2024-03-03": ["A"],
+                              "2024-03-08": ["A"]})")
+            << march_10 << Expected{0, 3, 4, 4, QDate(2024, 3, 1)};
+        QTest::newRow("a day without an entry is a gap")
+            << QByteArray(R"({"2024-03-07": ["A"], "2024-03-09": ["A"], "2024-03-10": ["A"]})")
+            << march_10 << Expected{2, 2, 3, 3, QDate(2024, 3, 7)};
+        QTest::newRow("through 29 February")
+            << QByteArray(R"({"2024-02-28": ["A"], "2024-02-29": ["A"], "2024-03-01": ["A"]})")
+            << QDate(2024, 3, 1) << Expected{3, 3, 3, 3, QDate(2024, 2, 28)};
+        QTest::newRow("no 29 February in 2023")
+            << QByteArray(R"({"2023-02-28": ["A"], "2023-03-01": ["A"]})") << QDate(2023, 3, 1)
+            << Expected{2, 2, 2, 2, QDate(2023, 2, 28)};
+        QTest::newRow("the last 30 days end today")
+            << QByteArray(R"({"2024-02-09": ["A"], "2024-02-10": ["A"], "2024-03-10": ["A"]})")
+            << march_10 << Expected{1, 2, 2, 3, QDate(2024, 2, 9)};
+        QTest::newRow("a name twice in one entry counts once")
+            << QByteArray(R"({"2024-03-10": ["A", "A"]})") << march_10
+            << Expected{1, 1, 1, 1, QDate(2024, 3, 10)};
+        QTest::newRow("days in the future count nowhere")
+            << QByteArray(R"({"2024-03-10": ["A"], "2024-03-11": ["A"], "2030-01-01": ["A"]})")
+            << march_10 << Expected{1, 1, 1, 1, QDate(2024, 3, 10)};
+        QTest::newRow("invalid days and values are left out")
+            << QByteArray(R"({"2024-03-10": ["A"], "2024-02-30": ["A"], "2024-3-9": ["A"],
+                              "yesterday": ["A"], "2024-03-09": ["A", 7], "2024-03-08": "A"})")
+            << march_10 << Expected{1, 1, 1, 1, QDate(2024, 3, 10)};
+    }
+
+    void a_tasks_figures()
+    {
+        QFETCH(QByteArray, history);
+        QFETCH(QDate, today);
+        QFETCH(Expected, expected);
+        const History figures(
+            Document::parse(R"({"items": ["A"], "history": )" + history.toStdString() + "}"),
+            today);
+        const QList<History::TaskFigures> tasks = figures.task_figures();
+        QCOMPARE(tasks.size(), 1);
+        QCOMPARE(tasks[0].name, QStringLiteral("A"));
+        QCOMPARE(tasks[0].current_streak, expected.current);
+        QCOMPARE(tasks[0].best_streak, expected.best);
+        QCOMPARE(tasks[0].last_30_days, expected.last_30);
+        QCOMPARE(tasks[0].all_days, expected.all);
+        QCOMPARE(tasks[0].first_day, expected.first);
+    }
+
+    void entries_left_out_are_counted()
+    {
+        const History figures = history_of(
+            R"({"items": ["A"], "history": {"2024-03-10": ["A"], "2024-02-30": ["A"],
+                "2024-3-9": ["A"], "yesterday": [], "2024-03-09": ["A", 7], "2024-03-08": "A",
+                "2030-01-01": ["A"]}})",
+            QDate(2024, 3, 10));
+        QCOMPARE(figures.left_out(), 5); // a day in the future is not wrong, only not yet
+        QCOMPARE(figures.first_day(), QDate(2024, 3, 10));
+        QVERIFY(!figures.has_entry(QDate(2024, 3, 9)));
+    }
+
+    void a_day_counts_todays_tasks_it_holds()
+    {
+        const History figures = history_of(
+            R"({"items": ["A", "B", "C"], "history": {"2024-03-01": ["C", "Gone", "A", "A"],
+                                                     "2024-03-02": []}})",
+            QDate(2024, 3, 10));
+        QCOMPARE(figures.done_on(QDate(2024, 3, 1)), (QStringList{"C", "Gone", "A"}));
+        QCOMPARE(figures.done_count(QDate(2024, 3, 1)), 2);
+        QVERIFY(figures.has_entry(QDate(2024, 3, 2)));
+        QCOMPARE(figures.done_count(QDate(2024, 3, 2)), 0);
+        QVERIFY(!figures.has_entry(QDate(2024, 3, 3)));
+        QCOMPARE(figures.first_day(), QDate(2024, 3, 1));
+    }
+
+    void a_name_removed_and_added_back_keeps_its_days()
+    {
+        // Removed after the 2nd, added back on the 9th: its days are one record by name.
+        const History figures = history_of(
+            R"({"items": ["B", "A"], "history": {"2024-03-01": ["A"], "2024-03-02": ["A"],
+                "2024-03-09": ["A", "B"], "2024-03-10": ["A"]}})",
+            QDate(2024, 3, 10));
+        const QList<History::TaskFigures> tasks = figures.task_figures();
+        QCOMPARE(tasks.size(), 2);
+        QCOMPARE(tasks[0].name, QStringLiteral("B")); // list order
+        QCOMPARE(tasks[1].name, QStringLiteral("A"));
+        QCOMPARE(tasks[1].all_days, 4);
+        QCOMPARE(tasks[1].best_streak, 2);
+        QCOMPARE(tasks[1].current_streak, 2);
+        QCOMPARE(tasks[0].current_streak, 1); // yesterday, and today not yet
+    }
+
+    void names_only_in_past_entries_are_removed_tasks()
+    {
+        const History figures = history_of(
+            R"({"items": ["A"], "history": {"2024-03-05": ["Walk", "A"], "2024-03-01": ["Cook"],
+                "2024-03-06": ["Walk"]}})",
+            QDate(2024, 3, 10));
+        const QList<History::TaskFigures> removed = figures.removed_task_figures();
+        QCOMPARE(removed.size(), 2);
+        QCOMPARE(removed[0].name, QStringLiteral("Cook")); // first done earliest
+        QCOMPARE(removed[1].name, QStringLiteral("Walk"));
+        QCOMPARE(removed[1].best_streak, 2);
+        QCOMPARE(removed[1].current_streak, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "test_history.moc"
