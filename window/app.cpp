@@ -2,6 +2,7 @@
 
 #include "window/day_clock.h"
 #include "window/day_summary.h"
+#include "window/history_window.h"
 #include "window/list_viewport.h"
 #include "window/message_text.h"
 #include "window/progress_bar.h"
@@ -18,11 +19,13 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -68,6 +71,35 @@ App::App(QWidget *root, const QString &data_file, Clock clock)
     midnight_timer.setTimerType(Qt::PreciseTimer);
     connect(&midnight_timer, &QTimer::timeout, this, &App::check_date);
     arm_midnight_timer();
+
+    // Looking back: a menu on the right button anywhere in the window, and Ctrl+H.
+    root->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(root, &QWidget::customContextMenuRequested, this, &App::show_window_menu);
+    auto *history_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), root);
+    connect(history_shortcut, &QShortcut::activated, this, &App::show_history);
+}
+
+void App::show_window_menu(const QPoint &pos)
+{
+    QMenu menu(root);
+    QAction *history = menu.addAction(QStringLiteral("History\u2026"), this, &App::show_history);
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    menu.exec(root->mapToGlobal(pos));
+}
+
+void App::show_history()
+{
+    if (!history_window) {
+        history_window = new HistoryWindow(root);
+        connect(this, &App::record_changed, history_window, [this] {
+            if (history_window->isVisible())
+                history_window->show_document(data, QDate::fromString(today, Qt::ISODate));
+        });
+    }
+    history_window->show_document(data, QDate::fromString(today, Qt::ISODate));
+    history_window->show();
+    history_window->raise();
+    history_window->activateWindow();
 }
 
 void App::build_ui()
@@ -313,6 +345,8 @@ void App::update_progress()
                                          [](const QCheckBox *check) { return check->isChecked(); });
     progress_label->setText(QStringLiteral("%1 of %2 complete").arg(done).arg(total));
     prog_canvas->set_fraction(total == 0 ? 0.0 : static_cast<double>(done) / total);
+    // Every change of the list or of a day's marks ends here.
+    emit record_changed();
 }
 
 void App::add_item()
@@ -408,9 +442,13 @@ bool App::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (event->type() == QEvent::WindowActivate)
         check_date();
-    if (event->type() == QEvent::Close && !confirm_close()) {
-        event->ignore();
-        return true;
+    if (event->type() == QEvent::Close) {
+        if (!confirm_close()) {
+            event->ignore();
+            return true;
+        }
+        if (history_window)
+            history_window->close();
     }
     return false;
 }

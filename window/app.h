@@ -15,6 +15,7 @@
 class QCheckBox;
 class QLabel;
 class ProgressBar;
+class HistoryWindow;
 class ListViewport;
 class QVBoxLayout;
 
@@ -50,11 +51,19 @@ public:
     void clear_checks();
     void end_of_day();
 
+    // The history window, opened or raised.
+    void show_history();
+
+signals:
+    // The list or a day's marks changed, in the document and on screen.
+    void record_changed();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build_ui();
+    void show_window_menu(const QPoint &pos);
     void build_heading(QVBoxLayout *layout);
     void build_list(QVBoxLayout *layout);
     void build_progress(QVBoxLayout *layout);
@@ -97,5 +106,6 @@ private:
     QLabel *sel_label = nullptr;
     QLabel *date_label = nullptr;
     TaskRow::Metrics row_metrics{};
+    HistoryWindow *history_window = nullptr;
     QTimer midnight_timer{this};
 };

@@ -1,0 +1,215 @@
+// The history window, opened from the main window and driven by real events.
+
+#include "tests/support/app_fixture.h"
+#include "tests/support/pointer.h"
+#include "window/history_window.h"
+
+#include <QContextMenuEvent>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace {
+
+// Today is 2024-03-10. A, B and C are the tasks; Gone was removed; three entries are odd.
+const QByteArray record = R"({"items": ["A", "B", "C"], "history": {
+    "2022-06-01": ["A"],
+    "2024-03-07": ["A", "Gone"], "2024-03-08": ["A", "B"], "2024-03-09": ["A", "B", "C"],
+    "2024-03-10": ["B"], "2024-02-30": ["A"], "someday": [], "2024-03-06": [1]}})";
+
+AppFixture *open_fixture(const QByteArray &content)
+{
+    return new AppFixture(content, QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
+}
+
+HistoryWindow *history_of(AppFixture &fixture)
+{
+    return fixture.root->findChild<HistoryWindow *>();
+}
+
+QStringList column(const QTableWidget *table, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        texts.append(table->item(row, column)->text());
+    return texts;
+}
+
+QTableWidgetItem *cell_of(HistoryWindow *window, const QDate &day)
+{
+    auto *map = window->findChild<QTableWidget *>(QStringLiteral("year_map"));
+    for (int row = 0; row < map->rowCount(); ++row) {
+        for (int column = 0; column < map->columnCount(); ++column) {
+            QTableWidgetItem *item = map->item(row, column);
+            if (item && item->data(Qt::UserRole).toDate() == day)
+                return item;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestHistoryWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { use_fusion(); }
+
+    void opens_with_ctrl_h_and_again_raises_the_same()
+    {
+        std::unique_ptr<AppFixture> fixture(open_fixture(record));
+        QTest::keyClick(fixture->root.get(), Qt::Key_H, Qt::ControlModifier);
+        HistoryWindow *window = history_of(*fixture);
+        QVERIFY(window);
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tallyrow History"));
+        QVERIFY(!window->isModal());
+
+        fixture->root->activateWindow();
+        QTest::keyClick(fixture->root.get(), Qt::Key_H, Qt::ControlModifier);
+        QCOMPARE(fixture->root->findChildren<HistoryWindow *>().size(), 1);
+
+        // Closing the main window closes it too.
+        QVERIFY(fixture->root->close());
+        QVERIFY(!window->isVisible());
+    }
+
+    void opens_from_the_menu_of_the_right_button_which_selects_nothing()
+    {
+        std::unique_ptr<AppFixture> fixture(open_fixture(record));
+        const QByteArray before = fixture->file_bytes();
+        QCheckBox *b = fixture->check_box(QStringLiteral("B"));
+        QTest::mouseClick(b, Qt::RightButton);
+        QTest::mouseDClick(b, Qt::RightButton);
+        QCOMPARE(fixture->text_of("sel_label"), QStringLiteral("(none)"));
+        QCOMPARE(fixture->marked_names(), QStringList{QStringLiteral("B")});
+
+        QStringList offered;
+        auto *timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, [timer, &offered] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            for (QAction *action : menu->actions())
+                offered.append(action->text());
+            menu->actions().first()->trigger();
+            menu->close();
+        });
+        timer->start(5);
+        QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                b->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(b, &press);
+        QCOMPARE(offered, QStringList{QStringLiteral("History\u2026")});
+        QTRY_VERIFY(history_of(*fixture) && history_of(*fixture)->isVisible());
+        QCOMPARE(fixture->file_bytes(), before);
+    }
+
+    void shows_the_figures_of_the_record()
+    {
+        std::unique_ptr<AppFixture> fixture(open_fixture(record));
+        const QByteArray before = fixture->file_bytes();
+        fixture->app->show_history();
+        HistoryWindow *window = history_of(*fixture);
+
+        auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
+        QCOMPARE(column(tasks, 0), (QStringList{"A", "B", "C"}));
+        // A: the 7th to the 9th, and today not yet; B: the 8th to today; C: the 9th.
+        QCOMPARE(column(tasks, 1), (QStringList{"3", "3", "1"}));
+        QCOMPARE(column(tasks, 2), (QStringList{"3", "3", "1"}));
+        QCOMPARE(column(tasks, 3), (QStringList{"3", "3", "1"}));
+        QCOMPARE(column(tasks, 4), (QStringList{"4", "3", "1"}));
+        QCOMPARE(column(tasks, 5), (QStringList{"2022-06-01", "2024-03-08", "2024-03-09"}));
+        auto *removed = window->findChild<QTableWidget *>(QStringLiteral("removed_table"));
+        QCOMPARE(column(removed, 0), QStringList{QStringLiteral("Gone")});
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("left_out_label"))->text(),
+                 QStringLiteral("3 entries of the file left out: not a day, or not a list of "
+                                "task names"));
+
+        QTableWidgetItem *ninth = cell_of(window, QDate(2024, 3, 9));
+        QCOMPARE(ninth->toolTip(), QStringLiteral("2024-03-09 \u00b7 3 of 3 done"));
+        QCOMPARE(ninth->data(Qt::AccessibleTextRole).toString(), ninth->toolTip());
+        QCOMPARE(cell_of(window, QDate(2024, 3, 5))->toolTip(),
+                 QStringLiteral("2024-03-05 \u00b7 0 of 3 done"));
+
+        // A click on a day lists it: done in the entry's order, removed names marked.
+        auto *map = window->findChild<QTableWidget *>(QStringLiteral("year_map"));
+        QTest::mouseClick(map->viewport(), Qt::LeftButton, {},
+                          map->visualItemRect(cell_of(window, QDate(2024, 3, 7))).center());
+        auto *day = window->findChild<QListWidget *>(QStringLiteral("day_list"));
+        QStringList listed;
+        for (int i = 0; i < day->count(); ++i)
+            listed.append(day->item(i)->text());
+        QCOMPARE(listed,
+                 (QStringList{"\u2714  A", "\u2714  Gone (removed)", "\u2718  B", "\u2718  C"}));
+
+        window->close();
+        QCOMPARE(fixture->file_bytes(), before);
+    }
+
+    void follows_a_flip_at_once()
+    {
+        std::unique_ptr<AppFixture> fixture(open_fixture(record));
+        fixture->app->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        Pointer pointer;
+        pointer.double_click(fixture->check_box(QStringLiteral("C")));
+        QCOMPARE(cell_of(window, QDate(2024, 3, 10))->toolTip(),
+                 QStringLiteral("2024-03-10 \u00b7 2 of 3 done"));
+        auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
+        QCOMPARE(column(tasks, 1), (QStringList{"3", "3", "2"}));
+
+        // A task added shows as a row of its own.
+        when_dialog_opens(nullptr, [](QWidget *dialog) {
+            auto *input = qobject_cast<QInputDialog *>(dialog);
+            input->setTextValue(QStringLiteral("D"));
+            input->accept();
+        });
+        QTest::mouseClick(fixture->button("add_item"), Qt::LeftButton);
+        QCOMPARE(column(tasks, 0), (QStringList{"A", "B", "C", "D"}));
+    }
+
+    void goes_back_to_the_first_recorded_year_and_no_further_than_this_one()
+    {
+        std::unique_ptr<AppFixture> fixture(open_fixture(record));
+        fixture->app->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        auto *previous = window->findChild<QToolButton *>(QStringLiteral("previous_year"));
+        auto *next = window->findChild<QToolButton *>(QStringLiteral("next_year"));
+        QCOMPARE(window->year(), 2024);
+        QVERIFY(!next->isEnabled());
+        QTest::mouseClick(previous, Qt::LeftButton);
+        QTest::mouseClick(previous, Qt::LeftButton);
+        QCOMPARE(window->year(), 2022);
+        QVERIFY(!previous->isEnabled());
+        QVERIFY(next->isEnabled());
+        QVERIFY(cell_of(window, QDate(2022, 6, 1)));
+        QCOMPARE(cell_of(window, QDate(2022, 6, 1))->toolTip(),
+                 QStringLiteral("2022-06-01 \u00b7 1 of 3 done"));
+    }
+
+    void works_from_the_keyboard()
+    {
+        std::unique_ptr<AppFixture> fixture(open_fixture(record));
+        fixture->app->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        auto *map = window->findChild<QTableWidget *>(QStringLiteral("year_map"));
+        map->setFocus();
+        QCOMPARE(map->currentItem(), cell_of(window, QDate(2024, 3, 10)));
+        QTest::keyClick(map, Qt::Key_Up);   // the day before
+        QTest::keyClick(map, Qt::Key_Left); // a week before that
+        QCOMPARE(map->currentItem(), cell_of(window, QDate(2024, 3, 2)));
+        QTest::keyClick(map, Qt::Key_Return);
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("day_label"))->text(),
+                 QStringLiteral("2024-03-02 \u00b7 0 of 3 done"));
+        QTest::keyClick(map, Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+    }
+};
+
+QTEST_MAIN(TestHistoryWindow)
+#include "test_history_window.moc"
