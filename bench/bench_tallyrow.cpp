@@ -5,6 +5,7 @@
 #include "bench/document_generator.h"
 #include "window/app.h"
 #include "window/day_summary.h"
+#include "window/history_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,6 +118,75 @@ void flip(benchmark::State &state)
     state.SetLabel(label(days));
 }
 
+// The same with the history window open beside the main window, which follows each flip.
+void flip_with_history_open(benchmark::State &state)
+{
+    const int days = static_cast<int>(state.range(0));
+    QTemporaryDir folder;
+    const QString path = file_with(folder, document_of(days));
+    const QDateTime last_day(QDate(2016, 1, 1).addDays(days - 1), QTime(12, 0));
+    QWidget root;
+    App app(&root, path, [last_day] { return last_day; });
+    root.show();
+    app.show_history();
+    QApplication::processEvents();
+    QCheckBox *check = root.findChild<QCheckBox *>();
+    const QPointF at(5, 5);
+    for (auto _ : state) {
+        QMouseEvent double_click(QEvent::MouseButtonDblClick, at, check->mapToGlobal(at),
+                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(check, &double_click);
+        QApplication::processEvents(); // and painted
+    }
+    state.SetLabel(label(days));
+}
+
+// The figures of the history window alone.
+void history_figures(benchmark::State &state)
+{
+    const Document &document = document_of(ten_years);
+    const QDate last_day = QDate(2016, 1, 1).addDays(ten_years - 1);
+    for (auto _ : state) {
+        const History history(document, last_day);
+        benchmark::DoNotOptimize(history.task_figures());
+        benchmark::DoNotOptimize(history.removed_task_figures());
+    }
+}
+
+// Opening the history window until it is painted, beside an empty window of the same size.
+void open_history(benchmark::State &state)
+{
+    const int days = static_cast<int>(state.range(0));
+    const bool empty_window = state.range(1) != 0;
+    QTemporaryDir folder;
+    const QString path = file_with(folder, document_of(days));
+    const QDate last_day = QDate(2016, 1, 1).addDays(std::max(days, 1) - 1);
+    QWidget root;
+    App app(&root, path, [last_day] { return QDateTime(last_day, QTime(12, 0)); });
+    root.show();
+    QApplication::processEvents();
+    const Document &document = document_of(days);
+    for (auto _ : state) {
+        QWidget *window = nullptr;
+        if (empty_window) {
+            window = new QWidget(&root, Qt::Window);
+            window->resize(780, 560);
+        } else {
+            auto *history = new HistoryWindow(&root);
+            history->show_document(document, last_day);
+            window = history;
+        }
+        window->show();
+        QApplication::processEvents();
+        window->repaint();
+        state.PauseTiming();
+        delete window;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetLabel(empty_window ? "empty window" : label(days));
+}
+
 void refresh(benchmark::State &state)
 {
     const int tasks = static_cast<int>(state.range(0));
@@ -159,6 +229,13 @@ BENCHMARK(plain_write_and_fsync)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(written_text)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(flip)->Arg(one_year)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(flip_with_history_open)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(history_figures)->Unit(benchmark::kMillisecond);
+BENCHMARK(open_history)
+    ->Args({ten_years, 1})
+    ->Args({0, 0})
+    ->Args({ten_years, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(refresh)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(report)->Unit(benchmark::kMicrosecond);
 

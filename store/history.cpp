@@ -1,17 +1,25 @@
 #include "store/history.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 namespace {
 
-// A member name that is a real day written as the program writes one.
+// A member name that is a real day written as the program writes one: YYYY-MM-DD.
 QDate day_of(const std::string &key)
 {
     if (key.size() != 10 || key[4] != '-' || key[7] != '-')
         return {};
-    return QDate::fromString(QString::fromStdString(key), Qt::ISODate);
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part) {
+        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            if (key[i] < '0' || key[i] > '9')
+                return {};
+            parts[part] = parts[part] * 10 + (key[i] - '0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]); // invalid for 2024-02-30
 }
 
 } // namespace
@@ -20,6 +28,8 @@ History::History(const Document &document, const QDate &today)
     : day_today(today)
     , task_list(task_names(document))
 {
+    for (const QString &name : task_list)
+        in_task_list[number_of(name.toStdString())] = true;
     const auto history = document.find("history");
     if (history == document.end() || !history->is_object())
         return;
@@ -31,18 +41,29 @@ History::History(const Document &document, const QDate &today)
         }
         if (day > today)
             continue;
-        QStringList names;
+        std::vector<int> done;
         for (const Document &name : entry.value()) {
-            const QString task = QString::fromStdString(name.get<std::string>());
-            if (!names.contains(task))
-                names.append(task);
+            const int number = number_of(name.get_ref<const std::string &>());
+            if (std::find(done.begin(), done.end(), number) == done.end())
+                done.push_back(number);
         }
-        for (const QString &name : names)
-            days_done[name].append(day);
-        entries[day] = std::move(names);
+        for (const int number : done)
+            days_done[number].push_back(day);
+        entries[day] = std::move(done);
     }
-    for (QList<QDate> &days : days_done)
+    for (std::vector<QDate> &days : days_done)
         std::sort(days.begin(), days.end());
+}
+
+int History::number_of(const std::string &name)
+{
+    const auto [place, added] = numbers.try_emplace(name, static_cast<int>(names.size()));
+    if (added) {
+        names.push_back(QString::fromStdString(name));
+        in_task_list.push_back(false);
+        days_done.emplace_back();
+    }
+    return place->second;
 }
 
 QDate History::first_day() const
@@ -52,8 +73,13 @@ QDate History::first_day() const
 
 QStringList History::done_on(const QDate &day) const
 {
+    QStringList done;
     const auto entry = entries.find(day);
-    return entry == entries.end() ? QStringList() : entry->second;
+    if (entry != entries.end()) {
+        for (const int number : entry->second)
+            done.append(names[number]);
+    }
+    return done;
 }
 
 int History::done_count(const QDate &day) const
@@ -61,20 +87,19 @@ int History::done_count(const QDate &day) const
     const auto entry = entries.find(day);
     if (entry == entries.end())
         return 0;
-    const QSet<QString> tasks(task_list.begin(), task_list.end());
-    return static_cast<int>(
-        std::count_if(entry->second.begin(), entry->second.end(),
-                      [&tasks](const QString &name) { return tasks.contains(name); }));
+    return static_cast<int>(std::count_if(entry->second.begin(), entry->second.end(),
+                                          [this](int number) { return in_task_list[number]; }));
 }
 
 QList<History::TaskFigures> History::task_figures() const
 {
     QList<TaskFigures> figures;
-    QSet<QString> seen;
+    std::vector<bool> listed(names.size(), false); // a hand-edited list may hold a name twice
     for (const QString &name : task_list) {
-        if (!seen.contains(name)) { // a hand-edited list may hold a name twice
-            seen.insert(name);
-            figures.append(figures_of(name));
+        const int number = numbers.at(name.toStdString());
+        if (!listed[number]) {
+            listed[number] = true;
+            figures.append(figures_of(number));
         }
     }
     return figures;
@@ -83,10 +108,9 @@ QList<History::TaskFigures> History::task_figures() const
 QList<History::TaskFigures> History::removed_task_figures() const
 {
     QList<TaskFigures> figures;
-    const QSet<QString> tasks(task_list.begin(), task_list.end());
-    for (auto days = days_done.begin(); days != days_done.end(); ++days) {
-        if (!tasks.contains(days.key()))
-            figures.append(figures_of(days.key()));
+    for (int number = 0; number < static_cast<int>(names.size()); ++number) {
+        if (!in_task_list[number])
+            figures.append(figures_of(number));
     }
     std::sort(figures.begin(), figures.end(), [](const TaskFigures &a, const TaskFigures &b) {
         return a.first_day != b.first_day ? a.first_day < b.first_day : a.name < b.name;
@@ -94,25 +118,25 @@ QList<History::TaskFigures> History::removed_task_figures() const
     return figures;
 }
 
-History::TaskFigures History::figures_of(const QString &name) const
+History::TaskFigures History::figures_of(int number) const
 {
     TaskFigures figures;
-    figures.name = name;
-    const QList<QDate> days = days_done.value(name);
-    if (days.isEmpty())
+    figures.name = names[number];
+    const std::vector<QDate> &days = days_done[number];
+    if (days.empty())
         return figures;
-    figures.first_day = days.first();
+    figures.first_day = days.front();
     figures.all_days = static_cast<int>(days.size());
     const QDate month_start = day_today.addDays(-29);
     int run = 0;
-    for (qsizetype i = 0; i < days.size(); ++i) {
+    for (size_t i = 0; i < days.size(); ++i) {
         run = i > 0 && days[i - 1].addDays(1) == days[i] ? run + 1 : 1;
         figures.best_streak = std::max(figures.best_streak, run);
         if (days[i] >= month_start)
             ++figures.last_30_days;
     }
     // The run that ends on the last day done counts while that day is today or yesterday.
-    if (days.last() == day_today || days.last() == day_today.addDays(-1))
+    if (days.back() == day_today || days.back() == day_today.addDays(-1))
         figures.current_streak = run;
     return figures;
 }

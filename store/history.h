@@ -3,11 +3,13 @@
 #include "store/document.h"
 
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QStringList>
 
 #include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 // What the record of past days says, for looking back: which tasks were done on which day,
 // and each task's streaks and counts. Read-only, worked out once from a document and a day.
@@ -44,11 +46,18 @@ public:
     QList<TaskFigures> removed_task_figures() const;
 
 private:
-    TaskFigures figures_of(const QString &name) const;
+    TaskFigures figures_of(int number) const;
+
+    // Names are kept once each and entries refer to them by number: a record of years holds
+    // the same few names tens of thousands of times.
+    int number_of(const std::string &name);
 
     QDate day_today;
     QStringList task_list;
-    std::map<QDate, QStringList> entries;   // valid days up to today, names each once
-    QHash<QString, QList<QDate>> days_done; // each name's days, earliest first
+    std::vector<QString> names;
+    std::unordered_map<std::string, int> numbers;
+    std::vector<bool> in_task_list;            // by name number
+    std::map<QDate, std::vector<int>> entries; // valid days up to today, names each once
+    std::vector<std::vector<QDate>> days_done; // by name number, earliest first
     int left_out_entries = 0;
 };

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
@@ -111,19 +112,30 @@ void fill_table(QTableWidget *table, const QList<History::TaskFigures> &figures)
 {
     table->setSortingEnabled(false);
     table->setRowCount(static_cast<int>(figures.size()));
-    for (int row = 0; row < figures.size(); ++row) {
-        const History::TaskFigures &task = figures[row];
-        table->setItem(row, 0, new QTableWidgetItem(task.name));
-        const int numbers[] = {task.current_streak, task.best_streak, task.last_30_days,
-                               task.all_days};
-        for (int column = 1; column <= 4; ++column) {
-            auto *item = new QTableWidgetItem;
-            item->setData(Qt::DisplayRole, numbers[column - 1]);
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(row, column, item);
+    {
+        // Filled quietly and measured once: a signal per cell would size the columns to
+        // their contents again for every one of them.
+        const QSignalBlocker quiet(table->model());
+        for (int row = 0; row < figures.size(); ++row) {
+            const History::TaskFigures &task = figures[row];
+            const QVariant values[] = {task.name,        task.current_streak,
+                                       task.best_streak, task.last_30_days,
+                                       task.all_days,    task.first_day.toString(Qt::ISODate)};
+            for (int column = 0; column < 6; ++column) {
+                QTableWidgetItem *item = table->item(row, column);
+                if (!item) {
+                    item = new QTableWidgetItem;
+                    if (column >= 1 && column <= 4)
+                        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                    table->setItem(row, column, item);
+                }
+                item->setData(Qt::DisplayRole, values[column]);
+            }
         }
-        table->setItem(row, 5, new QTableWidgetItem(task.first_day.toString(Qt::ISODate)));
     }
+    table->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table->viewport()->update();
     table->setSortingEnabled(true); // by the column the user chose, if any
 }
 
@@ -305,28 +317,40 @@ void HistoryWindow::fill_map()
     const int offset = (january_1.dayOfWeek() - first_weekday + 7) % 7;
     const int total = static_cast<int>(history->tasks().size());
     QList<std::pair<int, QString>> month_columns;
-    map->clearContents();
-    for (int index = 0; index < 7 * weeks; ++index) {
-        auto *item = new QTableWidgetItem;
-        const QDate day = january_1.addDays(index - offset);
-        if (day.year() != shown_year) {
-            item->setFlags(Qt::NoItemFlags);
-        } else {
+    {
+        // The cells are filled quietly and the map repainted once: one signal per cell
+        // would lay the view out hundreds of times.
+        const QSignalBlocker quiet(map->model());
+        for (int index = 0; index < 7 * weeks; ++index) {
+            QTableWidgetItem *item = map->item(index % 7, index / 7);
+            if (!item) {
+                item = new QTableWidgetItem;
+                map->setItem(index % 7, index / 7, item);
+            }
+            const QDate day = january_1.addDays(index - offset);
+            if (day.year() != shown_year) {
+                item->setFlags(Qt::NoItemFlags);
+                item->setData(date_role, QVariant());
+                item->setData(Qt::BackgroundRole, QVariant());
+                item->setToolTip(QString());
+                item->setData(Qt::AccessibleTextRole, QVariant());
+                continue;
+            }
             if (day.day() == 1)
                 month_columns.append(
                     {index / 7, QLocale().monthName(day.month(), QLocale::ShortFormat)});
-            const int done = history->done_count(day);
             const bool future = day > history->today();
             item->setData(date_role, day);
             item->setData(today_role, day == history->today());
-            item->setData(Qt::BackgroundRole, level_colours[future ? 0 : level(done, total)]);
+            item->setData(Qt::BackgroundRole,
+                          level_colours[future ? 0 : level(history->done_count(day), total)]);
             item->setFlags(future ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             const QString text = day_text(day);
             item->setToolTip(text);
             item->setData(Qt::AccessibleTextRole, text);
         }
-        map->setItem(index % 7, index / 7, item);
     }
+    map->viewport()->update();
     months->set_months(map->verticalHeader()->sizeHint().width(), month_columns);
     const QDate current =
         shown_year == history->today().year() ? history->today() : QDate(shown_year, 12, 31);
