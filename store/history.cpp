@@ -35,24 +35,43 @@ History::History(const Document &document, const QDate &today)
         return;
     for (auto entry = history->begin(); entry != history->end(); ++entry) {
         const QDate day = day_of(entry.key());
-        if (!day.isValid() || !is_array_of_strings(entry.value())) {
+        if (!day.isValid() || !is_array_of_strings(entry.value()))
             ++left_out_entries;
-            continue;
-        }
-        if (day > today)
-            continue;
-        std::vector<int> done;
-        for (const Document &name : entry.value()) {
-            const int number = number_of(name.get_ref<const std::string &>());
-            if (std::find(done.begin(), done.end(), number) == done.end())
-                done.push_back(number);
-        }
-        for (const int number : done)
-            days_done[number].push_back(day);
-        entries[day] = std::move(done);
+        else if (day <= today)
+            add_entry(day, entry.value());
     }
-    for (std::vector<QDate> &days : days_done)
-        std::sort(days.begin(), days.end());
+}
+
+void History::update_entry(const Document &document, const QDate &day)
+{
+    if (const auto old = entries.find(day); old != entries.end()) {
+        for (const int number : old->second) {
+            std::vector<QDate> &days = days_done[number];
+            days.erase(std::lower_bound(days.begin(), days.end(), day));
+        }
+        entries.erase(old);
+    }
+    const auto history = document.find("history");
+    if (day > day_today || history == document.end() || !history->is_object())
+        return;
+    const auto entry = history->find(day.toString(Qt::ISODate).toStdString());
+    if (entry != history->end() && is_array_of_strings(*entry))
+        add_entry(day, *entry);
+}
+
+void History::add_entry(const QDate &day, const Document &value)
+{
+    std::vector<int> done;
+    for (const Document &name : value) {
+        const int number = number_of(name.get_ref<const std::string &>());
+        if (std::find(done.begin(), done.end(), number) == done.end())
+            done.push_back(number);
+    }
+    for (const int number : done) {
+        std::vector<QDate> &days = days_done[number];
+        days.insert(std::upper_bound(days.begin(), days.end(), day), day); // in order
+    }
+    entries[day] = std::move(done);
 }
 
 int History::number_of(const std::string &name)
@@ -109,7 +128,7 @@ QList<History::TaskFigures> History::removed_task_figures() const
 {
     QList<TaskFigures> figures;
     for (int number = 0; number < static_cast<int>(names.size()); ++number) {
-        if (!in_task_list[number])
+        if (!in_task_list[number] && !days_done[number].empty())
             figures.append(figures_of(number));
     }
     std::sort(figures.begin(), figures.end(), [](const TaskFigures &a, const TaskFigures &b) {

@@ -28,6 +28,10 @@ public:
 
     History(const Document &document, const QDate &today);
 
+    // Reads the entry of `day` again from `document`, where nothing else has changed: a
+    // flip rewrites one entry, and the rest of a record of years need not be read again.
+    void update_entry(const Document &document, const QDate &day);
+
     QDate today() const { return day_today; }
     // The earliest day with an entry; today when there is none.
     QDate first_day() const;
@@ -51,6 +55,7 @@ private:
     // Names are kept once each and entries refer to them by number: a record of years holds
     // the same few names tens of thousands of times.
     int number_of(const std::string &name);
+    void add_entry(const QDate &day, const Document &value);
 
     QDate day_today;
     QStringList task_list;

@@ -95,6 +95,10 @@ void App::show_history()
             if (history_window->isVisible())
                 history_window->show_document(data, QDate::fromString(today, Qt::ISODate));
         });
+        connect(this, &App::todays_entry_changed, history_window, [this] {
+            if (history_window->isVisible())
+                history_window->show_entry_change(data, QDate::fromString(today, Qt::ISODate));
+        });
     }
     history_window->show_document(data, QDate::fromString(today, Qt::ISODate));
     history_window->show();
@@ -276,6 +280,7 @@ void App::refresh()
 
     update_progress();
     defer(10, [this, scroll_pos] { canvas->move_to_fraction(scroll_pos); });
+    emit record_changed(); // the list, or a day's marks, or the day itself changed
 }
 
 void App::select_item(const QString &name)
@@ -336,6 +341,7 @@ void App::save_today()
     set_done_on(data, today.toStdString(), done);
     save_data();
     update_progress();
+    emit todays_entry_changed();
 }
 
 void App::update_progress()
@@ -345,8 +351,6 @@ void App::update_progress()
                                          [](const QCheckBox *check) { return check->isChecked(); });
     progress_label->setText(QStringLiteral("%1 of %2 complete").arg(done).arg(total));
     prog_canvas->set_fraction(total == 0 ? 0.0 : static_cast<double>(done) / total);
-    // Every change of the list or of a day's marks ends here.
-    emit record_changed();
 }
 
 void App::add_item()

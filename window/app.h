@@ -55,8 +55,10 @@ public:
     void show_history();
 
 signals:
-    // The list or a day's marks changed, in the document and on screen.
+    // The rows were built anew: the list, today's marks or the day itself may have changed.
     void record_changed();
+    // Today's entry alone was written anew (a flip, End of Day).
+    void todays_entry_changed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -315,7 +315,6 @@ void HistoryWindow::fill_map()
     const QDate january_1(shown_year, 1, 1);
     const int first_weekday = QLocale().firstDayOfWeek();
     const int offset = (january_1.dayOfWeek() - first_weekday + 7) % 7;
-    const int total = static_cast<int>(history->tasks().size());
     QList<std::pair<int, QString>> month_columns;
     {
         // The cells are filled quietly and the map repainted once: one signal per cell
@@ -339,15 +338,7 @@ void HistoryWindow::fill_map()
             if (day.day() == 1)
                 month_columns.append(
                     {index / 7, QLocale().monthName(day.month(), QLocale::ShortFormat)});
-            const bool future = day > history->today();
-            item->setData(date_role, day);
-            item->setData(today_role, day == history->today());
-            item->setData(Qt::BackgroundRole,
-                          level_colours[future ? 0 : level(history->done_count(day), total)]);
-            item->setFlags(future ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            const QString text = day_text(day);
-            item->setToolTip(text);
-            item->setData(Qt::AccessibleTextRole, text);
+            fill_day(item, day);
         }
     }
     map->viewport()->update();
@@ -356,6 +347,43 @@ void HistoryWindow::fill_map()
         shown_year == history->today().year() ? history->today() : QDate(shown_year, 12, 31);
     const int current_index = static_cast<int>(january_1.daysTo(current)) + offset;
     map->setCurrentCell(current_index % 7, current_index / 7);
+}
+
+void HistoryWindow::fill_day(QTableWidgetItem *item, const QDate &day)
+{
+    const bool future = day > history->today();
+    const int total = static_cast<int>(history->tasks().size());
+    item->setData(date_role, day);
+    item->setData(today_role, day == history->today());
+    item->setData(Qt::BackgroundRole,
+                  level_colours[future ? 0 : level(history->done_count(day), total)]);
+    item->setFlags(future ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    const QString text = day_text(day);
+    item->setToolTip(text);
+    item->setData(Qt::AccessibleTextRole, text);
+}
+
+void HistoryWindow::show_entry_change(const Document &document, const QDate &today)
+{
+    if (!history || history->today() != today) {
+        show_document(document, today);
+        return;
+    }
+    history->update_entry(document, today);
+    fill_tables();
+    if (shown_year == today.year()) {
+        const QDate january_1(shown_year, 1, 1);
+        const int index = static_cast<int>(january_1.daysTo(today)) +
+                          (january_1.dayOfWeek() - QLocale().firstDayOfWeek() + 7) % 7;
+        QTableWidgetItem *item = map->item(index % 7, index / 7);
+        {
+            const QSignalBlocker quiet(map->model());
+            fill_day(item, today);
+        }
+        map->viewport()->update(map->visualItemRect(item));
+    }
+    if (shown_day == today)
+        show_day(today);
 }
 
 QString HistoryWindow::day_text(const QDate &day) const

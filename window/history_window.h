@@ -10,6 +10,7 @@ class QLabel;
 class QListWidget;
 class QTableWidget;
 class QToolButton;
+class QTableWidgetItem;
 class MonthRuler;
 
 // A window for looking back: a year of days as a heat map, one day's tasks, and each task's
@@ -21,6 +22,8 @@ public:
 
     // Shows the record of `document` as it stands on `today`; called again on every change.
     void show_document(const Document &document, const QDate &today);
+    // The same after a change of today's entry alone.
+    void show_entry_change(const Document &document, const QDate &today);
 
     int year() const { return shown_year; }
     void show_year(int year);
@@ -34,6 +37,7 @@ private:
     void build_map(class QHBoxLayout *layout);
     void build_tables(class QVBoxLayout *layout);
     void fill_map();
+    void fill_day(QTableWidgetItem *item, const QDate &day);
     void fill_tables();
     QString day_text(const QDate &day) const;
 

@@ -129,6 +129,38 @@ private slots:
         QCOMPARE(tasks[0].current_streak, 1); // yesterday, and today not yet
     }
 
+    void a_days_entry_read_again_gives_what_reading_everything_gives()
+    {
+        Document document = Document::parse(
+            R"({"items": ["A", "B"], "history": {"2024-03-08": ["A", "B"], "2024-03-09": ["A"],
+                                                "2024-03-10": ["A", "Gone"]}})");
+        const QDate today(2024, 3, 10);
+        History updated(document, today);
+        // Today's entry changes as flips change it: a name taken out, others put in, emptied.
+        const char *entries[] = {R"(["B"])", R"(["B", "A", "New"])", "[]", R"(["A", "B"])"};
+        for (const char *entry : entries) {
+            document["history"]["2024-03-10"] = Document::parse(entry);
+            updated.update_entry(document, today);
+            const History whole(document, today);
+            QCOMPARE(updated.done_on(today), whole.done_on(today));
+            QCOMPARE(updated.done_count(today), whole.done_count(today));
+            const auto names = [](const QList<History::TaskFigures> &figures) {
+                QStringList list;
+                for (const History::TaskFigures &task : figures)
+                    list.append(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                                    .arg(task.name)
+                                    .arg(task.current_streak)
+                                    .arg(task.best_streak)
+                                    .arg(task.last_30_days)
+                                    .arg(task.all_days)
+                                    .arg(task.first_day.toString(Qt::ISODate)));
+                return list;
+            };
+            QCOMPARE(names(updated.task_figures()), names(whole.task_figures()));
+            QCOMPARE(names(updated.removed_task_figures()), names(whole.removed_task_figures()));
+        }
+    }
+
     void names_only_in_past_entries_are_removed_tasks()
     {
         const History figures = history_of(
