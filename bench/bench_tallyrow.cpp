@@ -97,38 +97,20 @@ void plain_write_and_fsync(benchmark::State &state)
     state.SetLabel(label(days));
 }
 
-// A double click on a check box until the file is on disk, on the last day of the history.
+// A double click on a check box until the file is on disk, on the last day of the history;
+// with a second argument of 1, with the history window open beside, following each flip.
 void flip(benchmark::State &state)
 {
     const int days = static_cast<int>(state.range(0));
+    const bool history_open = state.range(1) != 0;
     QTemporaryDir folder;
     const QString path = file_with(folder, document_of(days));
     const QDateTime last_day(QDate(2016, 1, 1).addDays(days - 1), QTime(12, 0));
     QWidget root;
     App app(&root, path, [last_day] { return last_day; });
     root.show();
-    QApplication::processEvents();
-    QCheckBox *check = root.findChild<QCheckBox *>();
-    const QPointF at(5, 5);
-    for (auto _ : state) {
-        QMouseEvent double_click(QEvent::MouseButtonDblClick, at, check->mapToGlobal(at),
-                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(check, &double_click);
-    }
-    state.SetLabel(label(days));
-}
-
-// The same with the history window open beside the main window, which follows each flip.
-void flip_with_history_open(benchmark::State &state)
-{
-    const int days = static_cast<int>(state.range(0));
-    QTemporaryDir folder;
-    const QString path = file_with(folder, document_of(days));
-    const QDateTime last_day(QDate(2016, 1, 1).addDays(days - 1), QTime(12, 0));
-    QWidget root;
-    App app(&root, path, [last_day] { return last_day; });
-    root.show();
-    app.show_history();
+    if (history_open)
+        app.show_history();
     QApplication::processEvents();
     QCheckBox *check = root.findChild<QCheckBox *>();
     const QPointF at(5, 5);
@@ -138,7 +120,7 @@ void flip_with_history_open(benchmark::State &state)
         QApplication::sendEvent(check, &double_click);
         QApplication::processEvents(); // and painted
     }
-    state.SetLabel(label(days));
+    state.SetLabel(history_open ? "10 years, history open" : label(days));
 }
 
 // The figures of the history window alone.
@@ -228,8 +210,11 @@ BENCHMARK(plain_write_and_fsync)
     ->Arg(ten_years)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(written_text)->Arg(ten_years)->Unit(benchmark::kMillisecond);
-BENCHMARK(flip)->Arg(one_year)->Arg(ten_years)->Unit(benchmark::kMillisecond);
-BENCHMARK(flip_with_history_open)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(flip)
+    ->Args({one_year, 0})
+    ->Args({ten_years, 0})
+    ->Args({ten_years, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(history_figures)->Unit(benchmark::kMillisecond);
 BENCHMARK(open_history)
     ->Args({ten_years, 1})
