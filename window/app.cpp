@@ -14,21 +14,17 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 using theme::make_button;
