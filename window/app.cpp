@@ -89,14 +89,14 @@ void App::show_history()
         history_window = new HistoryWindow(root);
         connect(this, &App::record_changed, history_window, [this] {
             if (history_window->isVisible())
-                history_window->show_document(data, QDate::fromString(today, Qt::ISODate));
+                history_window->show_document(data, today_date());
         });
         connect(this, &App::todays_entry_changed, history_window, [this] {
             if (history_window->isVisible())
-                history_window->show_entry_change(data, QDate::fromString(today, Qt::ISODate));
+                history_window->show_entry_change(data, today_date());
         });
     }
-    history_window->show_document(data, QDate::fromString(today, Qt::ISODate));
+    history_window->show_document(data, today_date());
     history_window->show();
     history_window->raise();
     history_window->activateWindow();
@@ -329,10 +329,13 @@ void App::_debug_toggle(const QString &name)
 void App::save_today()
 {
     QStringList done;
+    QSet<QString> written; // a hand-edited list may hold a name twice
     for (const QString &name : task_names(data)) {
         const QCheckBox *check = check_vars.value(name);
-        if (check && check->isChecked() && !done.contains(name))
+        if (check && check->isChecked() && !written.contains(name)) {
+            written.insert(name);
             done.append(name);
+        }
     }
     set_done_on(data, today.toStdString(), done);
     save_data();
@@ -526,6 +529,11 @@ bool App::roll_over()
 bool App::day_is_current() const
 {
     return current_day() == today;
+}
+
+QDate App::today_date() const
+{
+    return QDate::fromString(today, Qt::ISODate);
 }
 
 QString App::current_day() const

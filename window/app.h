@@ -82,6 +82,7 @@ private:
     bool roll_over();
     bool day_is_current() const;
     QString current_day() const;
+    QDate today_date() const;
     bool today_entry_writable();
     void arm_midnight_timer();
     QStringList today_done() const;
