@@ -20,7 +20,7 @@ inline Document generated_document(int days, int tasks, unsigned seed = 1)
     std::uniform_int_distribution<int> word(0, std::size(words) - 1);
     std::bernoulli_distribution done(0.6);
 
-    Document document = empty_document();
+    Json document = empty_document().to_json();
     std::vector<std::string> names;
     while (static_cast<int>(names.size()) < tasks) {
         std::string name = std::to_string(names.size() + 1) + ".";
@@ -30,14 +30,15 @@ inline Document generated_document(int days, int tasks, unsigned seed = 1)
         document["items"].push_back(name);
     }
     const QDate first(2016, 1, 1);
-    Document &history = document["history"];
+    // Appended as the parser appends, without searching the days before for the same name.
+    auto &history = document["history"].get_ref<Json::object_t &>();
     for (int day = 0; day < days; ++day) {
-        Document entry = Document::array();
+        Json entry = Json::array();
         for (const std::string &name : names) {
             if (done(random))
                 entry.push_back(name);
         }
-        history[day_key(first.addDays(day))] = std::move(entry);
+        history.emplace_back(day_key(first.addDays(day)), std::move(entry));
     }
-    return document;
+    return Document(document);
 }

@@ -2,6 +2,7 @@
 
 #include "store/document_reader.h"
 #include "store/document_writer.h"
+#include "store/fast_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,13 +141,17 @@ std::optional<Document> load_data(const QString &path, QString *error)
     if (!S_ISREG(status.st_mode))
         return fail(QStringLiteral("it is not a regular file"));
 
+    if (std::optional<Document> document = read_fast(file.get()))
+        return document;
+    // Whatever the fast reader did not take is read again as a whole, to be refused with the
+    // reason, or taken by the thorough reader.
     std::string text;
     text.reserve(static_cast<size_t>(status.st_size));
     int error_number = 0;
-    if (!read_all(file.get(), &text, &error_number))
-        return fail(unreadable(error_number));
+    if (::lseek(file.get(), 0, SEEK_SET) != 0 || !read_all(file.get(), &text, &error_number))
+        return fail(unreadable(error_number ? error_number : errno));
 
-    return parse_document(text, error);
+    return parse_document_thoroughly(text, error);
 }
 
 QString resolved_data_file(const QString &path)

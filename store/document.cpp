@@ -6,19 +6,98 @@
 
 namespace {
 
-Document::iterator find_task(Document &items, const QString &name)
+Json::iterator find_task(Json &items, const QString &name)
 {
     return std::find(items.begin(), items.end(), name.toStdString());
 }
 
+// The day of that name in `days`, searched from the end.
+template <typename Days>
+auto find_in(Days &days, std::string_view key) -> decltype(&days.front())
+{
+    const auto found = std::find_if(days.rbegin(), days.rend(),
+                                    [key](const Document::Day &day) { return day.key == key; });
+    return found == days.rend() ? nullptr : &*found;
+}
+
+Json day_value(const Document::Day &day, const NameTable &names)
+{
+    if (day.other)
+        return *day.other;
+    Json list = Json::array();
+    for (const NameTable::Number number : day.names)
+        list.push_back(names.text(number));
+    return list;
+}
+
 } // namespace
+
+Document::Document(const Json &json)
+    : value(json)
+{
+    if (!value.is_object())
+        return;
+    const auto history = value.find("history");
+    if (history == value.end() || !history->is_object())
+        return;
+    days_held = true;
+    day_list.reserve(history->size());
+    for (auto member = history->begin(); member != history->end(); ++member) {
+        Day day{member.key(), {}, {}};
+        if (is_array_of_strings(member.value())) {
+            for (const Json &name : member.value())
+                day.names.push_back(name_table.number_of(name.get_ref<const std::string &>()));
+        } else {
+            day.other = std::make_shared<const Json>(member.value());
+        }
+        day_list.push_back(std::move(day));
+    }
+    *history = Json::object();
+}
+
+Json Document::to_json() const
+{
+    Json json = value;
+    if (days_held) {
+        Json &history = json["history"];
+        for (const Day &day : day_list)
+            history[day.key] = day_value(day, name_table);
+    }
+    return json;
+}
+
+bool operator==(const Document &a, const Document &b)
+{
+    return a.to_json() == b.to_json();
+}
+
+const Document::Day *Document::find_day(std::string_view key) const
+{
+    return find_in(day_list, key);
+}
+
+void Document::set_day(const std::string &key, const QStringList &names)
+{
+    if (!days_held) {
+        value["history"] = Json::object();
+        days_held = true;
+        day_list.clear();
+    }
+    Day *day = find_in(day_list, key);
+    if (!day)
+        day = &day_list.emplace_back(Day{key, {}, {}});
+    day->other.reset();
+    day->names.clear();
+    for (const QString &name : names)
+        day->names.push_back(name_table.number_of(name.toStdString()));
+}
 
 Document empty_document()
 {
-    Document document = Document::object();
-    document["items"] = Document::array();
-    document["history"] = Document::object();
-    return document;
+    Json document = Json::object();
+    document["items"] = Json::array();
+    document["history"] = Json::object();
+    return Document(document);
 }
 
 std::string day_key(const QDate &date)
@@ -26,16 +105,16 @@ std::string day_key(const QDate &date)
     return date.toString(Qt::ISODate).toStdString();
 }
 
-bool is_array_of_strings(const Document &value)
+bool is_array_of_strings(const Json &value)
 {
     return value.is_array() &&
-           std::all_of(value.begin(), value.end(), [](const Document &v) { return v.is_string(); });
+           std::all_of(value.begin(), value.end(), [](const Json &v) { return v.is_string(); });
 }
 
 QStringList task_names(const Document &document)
 {
     QStringList names;
-    for (const Document &name : document.at("items"))
+    for (const Json &name : document.members().at("items"))
         names.append(QString::fromStdString(name.get<std::string>()));
     return names;
 }
@@ -43,30 +122,31 @@ QStringList task_names(const Document &document)
 QStringList done_on(const Document &document, const std::string &day)
 {
     QStringList names;
-    const auto history = document.find("history");
-    if (history == document.end() || !history->is_object())
+    const Document::Day *entry = document.find_day(day);
+    if (!entry)
         return names;
-    const auto entry = history->find(day);
-    if (entry == history->end() || !entry->is_array())
+    if (entry->other) {
+        if (entry->other->is_array()) {
+            for (const Json &name : *entry->other) {
+                if (name.is_string())
+                    names.append(QString::fromStdString(name.get<std::string>()));
+            }
+        }
         return names;
-    for (const Document &name : *entry) {
-        if (name.is_string())
-            names.append(QString::fromStdString(name.get<std::string>()));
     }
+    for (const NameTable::Number number : entry->names)
+        names.append(QString::fromStdString(document.names().text(number)));
     return names;
 }
 
 void set_done_on(Document &document, const std::string &day, const QStringList &names)
 {
-    Document entry = Document::array();
-    for (const QString &name : names)
-        entry.push_back(name.toStdString());
-    document["history"][day] = std::move(entry);
+    document.set_day(day, names);
 }
 
 bool add_task(Document &document, const QString &name)
 {
-    Document &items = document["items"];
+    Json &items = document.items();
     if (name.isEmpty() || find_task(items, name) != items.end())
         return false;
     items.push_back(name.toStdString());
@@ -75,7 +155,7 @@ bool add_task(Document &document, const QString &name)
 
 bool remove_task(Document &document, const QString &name)
 {
-    Document &items = document["items"];
+    Json &items = document.items();
     const auto found = find_task(items, name);
     if (found == items.end())
         return false;
@@ -85,7 +165,7 @@ bool remove_task(Document &document, const QString &name)
 
 bool move_task(Document &document, const QString &name, int step)
 {
-    Document &items = document["items"];
+    Json &items = document.items();
     const auto found = find_task(items, name);
     if (found == items.end())
         return false;

@@ -1,16 +1,66 @@
 #pragma once
 
+#include "store/name_table.h"
+
 #include <QString>
 #include <QStringList>
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class QDate;
 
-// The whole of what the program remembers: {"items": [...], "history": {day: [...]}}.
-// ordered_json keeps members in the order they were read or inserted.
-using Document = nlohmann::ordered_json;
+// A JSON value; members keep the order they were read or inserted in.
+using Json = nlohmann::ordered_json;
+
+// The whole of what the program remembers: {"items": [...], "history": {day: [...]}}, or any
+// other JSON value, kept as read.
+//
+// The days of "history" are held apart from the rest, each list of names as numbers into one
+// table of names: a record of years holds the same few names tens of thousands of times, and
+// as separate strings they made up most of the start-up's time and memory.
+class Document {
+public:
+    // One member of "history": a list of names, or any other value as it was read.
+    struct Day {
+        std::string key;
+        std::vector<NameTable::Number> names;
+        std::shared_ptr<const Json> other; // set when the value is not a list of names
+    };
+
+    Document() = default; // null
+    explicit Document(const Json &value);
+
+    // The document as one JSON value.
+    Json to_json() const;
+    friend bool operator==(const Document &a, const Document &b);
+
+    // The value, where a "history" object held apart stands as an empty object.
+    const Json &members() const { return value; }
+    // Whether the days below are the content of that "history" object.
+    bool holds_days() const { return days_held; }
+    const std::vector<Day> &days() const { return day_list; }
+    const NameTable &names() const { return name_table; }
+    // The day of that name; none when absent. The day asked for is almost always one of the
+    // last, so the search starts at the end.
+    const Day *find_day(std::string_view key) const;
+
+    // Changes, for a document whose shape `document_problem` accepted.
+    Json &items() { return value["items"]; }
+    // See `set_done_on`.
+    void set_day(const std::string &key, const QStringList &names);
+
+private:
+    friend class DocumentBuilder;
+
+    Json value;
+    bool days_held = false;
+    std::vector<Day> day_list;
+    NameTable name_table;
+};
 
 // {"items": [], "history": {}}
 Document empty_document();
@@ -18,7 +68,7 @@ Document empty_document();
 // The day key of a date: YYYY-MM-DD.
 std::string day_key(const QDate &date);
 
-bool is_array_of_strings(const Document &value);
+bool is_array_of_strings(const Json &value);
 
 // Typed access to a document whose shape `document_problem` accepted. Names are compared
 // exactly; where a hand-edited list holds a name twice, its first place counts.

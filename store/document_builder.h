@@ -3,30 +3,31 @@
 #include "store/document.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
-// Builds the document as the parser reads it. Members are appended in file order with a
-// hash index per object, where the map's own insertion would search every earlier member
-// (years of daily entries make that quadratic). A name that occurs twice keeps its last
-// value at the place of its first occurrence.
-class DocumentBuilder : public nlohmann::json_sax<Document> {
+// Writing and comparing documents recurse once per level; deeper text is refused.
+constexpr int max_nesting_depth = 256;
+
+// Builds a document from a reader's events, in file order. Each object keeps a hash index of
+// its members, where the ordered map's own insertion would search every earlier member. A
+// name that occurs twice keeps its last value at the place of its first occurrence. The days
+// of the top-level "history" object go straight into their compact form.
+class DocumentBuilder : public nlohmann::json_sax<Json> {
 public:
+    // The events of the thorough reader.
     bool null() override { return add(nullptr); }
     bool boolean(bool value) override { return add(value); }
     bool number_integer(number_integer_t value) override { return add(value); }
     bool number_unsigned(number_unsigned_t value) override { return add(value); }
     bool number_float(number_float_t value, const string_t &) override { return add(value); }
-    bool string(string_t &value) override { return add(std::move(value)); }
-    bool binary(binary_t &value) override { return add(Document::binary(std::move(value))); }
-    bool start_object(std::size_t) override { return open(Document::object()); }
-    bool key(string_t &value) override
-    {
-        pending_key = std::move(value);
-        return true;
-    }
+    bool string(string_t &value) override { return text(value); }
+    bool binary(binary_t &value) override { return add(Json::binary(std::move(value))); }
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool key(string_t &value) override { return key_text(value); }
     bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(Document::array()); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
     bool end_array() override { return close(); }
     bool parse_error(std::size_t position, const std::string &,
                      const nlohmann::detail::exception &error) override
@@ -35,7 +36,12 @@ public:
         return false;
     }
 
-    Document document;
+    // Strings and member names from readers that lend them for the moment.
+    bool text(std::string_view value);
+    bool key_text(std::string_view value);
+
+    Document take_document() { return std::move(document); }
+
     struct Failure {
         int id = 0;
         std::string what;
@@ -43,53 +49,27 @@ public:
     } failure;
 
 private:
+    enum class Container { Value, Days, DayNames };
     struct Open {
-        Document *value;
-        std::unordered_map<std::string, size_t> member_index; // objects only
+        Container kind;
+        Json *value = nullptr;                                // Value
+        std::unordered_map<std::string, size_t> member_index; // Value objects
+        size_t day = 0;                                       // DayNames
     };
 
-    bool open(Document &&container)
-    {
-        Document *placed = place(std::move(container));
-        open_containers.push_back({placed, {}});
-        return true;
-    }
-    bool close()
-    {
-        open_containers.pop_back();
-        return true;
-    }
-    bool add(Document &&value)
-    {
-        place(std::move(value));
-        return true;
-    }
+    bool open(Json &&container);
+    bool close();
+    bool add(Json &&value);
+    Json *place(Json &&value);
+    bool at_history_member() const;
+    Document::Day &start_day();
+    void day_names_to_value();
 
-    // Puts a value where the parser stands. Containers above it do not grow until it is
-    // closed, so the pointers kept to them stay valid.
-    Document *place(Document &&value)
-    {
-        if (open_containers.empty()) {
-            document = std::move(value);
-            return &document;
-        }
-        Open &parent = open_containers.back();
-        if (parent.value->is_array()) {
-            auto &array = parent.value->get_ref<Document::array_t &>();
-            array.push_back(std::move(value));
-            return &array.back();
-        }
-        auto &object = parent.value->get_ref<Document::object_t &>();
-        const auto [index, added] = parent.member_index.try_emplace(pending_key, object.size());
-        if (!added) {
-            Document &kept = object.begin()[index->second].second;
-            kept = std::move(value);
-            return &kept;
-        }
-        object.emplace_back(std::move(pending_key), std::move(value));
-        return &object.back().second;
-    }
-
+    Document document;
     std::vector<Open> open_containers;
     std::string pending_key;
+    // Days normally come in order, and then a new one can't repeat an earlier one; the
+    // index is made only once a key comes out of order.
+    bool days_in_order = true;
+    std::unordered_map<std::string, size_t> day_index;
 };

@@ -42,8 +42,6 @@ QString parse_error_reason(const std::string &text, const std::string &what, siz
              QString::fromStdString(detail));
 }
 
-constexpr int max_nesting_depth = 256;
-
 // The deepest nesting of arrays and objects in JSON text, brackets inside strings aside.
 int nesting_depth(const std::string &text)
 {
@@ -84,7 +82,6 @@ std::optional<Document> read_document(const std::string &bytes, Reader reader, Q
     if (const size_t nul = bytes.find('\0'); nul != std::string::npos)
         return fail(QStringLiteral("it is not valid JSON (%1: a NUL byte)")
                         .arg(line_and_column(bytes, nul)));
-    // Writing and comparing documents recurse once per level; this keeps them within the stack.
     if (nesting_depth(bytes) > max_nesting_depth)
         return fail(QStringLiteral("it is nested more than %1 levels deep").arg(max_nesting_depth));
     // Whatever the fast reader refuses is read again by the thorough one, which also says
@@ -94,8 +91,8 @@ std::optional<Document> read_document(const std::string &bytes, Reader reader, Q
             return document;
     }
     DocumentBuilder builder;
-    if (Document::sax_parse(bytes, &builder))
-        return std::move(builder.document);
+    if (Json::sax_parse(bytes, &builder))
+        return builder.take_document();
     constexpr int number_overflow = 406;
     if (builder.failure.id == number_overflow)
         return fail(QStringLiteral("it holds a number too large to read"));
@@ -116,20 +113,21 @@ std::optional<Document> parse_document_thoroughly(const std::string &bytes, QStr
 
 QString document_problem(const Document &document, const std::string &today)
 {
-    if (!document.is_object())
+    const Json &members = document.members();
+    if (!members.is_object())
         return QStringLiteral("it does not hold a JSON object");
-    const auto items = document.find("items");
-    if (items == document.end())
+    const auto items = members.find("items");
+    if (items == members.end())
         return QStringLiteral("it has no \"items\" list");
     if (!is_array_of_strings(*items))
         return QStringLiteral("\"items\" is not a list of task names");
-    const auto history = document.find("history");
-    if (history == document.end())
+    const auto history = members.find("history");
+    if (history == members.end())
         return {};
     if (!history->is_object())
         return QStringLiteral("\"history\" is not an object");
-    const auto entry = history->find(today);
-    if (entry != history->end() && !is_array_of_strings(*entry))
+    const Document::Day *entry = document.find_day(today);
+    if (entry && entry->other)
         return QStringLiteral("the entry for %1 in \"history\" is not a list of task names")
             .arg(QString::fromStdString(today));
     return {};

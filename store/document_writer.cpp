@@ -1,10 +1,10 @@
 #include "store/document_writer.h"
 
-std::string written_form(const Document &document)
+std::string written_json(const Json &value)
 {
     // Names typed by the user can't carry invalid UTF-8, but a stray one must not make
     // the save throw: it is written as U+FFFD instead.
-    return document.dump(2, ' ', true, nlohmann::json::error_handler_t::replace);
+    return value.dump(2, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
 namespace {
@@ -26,56 +26,69 @@ void append_at_depth(std::string &out, const std::string &text, int levels)
 void append_member_name(std::string &out, const std::string &name, int levels)
 {
     out.append(2 * levels, ' ');
-    out += ::written_form(Document(name));
+    out += written_json(name);
     out += ": ";
+}
+
+// One member of "history", two levels deep.
+void append_day(std::string &out, const Document::Day &day, const NameTable &names)
+{
+    append_member_name(out, day.key, 2);
+    if (day.other) {
+        append_at_depth(out, written_json(*day.other), 2);
+    } else if (day.names.empty()) {
+        out += "[]";
+    } else {
+        out += "[\n";
+        for (size_t i = 0; i < day.names.size(); ++i) {
+            if (i > 0)
+                out += ",\n";
+            out.append(6, ' ');
+            out += names.written(day.names[i]);
+        }
+        out += "\n    ]";
+    }
+}
+
+void append_written_form(std::string &out, const Document &document)
+{
+    const Json &members = document.members();
+    if (!document.holds_days() || document.days().empty()) {
+        out += written_json(document.holds_days() ? document.to_json() : members);
+        return;
+    }
+    out += "{\n";
+    for (auto member = members.begin(); member != members.end(); ++member) {
+        append_member_name(out, member.key(), 1);
+        if (member.key() != "history") {
+            append_at_depth(out, written_json(member.value()), 1);
+        } else {
+            out += "{\n";
+            const std::vector<Document::Day> &days = document.days();
+            for (size_t i = 0; i < days.size(); ++i) {
+                if (i > 0)
+                    out += ",\n";
+                append_day(out, days[i], document.names());
+            }
+            out += "\n  }";
+        }
+        out += std::next(member) == members.end() ? "\n" : ",\n";
+    }
+    out += "}";
 }
 
 } // namespace
 
+std::string written_form(const Document &document)
+{
+    std::string text;
+    append_written_form(text, document);
+    return text;
+}
+
 const std::string &DocumentWriter::written_form(const Document &document)
 {
-    const auto history = document.is_object() ? document.find("history") : document.end();
-    if (history == document.end() || !history->is_object() || history->empty()) {
-        text = ::written_form(document);
-        return text;
-    }
-
-    // The buffer keeps its size from one save to the next: no growing, no fresh pages.
     text.clear();
-    text += "{\n";
-    for (auto member = document.begin(); member != document.end(); ++member) {
-        append_member_name(text, member.key(), 1);
-        if (member != history) {
-            append_at_depth(text, ::written_form(member.value()), 1);
-        } else {
-            text += "{\n";
-            days.resize(history->size());
-            size_t position = 0;
-            for (auto day = history->begin(); day != history->end(); ++day, ++position) {
-                // Only lists of names are kept: the comparison is exact for them, where it
-                // would take 1 and 1.0 for the same value.
-                if (!is_array_of_strings(day.value())) {
-                    append_member_name(text, day.key(), 2);
-                    append_at_depth(text, ::written_form(day.value()), 2);
-                } else {
-                    // Days keep their places from one save to the next; a new one comes last.
-                    WrittenDay &written = days[position];
-                    if (written.text.empty() || written.name != day.key() ||
-                        written.value != day.value()) {
-                        written.name = day.key();
-                        written.value = day.value();
-                        written.text.clear();
-                        append_member_name(written.text, day.key(), 2);
-                        append_at_depth(written.text, ::written_form(day.value()), 2);
-                    }
-                    text += written.text;
-                }
-                text += std::next(day) == history->end() ? "\n" : ",\n";
-            }
-            text += "  }";
-        }
-        text += std::next(member) == document.end() ? "\n" : ",\n";
-    }
-    text += "}";
+    append_written_form(text, document);
     return text;
 }

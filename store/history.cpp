@@ -30,15 +30,12 @@ History::History(const Document &document, const QDate &today)
 {
     for (const QString &name : task_list)
         in_task_list[number_of(name.toStdString())] = true;
-    const auto history = document.find("history");
-    if (history == document.end() || !history->is_object())
-        return;
-    for (auto entry = history->begin(); entry != history->end(); ++entry) {
-        const QDate day = day_of(entry.key());
-        if (!day.isValid() || !is_array_of_strings(entry.value()))
+    for (const Document::Day &entry : document.days()) {
+        const QDate day = day_of(entry.key);
+        if (!day.isValid() || entry.other)
             ++left_out_entries;
         else if (day <= today)
-            add_entry(day, entry.value());
+            add_entry(day, entry.names, document.names());
     }
 }
 
@@ -51,19 +48,19 @@ void History::update_entry(const Document &document, const QDate &day)
         }
         entries.erase(old);
     }
-    const auto history = document.find("history");
-    if (day > day_today || history == document.end() || !history->is_object())
+    if (day > day_today)
         return;
-    const auto entry = history->find(day.toString(Qt::ISODate).toStdString());
-    if (entry != history->end() && is_array_of_strings(*entry))
-        add_entry(day, *entry);
+    const Document::Day *entry = document.find_day(day_key(day));
+    if (entry && !entry->other)
+        add_entry(day, entry->names, document.names());
 }
 
-void History::add_entry(const QDate &day, const Document &value)
+void History::add_entry(const QDate &day, const std::vector<NameTable::Number> &entry,
+                        const NameTable &entry_names)
 {
     std::vector<int> done;
-    for (const Document &name : value) {
-        const int number = number_of(name.get_ref<const std::string &>());
+    for (const NameTable::Number name : entry) {
+        const int number = number_of(entry_names.text(name));
         if (std::find(done.begin(), done.end(), number) == done.end())
             done.push_back(number);
     }

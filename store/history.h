@@ -55,7 +55,8 @@ private:
     // Names are kept once each and entries refer to them by number: a record of years holds
     // the same few names tens of thousands of times.
     int number_of(const std::string &name);
-    void add_entry(const QDate &day, const Document &value);
+    void add_entry(const QDate &day, const std::vector<NameTable::Number> &entry,
+                   const NameTable &entry_names);
 
     QDate day_today;
     QStringList task_list;

@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     } else if (std::strcmp(argv[1], "save") == 0) {
         Document document = empty_document();
         for (int i = 3; i < argc; ++i)
-            document["items"].push_back(argv[i]);
+            document.items().push_back(argv[i]);
         save_data(path, document, &error);
     } else if (std::strcmp(argv[1], "loop") == 0) {
         const Document documents[] = {loop_document(0), loop_document(1)};

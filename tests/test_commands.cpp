@@ -70,7 +70,7 @@ private slots:
         if (items.size() == 3) {
             QCOMPARE(fixture.file_bytes(), three_tasks);
         } else {
-            const Document file = fixture.file();
+            const Json file = fixture.file();
             QCOMPARE(names_in(file["items"]), items);
             QCOMPARE(names_in(file["history"]["2024-02-29"]), (QStringList{"A", "B"}));
         }
@@ -144,7 +144,7 @@ private slots:
     void remove_answered_yes_and_adding_back()
     {
         const QString long_name = QStringLiteral("A task whose name is longer than the label");
-        Document document = Document::parse(three_tasks.toStdString());
+        Json document = Json::parse(three_tasks.toStdString());
         document["items"].push_back(long_name.toStdString());
         document["history"]["2024-03-01"].push_back(long_name.toStdString());
         AppFixture fixture(QByteArray::fromStdString(document.dump()));
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(fixture.shown_names(), (QStringList{"A", "B", "C"}));
         QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("(none)"));
         QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 3 complete"));
-        Document file = fixture.file();
+        Json file = fixture.file();
         QCOMPARE(names_in(file["items"]), (QStringList{"A", "B", "C"}));
         QCOMPARE(names_in(file["history"]["2024-03-01"]), (QStringList{"B", long_name}));
 
@@ -238,7 +238,7 @@ private slots:
         if (items == before) {
             QCOMPARE(fixture.file_bytes(), content);
         } else {
-            const Document file = fixture.file();
+            const Json file = fixture.file();
             QCOMPARE(names_in(file["items"]), items);
             QCOMPARE(names_in(file["history"]["2024-02-29"]), (QStringList{"A", "B"}));
             QCOMPARE(fixture.text_of("sel_label"), selected);
@@ -309,7 +309,7 @@ private slots:
     {
         QFETCH(QString, name);
         Document document = empty_document();
-        document["items"].push_back(name.toStdString());
+        add_task(document, name);
         AppFixture fixture(QByteArray::fromStdString(written_form(document)));
         Pointer pointer;
         pointer.click(fixture.row(name));

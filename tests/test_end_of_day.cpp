@@ -119,8 +119,8 @@ private slots:
     {
         Document document = empty_document();
         for (int i = 1; i <= 200; ++i)
-            document["items"].push_back("Task " + std::to_string(i));
-        document["items"][1] = "לקרוא ספר"; // Hebrew
+            document.items().push_back("Task " + std::to_string(i));
+        document.items()[1] = "לקרוא ספר"; // Hebrew
         AppFixture fixture(QByteArray::fromStdString(written_form(document)));
 
         // Seen while the box is open, checked once it is closed.

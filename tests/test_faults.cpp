@@ -382,8 +382,8 @@ private slots:
     void a_file_cut_off_anywhere_is_refused_untouched()
     {
         const QByteArray whole = QByteArray::fromStdString(
-            written_form(Document::parse(R"({"items": ["Read", "Caf\u00e9"], "note": 1.5,
-                                             "history": {"2024-03-01": ["Read"], "2024-02-29": []}})")));
+            written_json(Json::parse(R"({"items": ["Read", "Caf\u00e9"], "note": 1.5,
+                                         "history": {"2024-03-01": ["Read"], "2024-02-29": []}})")));
         for (qsizetype length = 1; length < whole.size(); ++length) { // 0: no file, a new start
             const QByteArray cut = whole.left(length);
             AppFixture fixture(cut);
@@ -396,11 +396,11 @@ private slots:
 
     void a_50_megabyte_file_starts_and_saves_whole()
     {
-        Document document = Document::parse(R"({"items": ["Read"], "history": {}, "archive": []})");
+        Json document = Json::parse(R"({"items": ["Read"], "history": {}, "archive": []})");
         const std::string line(1000, 'x');
         for (int i = 0; i < 50 * 1024; ++i)
             document["archive"].push_back(line);
-        const QByteArray content = QByteArray::fromStdString(written_form(document));
+        const QByteArray content = QByteArray::fromStdString(written_json(document));
         QVERIFY(content.size() > 50'000'000);
         AppFixture fixture(content);
         QVERIFY(fixture.app->startup_error().isEmpty());
@@ -409,7 +409,7 @@ private slots:
         Pointer pointer;
         pointer.double_click(fixture.check_box(QStringLiteral("Read")));
         document["history"]["2024-03-01"] = {"Read"};
-        QVERIFY(fixture.file_bytes() == QByteArray::fromStdString(written_form(document)));
+        QVERIFY(fixture.file_bytes() == QByteArray::fromStdString(written_json(document)));
     }
 
     void deep_nesting_is_written_back_as_it_was()
@@ -421,7 +421,7 @@ private slots:
         QString reloaded_error;
         const std::optional<Document> reloaded = load_data(fixture.path, &reloaded_error);
         QVERIFY(reloaded);
-        QVERIFY((*reloaded)["deep"] == Document::parse(nested(255).toStdString()));
+        QVERIFY(reloaded->to_json()["deep"] == Json::parse(nested(255).toStdString()));
     }
 };
 

@@ -20,11 +20,8 @@ QByteArray data_file(const QStringList &items, const QStringList &done = {},
 {
     Document document = empty_document();
     for (const QString &name : items)
-        document["items"].push_back(name.toStdString());
-    Document entry = Document::array();
-    for (const QString &name : done)
-        entry.push_back(name.toStdString());
-    document["history"][day] = entry;
+        document.items().push_back(name.toStdString());
+    set_done_on(document, day, done);
     return QByteArray::fromStdString(written_form(document));
 }
 
@@ -211,7 +208,7 @@ private slots:
         QCOMPARE(fixture.marked_names(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
         Pointer pointer;
         pointer.double_click(fixture.check_box(QStringLiteral("B")));
-        const Document file = fixture.file();
+        const Json file = fixture.file();
         QCOMPARE(entry_of(file, "2024-03-01"),
                  (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
         QCOMPARE(entry_of(file, "2024-02-29"), QStringList{QStringLiteral("Gone")});
@@ -564,7 +561,7 @@ private slots:
         QVERIFY(!fixture.file().at("history").contains("2024-03-02")); // nothing written yet
 
         pointer.double_click(fixture.check_box(QStringLiteral("B")));
-        const Document file = fixture.file();
+        const Json file = fixture.file();
         QCOMPARE(entry_of(file, "2024-03-01"), QStringList{QStringLiteral("A")});
         QCOMPARE(entry_of(file, "2024-03-02"), QStringList{QStringLiteral("B")});
     }
@@ -633,7 +630,7 @@ private slots:
         fixture.now = QDateTime(QDate(2024, 3, 3), QTime(9, 0));
         press_and_answer(fixture, "clear_checks", QMessageBox::Yes);
         QCOMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-03"));
-        Document file = fixture.file();
+        Json file = fixture.file();
         QCOMPARE(entry_of(file, "2024-03-03"), QStringList{});
         QCOMPARE(entry_of(file, "2024-03-04"), QStringList{QStringLiteral("B")});
 
@@ -691,10 +688,10 @@ private slots:
             input->accept();
         });
         QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
-        const Document file = fixture.file();
+        const Json file = fixture.file();
         QCOMPARE(file["items"].size(), 3u);
         QVERIFY(file["history"]["2024-03-02"] ==
-                Document::parse(R"(["Walk", 7, {"note": "keep"}])"));
+                Json::parse(R"(["Walk", 7, {"note": "keep"}])"));
     }
 
     void a_screen_readers_toggle_is_a_saved_flip()

@@ -345,7 +345,7 @@ void App::save_today()
 
 void App::update_progress()
 {
-    const qsizetype total = data.at("items").size();
+    const qsizetype total = data.members().at("items").size();
     const qsizetype done = std::count_if(check_vars.cbegin(), check_vars.cend(),
                                          [](const QCheckBox *check) { return check->isChecked(); });
     progress_label->setText(QStringLiteral("%1 of %2 complete").arg(done).arg(total));

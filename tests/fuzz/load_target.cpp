@@ -24,11 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (written_form(*loaded) != written_form(*thorough))
         std::abort(); // the two readers read different values
     document_problem(*loaded, "2024-03-01");
+    const Json plain = Json::parse(bytes, nullptr, false);
+    if (!plain.is_discarded() && plain != loaded->to_json())
+        std::abort(); // the document holds other values than the library's own reader reads
 
     const std::string written = written_form(*loaded);
+    if (written != written_json(loaded->to_json()))
+        std::abort(); // the compact days are written otherwise than the plain serializer would
     DocumentWriter writer;
     if (writer.written_form(*loaded) != written || writer.written_form(*loaded) != written)
-        std::abort(); // the remembering writer writes something else
+        std::abort(); // the writer's buffer kept something of the first write
     for (const char c : written) {
         if ((c < 0x20 || c > 0x7e) && c != '\n')
             std::abort(); // the written form is printable ASCII

@@ -10,10 +10,10 @@ enum class Change { Add, Remove, MoveUp, MoveDown };
 
 Document list_of(const QStringList &names)
 {
-    Document document = Document::parse(R"({"items": [], "history": {"2024-03-01": ["B"]}})");
+    Json document = Json::parse(R"({"items": [], "history": {"2024-03-01": ["B"]}})");
     for (const QString &name : names)
         document["items"].push_back(name.toStdString());
-    return document;
+    return Document(document);
 }
 
 } // namespace
@@ -71,7 +71,7 @@ private slots:
         QFETCH(bool, changed);
         QFETCH(QStringList, after);
         Document document = list_of(before);
-        const Document history = document["history"];
+        const Json history = document.to_json()["history"];
         bool result = false;
         switch (change) {
         case Change::Add:
@@ -89,23 +89,23 @@ private slots:
         }
         QCOMPARE(result, changed);
         QCOMPARE(task_names(document), after);
-        QVERIFY(document["history"] == history); // a list change never touches the record
+        QVERIFY(document.to_json()["history"] == history); // a list change never touches the record
     }
 
     void a_days_entry()
     {
-        Document document = Document::parse(R"({"items": ["A"], "note": 1})");
+        Document document(Json::parse(R"({"items": ["A"], "note": 1})"));
         QCOMPARE(done_on(document, "2024-03-01"), QStringList{}); // no "history" at all
 
         // Created with "history" itself, after every other member.
         set_done_on(document, "2024-03-01", {"A"});
-        QCOMPARE(QString::fromStdString(document.dump()),
+        QCOMPARE(QString::fromStdString(document.to_json().dump()),
                  QStringLiteral(R"({"items":["A"],"note":1,"history":{"2024-03-01":["A"]}})"));
 
         // A new day comes last; a rewritten one keeps its place.
         set_done_on(document, "2024-03-02", {});
         set_done_on(document, "2024-03-01", {"A", "B"});
-        QCOMPARE(QString::fromStdString(document["history"].dump()),
+        QCOMPARE(QString::fromStdString(document.to_json()["history"].dump()),
                  QStringLiteral(R"({"2024-03-01":["A","B"],"2024-03-02":[]})"));
         QCOMPARE(done_on(document, "2024-03-01"), (QStringList{"A", "B"}));
         QCOMPARE(done_on(document, "2024-03-03"), QStringList{});
@@ -113,9 +113,9 @@ private slots:
 
     void an_entry_with_other_values_gives_its_names()
     {
-        const Document document = Document::parse(
+        const Document document(Json::parse(
             R"({"items": [], "history": {"2024-03-01": ["Walk", 7, {"x": 1}, "Read"],
-                                                         "2024-03-02": 5}})");
+                                                         "2024-03-02": 5}})"));
         QCOMPARE(done_on(document, "2024-03-01"), (QStringList{"Walk", "Read"}));
         QCOMPARE(done_on(document, "2024-03-02"), QStringList{});
     }

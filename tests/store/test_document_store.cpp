@@ -16,7 +16,7 @@ namespace {
 
 Document parse(const char *text)
 {
-    return Document::parse(text);
+    return Document(Json::parse(text));
 }
 
 } // namespace
@@ -78,7 +78,7 @@ private slots:
         QFETCH(QByteArray, written);
 
         Document document = empty_document();
-        document["items"].push_back(name.toStdString());
+        add_task(document, name);
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
         QString error;
         QVERIFY2(save_data(path, document, &error), qPrintable(error));
@@ -91,17 +91,17 @@ private slots:
         QString loaded_error;
         const std::optional<Document> loaded = load_data(path, &loaded_error);
         QVERIFY(loaded);
-        QCOMPARE(QString::fromStdString((*loaded)["items"][0].get<std::string>()), name);
+        QCOMPARE(task_names(*loaded), QStringList{name});
     }
 
-    void the_remembering_writer_writes_what_the_plain_one_does()
+    void the_writer_writes_what_the_plain_serializer_does()
     {
         DocumentWriter writer;
-        Document document = parse(R"({"items": ["Read", "Caf\u00e9"], "x": {"a": [1, {}], "b": []},
+        Json document = Json::parse(R"({"items": ["Read", "Caf\u00e9"], "x": {"a": [1, {}], "b": []},
                                       "history": {"2024-03-01": ["Read"], "2024-03-02": [],
                                                   "odd": [1], "2024-03-03": ["Caf\u00e9", "Read"]}})");
         const auto check = [&](const char *step) {
-            QVERIFY2(writer.written_form(document) == written_form(document), step);
+            QVERIFY2(writer.written_form(Document(document)) == written_json(document), step);
         };
         check("first write");
         check("nothing changed");
@@ -111,18 +111,20 @@ private slots:
         check("a day added");
         document["history"]["odd"] = {1.0};
         check("1 became 1.0");
-        document["history"]["2024-03-02"] = Document::object();
+        document["history"]["2024-03-02"] = Json::object();
         check("a day became an object");
         document["history"].erase("2024-03-03");
         check("a day removed");
         document["items"].push_back("Walk");
         document["zzz"] = nullptr;
         check("other members changed");
-        document["history"] = Document::object();
+        document["history"] = Json::object();
         check("history emptied");
         document.erase("history");
         check("history gone");
-        document = Document::array();
+        document["history"] = nullptr;
+        check("history null");
+        document = Json::array();
         check("not an object");
     }
 
@@ -148,15 +150,15 @@ private slots:
             std::optional<Document> loaded = load_data(path, &loaded_error);
             QVERIFY(loaded);
             Document &document = *loaded;
-            document["history"]["2024-01-01"] = Document::array(); // rewritten in place
-            document["history"]["2024-01-0" + std::to_string(3 + save)] = {"A"}; // appended
+            set_done_on(document, "2024-01-01", {}); // rewritten in place
+            set_done_on(document, "2024-01-0" + std::to_string(3 + save), {"A"}); // appended
             QString error;
             QVERIFY2(save_data(path, document, &error), qPrintable(error));
         }
         QString reloaded_error;
         const std::optional<Document> reloaded = load_data(path, &reloaded_error);
         QVERIFY(reloaded);
-        QCOMPARE(QByteArray::fromStdString(reloaded->dump()),
+        QCOMPARE(QByteArray::fromStdString(reloaded->to_json().dump()),
                  QByteArray(R"({"zeta":{"b":1,"a":[1.5,null,true]},"items":["A"],"alpha":"kept",)"
                             R"("history":{"2024-01-02":[],"2024-01-01":[],"2024-01-03":["A"],)"
                             R"("2024-01-04":["A"],"2024-01-05":["A"]}})"));
@@ -170,7 +172,7 @@ private slots:
         std::optional<Document> loaded = load_data(path, &loaded_error);
         QVERIFY(loaded);
         QCOMPARE(document_problem(*loaded, "2024-01-01"), QString());
-        (*loaded)["history"]["2024-01-01"] = {"A"};
+        set_done_on(*loaded, "2024-01-01", {"A"});
         QString error;
         QVERIFY(save_data(path, *loaded, &error));
         QCOMPARE(read_file(path), QByteArray("{\n  \"items\": [\n    \"A\"\n  ],\n"
@@ -186,7 +188,7 @@ private slots:
         QString loaded_error;
         const std::optional<Document> loaded = load_data(path, &loaded_error);
         QVERIFY2(loaded, qPrintable(loaded_error));
-        QVERIFY((*loaded)["items"][0] == "A");
+        QCOMPARE(task_names(*loaded), QStringList{"A"});
     }
 
     void unusable_files_data()
@@ -305,7 +307,7 @@ private slots:
 
         Document new_document = old_document;
         for (int i = 0; i < 100; ++i)
-            new_document["items"].push_back("Task number " + std::to_string(i));
+            add_task(new_document, QStringLiteral("Task number %1").arg(i));
         {
             const FileSizeLimit limit(old_bytes.size() + 10);
             QVERIFY(!save_data(path, new_document, &error));

@@ -16,7 +16,7 @@ struct Expected {
 
 History history_of(const char *json, const QDate &today)
 {
-    return History(Document::parse(json), today);
+    return History(Document(Json::parse(json)), today);
 }
 
 } // namespace
@@ -74,7 +74,7 @@ private slots:
         QFETCH(QDate, today);
         QFETCH(Expected, expected);
         const History figures(
-            Document::parse(R"({"items": ["A"], "history": )" + history.toStdString() + "}"),
+            Document(Json::parse(R"({"items": ["A"], "history": )" + history.toStdString() + "}")),
             today);
         const QList<History::TaskFigures> tasks = figures.task_figures();
         QCOMPARE(tasks.size(), 1);
@@ -131,15 +131,17 @@ private slots:
 
     void a_days_entry_read_again_gives_what_reading_everything_gives()
     {
-        Document document = Document::parse(
+        Json json = Json::parse(
             R"({"items": ["A", "B"], "history": {"2024-03-08": ["A", "B"], "2024-03-09": ["A"],
                                                 "2024-03-10": ["A", "Gone"]}})");
+        Document document(json);
         const QDate today(2024, 3, 10);
         History updated(document, today);
         // Today's entry changes as flips change it: a name taken out, others put in, emptied.
         const char *entries[] = {R"(["B"])", R"(["B", "A", "New"])", "[]", R"(["A", "B"])"};
         for (const char *entry : entries) {
-            document["history"]["2024-03-10"] = Document::parse(entry);
+            json["history"]["2024-03-10"] = Json::parse(entry);
+            document = Document(json);
             updated.update_entry(document, today);
             const History whole(document, today);
             QCOMPARE(updated.done_on(today), whole.done_on(today));

@@ -57,7 +57,7 @@ public:
 
     QByteArray file_bytes() const { return read_file(path); }
     bool file_exists() const { return QFile::exists(path); }
-    Document file() const { return Document::parse(file_bytes().toStdString()); }
+    Json file() const { return Json::parse(file_bytes().toStdString()); }
 
     // The rows the list shows, top to bottom; rows of an earlier rebuild that still await
     // deletion are not among them.

@@ -30,16 +30,16 @@ inline QStringList files_in(const QString &folder)
 }
 
 // The names of a JSON list of names.
-inline QStringList names_in(const Document &list)
+inline QStringList names_in(const Json &list)
 {
     QStringList names;
-    for (const Document &name : list)
+    for (const Json &name : list)
         names.append(QString::fromStdString(name.get<std::string>()));
     return names;
 }
 
 // The names of a day's entry in "history"; none where there is no such entry.
-inline QStringList entry_of(const Document &document, const std::string &day)
+inline QStringList entry_of(const Json &document, const std::string &day)
 {
     const auto history = document.find("history");
     if (history == document.end() || !history->contains(day))

@@ -10,7 +10,7 @@ inline Document loop_document(int which)
 {
     Document document = empty_document();
     for (int i = 0; i < 3000; ++i)
-        document["items"].push_back("Task " + std::to_string(i) + (which ? " b" : " a"));
-    document["history"]["2024-03-01"] = {which ? "Task 1 b" : "Task 1 a"};
+        document.items().push_back("Task " + std::to_string(i) + (which ? " b" : " a"));
+    set_done_on(document, "2024-03-01", {which ? "Task 1 b" : "Task 1 a"});
     return document;
 }

@@ -1,0 +1,31 @@
+#include "store/name_table.h"
+
+#include "store/document_writer.h"
+
+NameTable::NameTable(const NameTable &other)
+    : entries(other.entries)
+{
+    // The other table's index points into its own entries.
+    index.reserve(entries.size());
+    for (Number number = 0; number < entries.size(); ++number)
+        index.emplace(entries[number].text, number);
+}
+
+NameTable &NameTable::operator=(const NameTable &other)
+{
+    if (this != &other)
+        *this = NameTable(other);
+    return *this;
+}
+
+NameTable::Number NameTable::number_of(std::string_view name)
+{
+    if (const auto found = index.find(name); found != index.end())
+        return found->second;
+    const auto number = static_cast<Number>(entries.size());
+    std::string text(name);
+    std::string written = written_json(text);
+    entries.push_back({std::move(text), std::move(written)});
+    index.emplace(entries.back().text, number);
+    return number;
+}

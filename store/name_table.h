@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// Each distinct name once, numbered in the order first seen, with its written form.
+class NameTable {
+public:
+    using Number = std::uint32_t;
+
+    NameTable() = default;
+    NameTable(const NameTable &other);
+    NameTable &operator=(const NameTable &other);
+    NameTable(NameTable &&) = default;
+    NameTable &operator=(NameTable &&) = default;
+
+    // The number of `name`, which is added when new.
+    Number number_of(std::string_view name);
+
+    const std::string &text(Number number) const { return entries[number].text; }
+    // As it stands in the data file: quoted, escaped, ASCII only.
+    const std::string &written(Number number) const { return entries[number].written; }
+
+private:
+    struct Entry {
+        std::string text;
+        std::string written;
+    };
+    // A deque, so that the views the index holds stay valid as names are added.
+    std::deque<Entry> entries;
+    std::unordered_map<std::string_view, Number> index;
+};
