@@ -222,6 +222,18 @@ private slots:
             << QByteArray("{\"items\": [], \"history\": {\"2024-03-01\": \"Read\"}}")
             << QStringLiteral(
                    "the entry for 2024-03-01 in \"history\" is not a list of task names");
+        QTest::newRow("history given twice, the last not an object")
+            << QByteArray("{\"items\": [], \"history\": {}, \"history\": 3}")
+            << QStringLiteral("\"history\" is not an object");
+        QTest::newRow("today's entry given twice, the last not names")
+            << QByteArray("{\"items\": [], \"history\": {\"2024-03-01\": [\"A\"], "
+                          "\"2024-02-01\": [], \"2024-03-01\": [\"A\", 1]}}")
+            << QStringLiteral(
+                   "the entry for 2024-03-01 in \"history\" is not a list of task names");
+        QTest::newRow("a NUL byte far into the file")
+            << QByteArray("{\"items\": [], \"note\": \"" + QByteArray(100'000, 'x') + "\"}") +
+                   QByteArray(1, '\0') + QByteArray("{}")
+            << QStringLiteral("it is not valid JSON (line 1, column 100026: a NUL byte)");
         QTest::newRow("today's entry holding null")
             << QByteArray("{\"items\": [], \"history\": {\"2024-03-01\": [null]}}")
             << QStringLiteral(
@@ -242,6 +254,81 @@ private slots:
         QCOMPARE(read_file(path), content);
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("tallyrow_data.json")});
+    }
+
+    // The days of "history" are held apart from the rest as they are read; whatever the
+    // shape, the document must hold what the library's own reader reads, and write it alike.
+    void read_as_the_library_reads_it_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const auto row = [](const char *name, const QByteArray &content) {
+            QTest::newRow(name) << content;
+        };
+        row("days out of order, one repeated",
+            R"({"items": [], "history": {"b": ["x"], "a": ["y"], "b": ["z", "x"]}})");
+        row("the last day repeated", R"({"items": [], "history": {"a": ["x"], "a": ["y"]}})");
+        row("a name twice in a day", R"({"items": [], "history": {"a": ["x", "x"]}})");
+        row("lists that turn out to hold other values",
+            R"({"history": {"a": ["x", 1, "y"], "b": ["x", ["x"]], "c": ["x", {"k": "x"}],
+                            "d": [null], "e": ["x", true]}})");
+        row("days that are not lists",
+            R"({"history": {"a": 5, "b": "x", "c": {}, "d": null, "e": {"k": ["x"]}, "f": []}})");
+        row("a list day repeated as another value and back",
+            R"({"history": {"a": ["x"], "a": 3, "b": {"c": 1}, "b": ["y"]}})");
+        row("history given twice",
+            R"({"history": {"a": ["x"]}, "items": [], "history": {"b": []}})");
+        row("history an object, then not", R"({"history": {"a": ["x"]}, "history": [1]})");
+        row("history not an object, then one",
+            R"({"history": 7, "items": [], "history": {"a": []}})");
+        row("history deeper down", R"({"x": {"history": {"a": ["b"]}}, "items": ["b"]})");
+        row("history inside a list", R"([{"history": {"a": ["b"]}}])");
+        row("an empty day name and escapes",
+            "{\"history\": {\"\": [\"\\u00e9\", \"a\\\"b\", \"\\ud83d\\ude00\"], "
+            "\"\\t\": [\"\\u00e9\"]}}");
+        row("an empty history", R"({"history": {}, "items": []})");
+        row("no history", R"({"items": ["a"]})");
+
+        // Names and days that cross the pieces in which files are read.
+        Json big = Json::object();
+        big["items"] = Json::array();
+        auto &days = (big["history"] = Json::object()).get_ref<Json::object_t &>();
+        for (int day = 0; day < 3000; ++day) {
+            Json names = Json::array();
+            for (int name = day % 7; name < 20; name += 3)
+                names.push_back("Task " + std::to_string(name) + std::string(day % 40, 'y'));
+            days.emplace_back("day " + std::to_string(day), names);
+        }
+        row("three thousand days", QByteArray::fromStdString(big.dump(1)));
+    }
+
+    void read_as_the_library_reads_it()
+    {
+        QFETCH(QByteArray, content);
+        const Json plain = Json::parse(content.toStdString());
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        QVERIFY(write_file(path, content));
+        QString error;
+        const std::optional<Document> loaded = load_data(path, &error);
+        QVERIFY2(loaded, qPrintable(error));
+        const std::optional<Document> parsed = parse_document(content.toStdString(), &error);
+        QVERIFY2(parsed, qPrintable(error));
+        QVERIFY(loaded->to_json() == plain);
+        QVERIFY(parsed->to_json() == plain);
+        QCOMPARE(written_form(*loaded), written_json(plain));
+
+        // A day changed in its place, and one added.
+        Document changed = *loaded;
+        Json changed_plain = plain;
+        if (changed_plain.is_object() &&
+            (!changed_plain.contains("history") || changed_plain["history"].is_object())) {
+            for (const char *day : {"b", "new day"}) {
+                set_done_on(changed, day, {"new", "b"});
+                changed_plain["history"][day] = {"new", "b"};
+            }
+            QCOMPARE(written_form(changed), written_json(changed_plain));
+            QVERIFY(changed.to_json() == changed_plain);
+        }
+        QVERIFY(loaded->to_json() == plain); // the copy changed alone
     }
 
     void other_days_are_not_checked()
