@@ -1,6 +1,7 @@
 #include "tests/support/app_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/pointer.h"
+#include "window/theme.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
@@ -353,6 +354,55 @@ private slots:
         press_and_answer(fixture, "remove_item", QMessageBox::Yes);
         QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"B", "A"}));
         QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 2 complete"));
+    }
+
+    void rows_show_their_tasks_after_every_command()
+    {
+        // Rows are kept across commands and given the task now at their place: every part of
+        // what a row shows must follow its task.
+        const QString long_name =
+            QStringLiteral("A task whose name is far too long for the width of the list & more");
+        AppFixture fixture(QByteArray::fromStdString(written_json(
+            {{"items", {"A", long_name.toStdString(), "C"}},
+             {"history", {{"2024-03-01", {long_name.toStdString()}}}}})));
+        const auto check_rows = [&](const QStringList &names, const char *step) {
+            const QList<TaskRow *> rows = fixture.rows();
+            QCOMPARE(fixture.shown_names(), names);
+            for (TaskRow *row : rows) {
+                const bool is_long = row->name() == long_name;
+                QCheckBox *check = row->check_box();
+                QVERIFY2(check->text() == QString(row->name()).replace("&", "&&"), step);
+                QVERIFY2(check->isChecked() == is_long, step);
+                QVERIFY2(check->toolTip() == (is_long ? long_name : QString()), step);
+                QVERIFY2(row->palette().color(QPalette::Window) ==
+                             (is_long ? theme::selected_row : theme::list),
+                         step);
+            }
+            QCOMPARE(fixture.text_of("progress_label"),
+                     QStringLiteral("1 of %1 complete").arg(names.size()));
+        };
+        Pointer pointer;
+        pointer.click(fixture.row(long_name));
+        check_rows({"A", long_name, "C"}, "selected");
+        QTest::mouseClick(fixture.button("move_up"), Qt::LeftButton);
+        check_rows({long_name, "A", "C"}, "moved up");
+        QTest::mouseClick(fixture.button("move_down"), Qt::LeftButton);
+        QTest::mouseClick(fixture.button("move_down"), Qt::LeftButton);
+        check_rows({"A", "C", long_name}, "moved down twice");
+        type_into_add_dialog(nullptr, QStringLiteral("D"));
+        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        check_rows({"A", "C", long_name, "D"}, "added");
+
+        // The double click lands on the task now in that place.
+        pointer.double_click(fixture.rows().at(2)->check_box());
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), QStringList{});
+        pointer.double_click(fixture.rows().at(2)->check_box());
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), QStringList{long_name});
+
+        pointer.click(fixture.row("A"));
+        press_and_answer(fixture, "remove_item", QMessageBox::Yes);
+        pointer.click(fixture.row(long_name));
+        check_rows({"C", long_name, "D"}, "removed above");
     }
 
     void a_command_whose_save_fails_keeps_its_change()

@@ -245,34 +245,35 @@ void App::refresh()
 {
     const double scroll_pos = canvas->top_fraction();
 
-    // Rows are put into a hidden container and shown with it in one go, not one by one, and
-    // the old ones are deleted before the new ones exist, so that neither step has to walk
-    // the other's rows. No row is handling an event of its own here: rebuilds run from the
+    // Rows are kept from one refresh to the next, each given the task now at its place: an Add
+    // makes one row and shows it, where making them all anew and showing each one walks all
+    // of its siblings. No row is handling an event of its own here: rebuilds run from the
     // buttons, and a new day waits until no dialog is open.
-    inner->hide();
-    QLayout *rows_layout = inner->layout();
-    QList<QWidget *> old_rows;
-    while (QLayoutItem *item = rows_layout->takeAt(0)) {
-        old_rows.append(item->widget());
-        delete item;
-    }
-    qDeleteAll(old_rows);
+    const QStringList names = task_names(data);
+    while (rows.size() > names.size())
+        delete rows.takeLast();
     check_vars.clear();
     row_frames.clear();
 
     const QStringList done = today_done();
     const QSet<QString> done_names(done.begin(), done.end());
-    for (const QString &name : task_names(data)) {
-        auto *row =
-            new TaskRow(name, done_names.contains(name), selected_item == name, row_metrics, inner);
-        connect(row, &TaskRow::select_requested, this, &App::select_item);
-        connect(row, &TaskRow::flip_requested, this, &App::_debug_toggle);
-        rows_layout->addWidget(row);
-        row_frames.insert(name, row);
-        check_vars.insert(name, row->check_box());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString &name = names[i];
+        const bool is_done = done_names.contains(name);
+        const bool is_selected = selected_item == name;
+        if (i < rows.size()) {
+            rows[i]->show_task(name, is_done, is_selected);
+        } else {
+            auto *row = new TaskRow(name, is_done, is_selected, row_metrics, inner);
+            connect(row, &TaskRow::select_requested, this, &App::select_item);
+            connect(row, &TaskRow::flip_requested, this, &App::_debug_toggle);
+            inner->layout()->addWidget(row);
+            rows.append(row);
+        }
+        row_frames.insert(name, rows[i]);
+        check_vars.insert(name, rows[i]->check_box());
     }
-    inner->show();
-    rows_layout->activate();
+    inner->layout()->activate();
 
     update_progress();
     defer(10, [this, scroll_pos] { canvas->move_to_fraction(scroll_pos); });

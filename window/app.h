@@ -102,6 +102,7 @@ private:
     QHash<QString, QCheckBox *> check_vars;
     std::optional<QString> selected_item;
     QHash<QString, TaskRow *> row_frames;
+    QList<TaskRow *> rows; // in list order
     ListViewport *canvas = nullptr;
     QWidget *inner = nullptr;
     QLabel *progress_label = nullptr;

@@ -34,27 +34,42 @@ TaskRow::Metrics TaskRow::metrics_for(QWidget *list)
 TaskRow::TaskRow(const QString &name, bool done, bool selected, const Metrics &metrics,
                  QWidget *parent)
     : QWidget(parent)
-    , task(name)
-    , check(new QCheckBox(literal_button_text(name), this))
+    , check(new QCheckBox(this))
+    , name_room(metrics.name_room)
 {
     setAutoFillBackground(true);
-    set_selected(selected);
+    theme::set_colour(this, QPalette::Window, theme::list);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
 
     check->setFixedWidth(metrics.check_width);
     check->setFocusPolicy(Qt::NoFocus);
-    check->setChecked(done);
-    // A name cut off at the box's edge can be read whole where the pointer rests on it.
-    if (fontMetrics().horizontalAdvance(name) > metrics.name_room)
-        check->setToolTip(name);
     check->installEventFilter(this);
     connect(check, &QCheckBox::toggled, this, &TaskRow::toggled_elsewhere);
     layout->addWidget(check);
+    show_task(name, done, selected);
+}
+
+void TaskRow::show_task(const QString &name, bool done, bool selected)
+{
+    if (name != task) {
+        task = name;
+        check->setText(literal_button_text(name));
+        // A name cut off at the box's edge can be read whole where the pointer rests on it.
+        check->setToolTip(fontMetrics().horizontalAdvance(name) > name_room ? name : QString());
+    }
+    if (check->isChecked() != done) {
+        const QSignalBlocker own_change(check); // not a toggle by someone else
+        check->setChecked(done);
+    }
+    set_selected(selected);
 }
 
 void TaskRow::set_selected(bool selected)
 {
+    if (selected == is_selected)
+        return;
+    is_selected = selected;
     theme::set_colour(this, QPalette::Window, selected ? theme::selected_row : theme::list);
 }
 

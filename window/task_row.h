@@ -23,6 +23,8 @@ public:
 
     const QString &name() const { return task; }
     QCheckBox *check_box() const { return check; }
+    // Makes the row stand for `name`, changing only what differs from what it shows.
+    void show_task(const QString &name, bool done, bool selected);
     void set_selected(bool selected);
 
 signals:
@@ -39,4 +41,6 @@ private:
 
     QString task;
     QCheckBox *check;
+    int name_room;
+    bool is_selected = false;
 };
