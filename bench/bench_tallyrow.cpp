@@ -9,12 +9,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QMouseEvent>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <map>
 #include <unistd.h>
@@ -78,6 +81,44 @@ void written_text(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(written_form(document));
     state.SetLabel(label(static_cast<int>(state.range(0))));
+}
+
+// The safe save alone, on the text of a flip prepared beforehand: write it to the temporary
+// file, flush, rename over the data file, flush the folder. What a flip costs beyond this is
+// what the program adds.
+void save_protocol(benchmark::State &state)
+{
+    const int days = static_cast<int>(state.range(0));
+    const std::string text = written_form(document_of(days));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+    QString error;
+    for (auto _ : state)
+        write_data_file(path, text, &error);
+    state.SetBytesProcessed(state.iterations() * text.size());
+    state.SetLabel(label(days));
+}
+
+// Loading files of 1, 10 and 100 MB: the time per megabyte should not grow with the size.
+void load_megabytes(benchmark::State &state)
+{
+    const int megabytes = static_cast<int>(state.range(0));
+    constexpr int days_per_megabyte = 1560; // of 30 tasks
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+    {
+        const std::string text =
+            written_form(generated_document(megabytes * days_per_megabyte, 30));
+        QString error;
+        write_data_file(path, text, &error);
+        state.SetBytesProcessed(0);
+        state.counters["file_MB"] = text.size() / 1e6;
+    }
+    const qint64 size = QFileInfo(path).size();
+    QString error;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(load_data(path, &error));
+    state.SetBytesProcessed(state.iterations() * size);
 }
 
 // The disk's part: the same number of bytes, written and flushed with no serializing at all.
@@ -169,6 +210,34 @@ void open_history(benchmark::State &state)
     state.SetLabel(empty_window ? "empty window" : label(days));
 }
 
+// An Add on a long list, from the OK of the dialog until the rows are shown and painted.
+void add_to_list(benchmark::State &state)
+{
+    const int tasks = static_cast<int>(state.range(0));
+    QTemporaryDir folder;
+    const QString path = file_with(folder, document_of(30, tasks));
+    const QDateTime last_day(QDate(2016, 1, 30), QTime(12, 0));
+    QWidget root;
+    App app(&root, path, [last_day] { return last_day; });
+    root.show();
+    QApplication::processEvents();
+    int added = 0;
+    for (auto _ : state) {
+        std::chrono::steady_clock::time_point ok;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            dialog->setTextValue(QStringLiteral("Added task %1").arg(++added));
+            ok = std::chrono::steady_clock::now();
+            dialog->accept();
+        });
+        app.add_item();
+        QApplication::processEvents(); // shown and painted
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - ok;
+        state.SetIterationTime(elapsed.count());
+    }
+    state.SetLabel(std::to_string(tasks) + " tasks");
+}
+
 void refresh(benchmark::State &state)
 {
     const int tasks = static_cast<int>(state.range(0));
@@ -204,6 +273,8 @@ void report(benchmark::State &state)
 
 BENCHMARK(load)->Arg(0)->Arg(one_year)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(save)->Arg(0)->Arg(one_year)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(save_protocol)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(load_megabytes)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(plain_write_and_fsync)
     ->Arg(0)
     ->Arg(one_year)
@@ -222,6 +293,7 @@ BENCHMARK(open_history)
     ->Args({ten_years, 0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(refresh)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(add_to_list)->Arg(300)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(report)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char *argv[])

@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -32,6 +33,45 @@ Json day_value(const Document::Day &day, const NameTable &names)
 
 } // namespace
 
+namespace {
+
+std::uint64_t new_identity()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+} // namespace
+
+Document::Identity::Identity()
+    : number(new_identity())
+{
+}
+
+Document::Identity::Identity(const Identity &)
+    : number(new_identity())
+{
+}
+
+Document::Identity &Document::Identity::operator=(const Identity &)
+{
+    number = new_identity();
+    return *this;
+}
+
+Document::Identity::Identity(Identity &&other) noexcept
+    : number(other.number)
+{
+    other.number = new_identity();
+}
+
+Document::Identity &Document::Identity::operator=(Identity &&other) noexcept
+{
+    number = other.number;
+    other.number = new_identity();
+    return *this;
+}
+
 Document::Document(const Json &json)
     : value(json)
 {
@@ -43,7 +83,7 @@ Document::Document(const Json &json)
     days_held = true;
     day_list.reserve(history->size());
     for (auto member = history->begin(); member != history->end(); ++member) {
-        Day day{member.key(), {}, {}};
+        Day day{member.key(), {}, {}, 0};
         if (is_array_of_strings(member.value())) {
             for (const Json &name : member.value())
                 day.names.push_back(name_table.number_of(name.get_ref<const std::string &>()));
@@ -59,9 +99,10 @@ Json Document::to_json() const
 {
     Json json = value;
     if (days_held) {
-        Json &history = json["history"];
+        // Day names are unique: appended without the map's search through the days before.
+        auto &history = json["history"].get_ref<Json::object_t &>();
         for (const Day &day : day_list)
-            history[day.key] = day_value(day, name_table);
+            history.emplace_back(day.key, day_value(day, name_table));
     }
     return json;
 }
@@ -76,20 +117,28 @@ const Document::Day *Document::find_day(std::string_view key) const
     return find_in(day_list, key);
 }
 
+Json &Document::items()
+{
+    members_change = ++change_count;
+    return value["items"];
+}
+
 void Document::set_day(const std::string &key, const QStringList &names)
 {
     if (!days_held) {
         value["history"] = Json::object();
         days_held = true;
         day_list.clear();
+        members_change = ++change_count;
     }
     Day *day = find_in(day_list, key);
     if (!day)
-        day = &day_list.emplace_back(Day{key, {}, {}});
+        day = &day_list.emplace_back(Day{key, {}, {}, 0});
     day->other.reset();
     day->names.clear();
     for (const QString &name : names)
         day->names.push_back(name_table.number_of(name.toStdString()));
+    day->changed_at = ++change_count;
 }
 
 Document empty_document()

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ public:
     struct Day {
         std::string key;
         std::vector<NameTable::Number> names;
-        std::shared_ptr<const Json> other; // set when the value is not a list of names
+        std::shared_ptr<const Json> other; // set exactly when the value is not a list of names
+        std::uint64_t changed_at = 0;      // the document's change that set it last
     };
 
     Document() = default; // null
@@ -48,14 +50,34 @@ public:
     // last, so the search starts at the end.
     const Day *find_day(std::string_view key) const;
 
+    // What a writer needs to write again only what changed since it last wrote the document:
+    // a number no other document has (a copy gets a new one), and a count of its changes.
+    std::uint64_t identity() const { return id.number; }
+    std::uint64_t changes() const { return change_count; }
+    // The last change to anything but the days.
+    std::uint64_t members_changed_at() const { return members_change; }
+
     // Changes, for a document whose shape `document_problem` accepted.
-    Json &items() { return value["items"]; }
+    Json &items();
     // See `set_done_on`.
     void set_day(const std::string &key, const QStringList &names);
 
 private:
     friend class DocumentBuilder;
 
+    class Identity {
+    public:
+        Identity();
+        Identity(const Identity &);
+        Identity &operator=(const Identity &);
+        Identity(Identity &&other) noexcept;
+        Identity &operator=(Identity &&other) noexcept;
+        std::uint64_t number;
+    };
+
+    Identity id;
+    std::uint64_t change_count = 0;
+    std::uint64_t members_change = 0;
     Json value;
     bool days_held = false;
     std::vector<Day> day_list;

@@ -117,7 +117,7 @@ Document::Day &DocumentBuilder::start_day()
 {
     std::vector<Document::Day> &days = document.day_list;
     if (days_in_order && (days.empty() || days.back().key < pending_key))
-        return days.emplace_back(Document::Day{std::move(pending_key), {}, {}});
+        return days.emplace_back(Document::Day{std::move(pending_key), {}, {}, 0});
     if (days_in_order) {
         days_in_order = false;
         for (size_t i = 0; i < days.size(); ++i)
@@ -130,7 +130,7 @@ Document::Day &DocumentBuilder::start_day()
         day.other.reset();
         return day;
     }
-    return days.emplace_back(Document::Day{std::move(pending_key), {}, {}});
+    return days.emplace_back(Document::Day{std::move(pending_key), {}, {}, 0});
 }
 
 // A day's list turned out to hold something other than names: from here on it is built as

@@ -50,7 +50,40 @@ void append_day(std::string &out, const Document::Day &day, const NameTable &nam
     }
 }
 
-void append_written_form(std::string &out, const Document &document)
+// The members of the document from `member` on, each after its separator, then the close.
+void append_members_from(std::string &out, const Json &members, Json::const_iterator member)
+{
+    for (; member != members.end(); ++member) {
+        if (member != members.begin())
+            out += ",\n";
+        append_member_name(out, member.key(), 1);
+        append_at_depth(out, written_json(member.value()), 1);
+    }
+    out += "\n}";
+}
+
+// The days from `first` on, each after its separator, noting where each begins and where the
+// last one ends; then the rest of the document.
+void append_days_from(std::string &out, const Document &document, size_t first,
+                      std::vector<size_t> *day_starts)
+{
+    const std::vector<Document::Day> &days = document.days();
+    for (size_t i = first; i < days.size(); ++i) {
+        if (day_starts)
+            day_starts->push_back(out.size());
+        if (i > 0)
+            out += ",\n";
+        append_day(out, days[i], document.names());
+    }
+    if (day_starts)
+        day_starts->push_back(out.size());
+    out += "\n  }";
+    const Json &members = document.members();
+    append_members_from(out, members, std::next(members.find("history")));
+}
+
+void append_written_form(std::string &out, const Document &document,
+                         std::vector<size_t> *day_starts)
 {
     const Json &members = document.members();
     if (!document.holds_days() || document.days().empty()) {
@@ -59,22 +92,16 @@ void append_written_form(std::string &out, const Document &document)
     }
     out += "{\n";
     for (auto member = members.begin(); member != members.end(); ++member) {
+        if (member != members.begin())
+            out += ",\n";
         append_member_name(out, member.key(), 1);
-        if (member.key() != "history") {
-            append_at_depth(out, written_json(member.value()), 1);
-        } else {
+        if (member.key() == "history") {
             out += "{\n";
-            const std::vector<Document::Day> &days = document.days();
-            for (size_t i = 0; i < days.size(); ++i) {
-                if (i > 0)
-                    out += ",\n";
-                append_day(out, days[i], document.names());
-            }
-            out += "\n  }";
+            append_days_from(out, document, 0, day_starts);
+            return;
         }
-        out += std::next(member) == members.end() ? "\n" : ",\n";
+        append_at_depth(out, written_json(member.value()), 1);
     }
-    out += "}";
 }
 
 } // namespace
@@ -82,13 +109,37 @@ void append_written_form(std::string &out, const Document &document)
 std::string written_form(const Document &document)
 {
     std::string text;
-    append_written_form(text, document);
+    append_written_form(text, document, nullptr);
     return text;
 }
 
 const std::string &DocumentWriter::written_form(const Document &document)
 {
-    text.clear();
-    append_written_form(text, document);
+    const size_t standing = days_standing(document);
+    if (standing == 0) {
+        text.clear();
+        day_starts.clear();
+        append_written_form(text, document, &day_starts);
+    } else if (standing < document.days().size()) {
+        text.resize(day_starts[standing]);
+        day_starts.resize(standing);
+        append_days_from(text, document, standing, &day_starts);
+    }
+    written_document = document.identity();
+    written_change = document.changes();
     return text;
+}
+
+// How many days at the start of the document's record stand in the text as written.
+size_t DocumentWriter::days_standing(const Document &document) const
+{
+    if (document.identity() != written_document || !document.holds_days() ||
+        document.members_changed_at() > written_change || day_starts.empty())
+        return 0;
+    const std::vector<Document::Day> &days = document.days();
+    const size_t known = std::min(days.size(), day_starts.size() - 1);
+    size_t standing = 0;
+    while (standing < known && days[standing].changed_at <= written_change)
+        ++standing;
+    return standing;
 }

@@ -2,12 +2,14 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <random>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -126,6 +128,82 @@ private slots:
         check("history null");
         document = Json::array();
         check("not an object");
+    }
+
+    // The writer keeps the text of the days before the first one changed; whatever the
+    // changes, what it writes must be what the plain serializer writes for the whole value.
+    void written_form_after_many_random_changes()
+    {
+        std::mt19937 random(20261215);
+        const auto pick = [&random](int count) {
+            return std::uniform_int_distribution<int>(0, count - 1)(random);
+        };
+        const QStringList pieces = {"Read", "Walk", "caf\u00e9", "\u65e5\u8a18", "a\"b",
+                                    "back\\slash", "tab\t", "\U0001F600", "&", " "};
+        const auto random_name = [&] {
+            QString name;
+            for (int i = 0, count = 1 + pick(3); i < count; ++i)
+                name += pieces[pick(pieces.size())];
+            return name;
+        };
+        QStringList names;
+        for (int i = 0; i < 25; ++i)
+            names.append(random_name());
+        const auto random_subset = [&] {
+            QStringList subset;
+            for (const QString &name : names) {
+                if (pick(5) < 3)
+                    subset.append(name);
+            }
+            return subset;
+        };
+
+        Json json = Json::parse(R"({"before": {"k": [1, 2.5, null]}, "items": [],
+                                    "history": {}, "after": "x"})");
+        for (const QString &name : names)
+            json["items"].push_back(name.toStdString());
+        auto &days = json["history"].get_ref<Json::object_t &>();
+        const QDate first(2024, 1, 1);
+        for (int day = 0; day < 500; ++day) {
+            Json entry = Json::array();
+            for (const QString &name : random_subset())
+                entry.push_back(name.toStdString());
+            days.emplace_back(day_key(first.addDays(day)), day % 97 == 5 ? Json(7) : entry);
+        }
+        Document document(json);
+        DocumentWriter writer;
+        int next_day = 500;
+        for (int step = 0; step < 1000; ++step) {
+            switch (pick(10)) {
+            case 0:
+                add_task(document, random_name());
+                break;
+            case 1:
+                remove_task(document, task_names(document).value(pick(40)));
+                break;
+            case 2:
+                move_task(document, task_names(document).value(pick(40)), pick(2) ? 1 : -1);
+                break;
+            case 3: // a new day, after or (set by hand) before the others
+                set_done_on(document, day_key(first.addDays(pick(4) ? next_day++ : -step)),
+                            random_subset());
+                break;
+            case 4: { // a copy is another document to the writer
+                const Document copy = document;
+                document = copy;
+                break;
+            }
+            default: // a day changed where it stands: mostly the last ones, as flips do
+                set_done_on(document,
+                            day_key(first.addDays(pick(4) ? next_day - 1 - pick(3) : pick(next_day))),
+                            random_subset());
+                break;
+            }
+            const std::string written = writer.written_form(document);
+            if (written != written_json(document.to_json()))
+                QFAIL(qPrintable(QStringLiteral("differs after step %1").arg(step)));
+        }
+        QVERIFY(writer.written_form(document) == written_form(document));
     }
 
     void no_file_gives_the_empty_document_and_creates_nothing()
