@@ -249,11 +249,29 @@ void App::refresh()
     // makes one row and shows it, where making them all anew and showing each one walks all
     // of its siblings. No row is handling an event of its own here: rebuilds run from the
     // buttons, and a new day waits until no dialog is open.
-    const QStringList names = task_names(data);
-    while (rows.size() > names.size())
-        delete rows.takeLast();
-    check_vars.clear();
-    row_frames.clear();
+    // Most rebuilds change marks or the day, not the list: then the rows and maps keep their
+    // names, and none is made again.
+    const Json &items = data.members().at("items");
+    const bool same_tasks = std::equal(
+        items.begin(), items.end(), rows.begin(), rows.end(),
+        [](const Json &item, const TaskRow *row) {
+            return QAnyStringView::equal(row->name(),
+                                         QUtf8StringView(item.get_ref<const std::string &>()));
+        });
+    QStringList names;
+    if (same_tasks) {
+        names.reserve(rows.size());
+        for (const TaskRow *row : std::as_const(rows))
+            names.append(row->name());
+    } else {
+        names = task_names(data);
+        while (rows.size() > names.size())
+            delete rows.takeLast();
+        check_vars.clear();
+        row_frames.clear();
+        check_vars.reserve(names.size());
+        row_frames.reserve(names.size());
+    }
 
     const QStringList done = today_done();
     const QSet<QString> done_names(done.begin(), done.end());
@@ -270,8 +288,12 @@ void App::refresh()
             inner->layout()->addWidget(row);
             rows.append(row);
         }
-        row_frames.insert(name, rows[i]);
-        check_vars.insert(name, rows[i]->check_box());
+        if (same_tasks) {
+            check_vars[name] = is_done;
+        } else {
+            row_frames.insert(name, rows[i]);
+            check_vars.insert(name, is_done);
+        }
     }
     inner->layout()->activate();
 
@@ -308,8 +330,8 @@ void App::_scroll_to_item(const QString &name)
 
 void App::_debug_toggle(const QString &name)
 {
-    QCheckBox *check = check_vars.value(name);
-    if (!check)
+    const auto state = check_vars.find(name);
+    if (state == check_vars.end())
         return;
     // After a sleep or a change of the clock the rows may stand for a day that is over: the
     // window turns to the current day instead, and no mark lands under the old one. The
@@ -320,10 +342,8 @@ void App::_debug_toggle(const QString &name)
     }
     if (!today_entry_writable())
         return;
-    {
-        const QSignalBlocker own_change(check);
-        check->setChecked(!check->isChecked());
-    }
+    *state = !*state;
+    row_frames.value(name)->set_done(*state);
     save_today();
 }
 
@@ -332,8 +352,7 @@ void App::save_today()
     QStringList done;
     QSet<QString> written; // a hand-edited list may hold a name twice
     for (const QString &name : task_names(data)) {
-        const QCheckBox *check = check_vars.value(name);
-        if (check && check->isChecked() && !written.contains(name)) {
+        if (check_vars.value(name) && !written.contains(name)) {
             written.insert(name);
             done.append(name);
         }
@@ -347,8 +366,7 @@ void App::save_today()
 void App::update_progress()
 {
     const qsizetype total = data.members().at("items").size();
-    const qsizetype done = std::count_if(check_vars.cbegin(), check_vars.cend(),
-                                         [](const QCheckBox *check) { return check->isChecked(); });
+    const qsizetype done = std::count(check_vars.cbegin(), check_vars.cend(), true);
     progress_label->setText(QStringLiteral("%1 of %2 complete").arg(done).arg(total));
     prog_canvas->set_fraction(total == 0 ? 0.0 : static_cast<double>(done) / total);
 }

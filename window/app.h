@@ -99,7 +99,7 @@ private:
 
     Document data;
     QString today;
-    QHash<QString, QCheckBox *> check_vars;
+    QHash<QString, bool> check_vars; // each row's mark, which its check box shows
     std::optional<QString> selected_item;
     QHash<QString, TaskRow *> row_frames;
     QList<TaskRow *> rows; // in list order

@@ -58,11 +58,17 @@ void TaskRow::show_task(const QString &name, bool done, bool selected)
         // A name cut off at the box's edge can be read whole where the pointer rests on it.
         check->setToolTip(fontMetrics().horizontalAdvance(name) > name_room ? name : QString());
     }
-    if (check->isChecked() != done) {
-        const QSignalBlocker own_change(check); // not a toggle by someone else
-        check->setChecked(done);
-    }
+    set_done(done);
     set_selected(selected);
+}
+
+void TaskRow::set_done(bool done)
+{
+    if (done == is_done)
+        return;
+    is_done = done;
+    const QSignalBlocker own_change(check); // not a toggle by someone else
+    check->setChecked(done);
 }
 
 void TaskRow::set_selected(bool selected)

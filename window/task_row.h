@@ -25,6 +25,7 @@ public:
     QCheckBox *check_box() const { return check; }
     // Makes the row stand for `name`, changing only what differs from what it shows.
     void show_task(const QString &name, bool done, bool selected);
+    void set_done(bool done);
     void set_selected(bool selected);
 
 signals:
@@ -42,5 +43,6 @@ private:
     QString task;
     QCheckBox *check;
     int name_room;
+    bool is_done = false;
     bool is_selected = false;
 };
