@@ -3,8 +3,7 @@
 bool DocumentBuilder::text(std::string_view value)
 {
     if (!open_containers.empty() && open_containers.back().kind == Container::DayNames) {
-        Document::Day &day = document.day_list[open_containers.back().day];
-        day.names.push_back(document.name_table.number_of(value));
+        day_names.push_back(document.name_table.number_of(value));
         return true;
     }
     return add(std::string(value));
@@ -30,6 +29,7 @@ bool DocumentBuilder::open(Json &&container)
             if (container.is_array()) {
                 const auto index = static_cast<size_t>(&day - document.day_list.data());
                 open_containers.push_back({Container::DayNames, nullptr, {}, index});
+                day_names.clear();
                 return true;
             }
             auto value = std::make_shared<Json>(std::move(container));
@@ -56,6 +56,8 @@ bool DocumentBuilder::open(Json &&container)
 
 bool DocumentBuilder::close()
 {
+    if (const Open &closed = open_containers.back(); closed.kind == Container::DayNames)
+        document.day_list[closed.day].names.assign(day_names.begin(), day_names.end());
     open_containers.pop_back();
     return true;
 }
@@ -140,9 +142,8 @@ void DocumentBuilder::day_names_to_value()
     Open &names = open_containers.back();
     Document::Day &day = document.day_list[names.day];
     auto value = std::make_shared<Json>(Json::array());
-    for (const NameTable::Number number : day.names)
+    for (const NameTable::Number number : day_names)
         value->push_back(document.name_table.text(number));
-    day.names.clear();
     day.other = value;
     names = {Container::Value, value.get(), {}, 0};
 }

@@ -68,6 +68,8 @@ private:
     Document document;
     std::vector<Open> open_containers;
     std::string pending_key;
+    // The names of the day being read, given to it in one piece of the right size when it ends.
+    std::vector<NameTable::Number> day_names;
     // Days normally come in order, and then a new one can't repeat an earlier one; the
     // index is made only once a key comes out of order.
     bool days_in_order = true;
