@@ -293,7 +293,12 @@ BENCHMARK(open_history)
     ->Args({ten_years, 0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(refresh)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(add_to_list)->Arg(300)->Arg(3000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(add_to_list)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(report)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char *argv[])

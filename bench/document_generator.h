@@ -12,10 +12,10 @@
 // seed gives the same document.
 inline Document generated_document(int days, int tasks, unsigned seed = 1)
 {
-    static const char *const words[] = {"Read",   "Walk",  "Write", "Water",  "Practice",
-                                        "Stretch", "Call", "Plan",  "Review", "Clean",
-                                        "the",     "dog",  "piano", "plants", "journal",
-                                        "inbox",   "notes", "mom",  "garden", "budget"};
+    static const char *const words[] = {"Read",    "Walk",  "Write", "Water",  "Practice",
+                                        "Stretch", "Call",  "Plan",  "Review", "Clean",
+                                        "the",     "dog",   "piano", "plants", "journal",
+                                        "inbox",   "notes", "mom",   "garden", "budget"};
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> word(0, std::size(words) - 1);
     std::bernoulli_distribution done(0.6);

@@ -13,8 +13,7 @@ Json::iterator find_task(Json &items, const QString &name)
 }
 
 // The day of that name in `days`, searched from the end.
-template <typename Days>
-auto find_in(Days &days, std::string_view key) -> decltype(&days.front())
+template <typename Days> auto find_in(Days &days, std::string_view key) -> decltype(&days.front())
 {
     const auto found = std::find_if(days.rbegin(), days.rend(),
                                     [key](const Document::Day &day) { return day.key == key; });

@@ -57,7 +57,8 @@ public:
     // The last change to anything but the days.
     std::uint64_t members_changed_at() const { return members_change; }
 
-    // Changes, for a document whose shape `document_problem` accepted.
+    // Changes, for a document whose shape `document_problem` accepted. "items" as a whole is
+    // taken for changed, so that the next write is a whole one.
     Json &items();
     // See `set_done_on`.
     void set_day(const std::string &key, const QStringList &names);
@@ -65,6 +66,7 @@ public:
 private:
     friend class DocumentBuilder;
 
+    // A copy gets a number of its own; a move takes the number along.
     class Identity {
     public:
         Identity();

@@ -136,8 +136,7 @@ private:
     bool holds_nul = false;
 };
 
-template <typename Stream>
-std::optional<Document> read_stream(Stream &stream)
+template <typename Stream> std::optional<Document> read_stream(Stream &stream)
 {
     DocumentBuilder builder;
     FastReaderEvents events(builder);

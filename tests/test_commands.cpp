@@ -362,9 +362,9 @@ private slots:
         // what a row shows must follow its task.
         const QString long_name =
             QStringLiteral("A task whose name is far too long for the width of the list & more");
-        AppFixture fixture(QByteArray::fromStdString(written_json(
-            {{"items", {"A", long_name.toStdString(), "C"}},
-             {"history", {{"2024-03-01", {long_name.toStdString()}}}}})));
+        AppFixture fixture(QByteArray::fromStdString(
+            written_json({{"items", {"A", long_name.toStdString(), "C"}},
+                          {"history", {{"2024-03-01", {long_name.toStdString()}}}}})));
         const auto check_rows = [&](const QStringList &names, const char *step) {
             const QList<TaskRow *> rows = fixture.rows();
             QCOMPARE(fixture.shown_names(), names);

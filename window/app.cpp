@@ -246,18 +246,18 @@ void App::refresh()
     const double scroll_pos = canvas->top_fraction();
 
     // Rows are kept from one refresh to the next, each given the task now at its place: an Add
-    // makes one row and shows it, where making them all anew and showing each one walks all
-    // of its siblings. No row is handling an event of its own here: rebuilds run from the
-    // buttons, and a new day waits until no dialog is open.
-    // Most rebuilds change marks or the day, not the list: then the rows and maps keep their
-    // names, and none is made again.
+    // makes and shows one row, where making all of them anew, each shown one by one, walks
+    // all of its siblings. Most refreshes change marks or the day, not the list: then the rows
+    // and maps keep their names and no name is made again. Rows are only deleted here, never
+    // while handling an event of their own: refreshes run from the buttons, and a new day
+    // waits until no dialog is open.
     const Json &items = data.members().at("items");
-    const bool same_tasks = std::equal(
-        items.begin(), items.end(), rows.begin(), rows.end(),
-        [](const Json &item, const TaskRow *row) {
-            return QAnyStringView::equal(row->name(),
-                                         QUtf8StringView(item.get_ref<const std::string &>()));
-        });
+    const bool same_tasks =
+        std::equal(items.begin(), items.end(), rows.begin(), rows.end(),
+                   [](const Json &item, const TaskRow *row) {
+                       return QAnyStringView::equal(
+                           row->name(), QUtf8StringView(item.get_ref<const std::string &>()));
+                   });
     QStringList names;
     if (same_tasks) {
         names.reserve(rows.size());

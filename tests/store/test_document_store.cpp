@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include <csignal>
-#include <random>
 #include <optional>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -99,7 +99,8 @@ private slots:
     void the_writer_writes_what_the_plain_serializer_does()
     {
         DocumentWriter writer;
-        Json document = Json::parse(R"({"items": ["Read", "Caf\u00e9"], "x": {"a": [1, {}], "b": []},
+        Json document =
+            Json::parse(R"({"items": ["Read", "Caf\u00e9"], "x": {"a": [1, {}], "b": []},
                                       "history": {"2024-03-01": ["Read"], "2024-03-02": [],
                                                   "odd": [1], "2024-03-03": ["Caf\u00e9", "Read"]}})");
         const auto check = [&](const char *step) {
@@ -138,8 +139,9 @@ private slots:
         const auto pick = [&random](int count) {
             return std::uniform_int_distribution<int>(0, count - 1)(random);
         };
-        const QStringList pieces = {"Read", "Walk", "caf\u00e9", "\u65e5\u8a18", "a\"b",
-                                    "back\\slash", "tab\t", "\U0001F600", "&", " "};
+        const QStringList pieces = {
+            "Read",       "Walk", "caf\u00e9", "\u65e5\u8a18", "a\"b", "back\\slash", "tab\t",
+            "\U0001F600", "&",    " "};
         const auto random_name = [&] {
             QString name;
             for (int i = 0, count = 1 + pick(3); i < count; ++i)
@@ -194,9 +196,10 @@ private slots:
                 break;
             }
             default: // a day changed where it stands: mostly the last ones, as flips do
-                set_done_on(document,
-                            day_key(first.addDays(pick(4) ? next_day - 1 - pick(3) : pick(next_day))),
-                            random_subset());
+                set_done_on(
+                    document,
+                    day_key(first.addDays(pick(4) ? next_day - 1 - pick(3) : pick(next_day))),
+                    random_subset());
                 break;
             }
             const std::string written = writer.written_form(document);
