@@ -245,36 +245,52 @@ void App::refresh()
 {
     const double scroll_pos = canvas->top_fraction();
 
-    // Rows are kept from one refresh to the next, each given the task now at its place: an Add
-    // makes and shows one row, where making all of them anew, each shown one by one, walks
-    // all of its siblings. Most refreshes change marks or the day, not the list: then the rows
-    // and maps keep their names and no name is made again. Rows are only deleted here, never
-    // while handling an event of their own: refreshes run from the buttons, and a new day
-    // waits until no dialog is open.
-    const Json &items = data.members().at("items");
-    const bool same_tasks =
-        std::equal(items.begin(), items.end(), rows.begin(), rows.end(),
-                   [](const Json &item, const TaskRow *row) {
-                       return QAnyStringView::equal(
-                           row->name(), QUtf8StringView(item.get_ref<const std::string &>()));
-                   });
-    QStringList names;
-    if (same_tasks) {
-        names.reserve(rows.size());
-        for (const TaskRow *row : std::as_const(rows))
-            names.append(row->name());
-    } else {
-        names = task_names(data);
-        while (rows.size() > names.size())
-            delete rows.takeLast();
-        check_vars.clear();
-        row_frames.clear();
-        check_vars.reserve(names.size());
-        row_frames.reserve(names.size());
-    }
-
+    // Rows are kept from one refresh to the next: an Add makes and shows one row, where
+    // making all of them anew, each shown one by one, walks all of its siblings. Most
+    // refreshes change marks or the day, not the list: then only the marks are shown again.
     const QStringList done = today_done();
     const QSet<QString> done_names(done.begin(), done.end());
+    if (!show_marks(done_names))
+        show_tasks(task_names(data), done_names);
+    inner->layout()->activate();
+
+    update_progress();
+    defer(10, [this, scroll_pos] { canvas->move_to_fraction(scroll_pos); });
+    emit record_changed(); // the list, or a day's marks, or the day itself changed
+}
+
+// Shows the marks on rows that stand for the tasks of "items" in its order. False at the first
+// row that stands for another task, or when there are more or fewer rows: the rows from there
+// on show what they showed before.
+bool App::show_marks(const QSet<QString> &done_names)
+{
+    const Json &items = data.members().at("items");
+    if (static_cast<qsizetype>(items.size()) != rows.size())
+        return false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        TaskRow *row = rows[i];
+        const QString &name = row->name();
+        if (!QAnyStringView::equal(name, QUtf8StringView(items[i].get_ref<const std::string &>())))
+            return false;
+        const bool is_done = done_names.contains(name);
+        row->set_done(is_done);
+        row->set_selected(selected_item == name);
+        check_vars[name] = is_done;
+    }
+    return true;
+}
+
+// Gives each row the task now at its place, makes the rows missing and deletes those left
+// over. Rows are only deleted here, never while handling an event of their own: refreshes run
+// from the buttons, and a new day waits until no dialog is open.
+void App::show_tasks(const QStringList &names, const QSet<QString> &done_names)
+{
+    while (rows.size() > names.size())
+        delete rows.takeLast();
+    check_vars.clear();
+    row_frames.clear();
+    check_vars.reserve(names.size());
+    row_frames.reserve(names.size());
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString &name = names[i];
         const bool is_done = done_names.contains(name);
@@ -288,18 +304,9 @@ void App::refresh()
             inner->layout()->addWidget(row);
             rows.append(row);
         }
-        if (same_tasks) {
-            check_vars[name] = is_done;
-        } else {
-            row_frames.insert(name, rows[i]);
-            check_vars.insert(name, is_done);
-        }
+        row_frames.insert(name, rows[i]);
+        check_vars.insert(name, is_done);
     }
-    inner->layout()->activate();
-
-    update_progress();
-    defer(10, [this, scroll_pos] { canvas->move_to_fraction(scroll_pos); });
-    emit record_changed(); // the list, or a day's marks, or the day itself changed
 }
 
 void App::select_item(const QString &name)

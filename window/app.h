@@ -71,6 +71,8 @@ private:
     void build_progress(QVBoxLayout *layout);
     void build_selection_row(QVBoxLayout *layout);
     void build_command_buttons(QVBoxLayout *layout);
+    bool show_marks(const QSet<QString> &done_names);
+    void show_tasks(const QStringList &names, const QSet<QString> &done_names);
     void _scroll_to_item(const QString &name);
     void _debug_toggle(const QString &name);
     void move_selected(int step);
