@@ -30,10 +30,6 @@ Json day_value(const Document::Day &day, const NameTable &names)
     return list;
 }
 
-} // namespace
-
-namespace {
-
 std::uint64_t new_identity()
 {
     static std::atomic<std::uint64_t> last{0};
