@@ -43,6 +43,8 @@ private:
     QString task;
     QCheckBox *check;
     int name_room;
+    // What the row shows, known without asking the widgets: a refresh of thousands of rows
+    // compares it for each.
     bool is_done = false;
     bool is_selected = false;
 };
