@@ -46,6 +46,22 @@ QString file_with(const QTemporaryDir &folder, const Document &document)
     return path;
 }
 
+// The main window on a data file of `document`, shown and settled, at noon of `day`.
+struct ShownWindow {
+    ShownWindow(const Document &document, const QDate &day)
+        : path(file_with(folder, document))
+        , app(&root, path, [day] { return QDateTime(day, QTime(12, 0)); })
+    {
+        root.show();
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir folder;
+    QString path;
+    QWidget root;
+    App app;
+};
+
 const char *label(int days)
 {
     return days == ten_years ? "10 years" : days == one_year ? "1 year" : "empty";
@@ -144,16 +160,12 @@ void flip(benchmark::State &state)
 {
     const int days = static_cast<int>(state.range(0));
     const bool history_open = state.range(1) != 0;
-    QTemporaryDir folder;
-    const QString path = file_with(folder, document_of(days));
-    const QDateTime last_day(QDate(2016, 1, 1).addDays(days - 1), QTime(12, 0));
-    QWidget root;
-    App app(&root, path, [last_day] { return last_day; });
-    root.show();
-    if (history_open)
-        app.show_history();
-    QApplication::processEvents();
-    QCheckBox *check = root.findChild<QCheckBox *>();
+    ShownWindow shown(document_of(days), QDate(2016, 1, 1).addDays(days - 1));
+    if (history_open) {
+        shown.app.show_history();
+        QApplication::processEvents();
+    }
+    QCheckBox *check = shown.root.findChild<QCheckBox *>();
     const QPointF at(5, 5);
     for (auto _ : state) {
         QMouseEvent double_click(QEvent::MouseButtonDblClick, at, check->mapToGlobal(at),
@@ -181,21 +193,16 @@ void open_history(benchmark::State &state)
 {
     const int days = static_cast<int>(state.range(0));
     const bool empty_window = state.range(1) != 0;
-    QTemporaryDir folder;
-    const QString path = file_with(folder, document_of(days));
     const QDate last_day = QDate(2016, 1, 1).addDays(std::max(days, 1) - 1);
-    QWidget root;
-    App app(&root, path, [last_day] { return QDateTime(last_day, QTime(12, 0)); });
-    root.show();
-    QApplication::processEvents();
+    ShownWindow shown(document_of(days), last_day);
     const Document &document = document_of(days);
     for (auto _ : state) {
         QWidget *window = nullptr;
         if (empty_window) {
-            window = new QWidget(&root, Qt::Window);
+            window = new QWidget(&shown.root, Qt::Window);
             window->resize(780, 560);
         } else {
-            auto *history = new HistoryWindow(&root);
+            auto *history = new HistoryWindow(&shown.root);
             history->show_document(document, last_day);
             window = history;
         }
@@ -214,13 +221,7 @@ void open_history(benchmark::State &state)
 void add_to_list(benchmark::State &state)
 {
     const int tasks = static_cast<int>(state.range(0));
-    QTemporaryDir folder;
-    const QString path = file_with(folder, document_of(30, tasks));
-    const QDateTime last_day(QDate(2016, 1, 30), QTime(12, 0));
-    QWidget root;
-    App app(&root, path, [last_day] { return last_day; });
-    root.show();
-    QApplication::processEvents();
+    ShownWindow shown(document_of(30, tasks), QDate(2016, 1, 30));
     int added = 0;
     for (auto _ : state) {
         std::chrono::steady_clock::time_point ok;
@@ -230,7 +231,7 @@ void add_to_list(benchmark::State &state)
             ok = std::chrono::steady_clock::now();
             dialog->accept();
         });
-        app.add_item();
+        shown.app.add_item();
         QApplication::processEvents(); // shown and painted
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - ok;
         state.SetIterationTime(elapsed.count());
@@ -241,16 +242,10 @@ void add_to_list(benchmark::State &state)
 void refresh(benchmark::State &state)
 {
     const int tasks = static_cast<int>(state.range(0));
-    QTemporaryDir folder;
-    const QString path = file_with(folder, document_of(30, tasks));
-    const QDateTime last_day(QDate(2016, 1, 30), QTime(12, 0));
-    QWidget root;
-    App app(&root, path, [last_day] { return last_day; });
-    root.show();
-    QApplication::processEvents();
+    ShownWindow shown(document_of(30, tasks), QDate(2016, 1, 30));
     for (auto _ : state) {
-        app.refresh();
-        // The old rows are deleted and the new ones shown once back in the event loop.
+        shown.app.refresh();
+        // What a refresh leaves to the event loop: painting, restoring the scroll position.
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
