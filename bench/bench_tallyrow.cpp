@@ -3,15 +3,17 @@
 // of writing the same bytes with a plain write and fsync.
 
 #include "bench/document_generator.h"
-#include "window/app.h"
+#include "store/daily_record.h"
 #include "window/day_summary.h"
 #include "window/history_window.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
@@ -50,7 +52,8 @@ QString file_with(const QTemporaryDir &folder, const Document &document)
 struct ShownWindow {
     ShownWindow(const Document &document, const QDate &day)
         : path(file_with(folder, document))
-        , app(&root, path, [day] { return QDateTime(day, QTime(12, 0)); })
+        , record(DailyRecord::open(path, &error, [day] { return QDateTime(day, QTime(12, 0)); }))
+        , root(record.get())
     {
         root.show();
         QApplication::processEvents();
@@ -58,8 +61,9 @@ struct ShownWindow {
 
     QTemporaryDir folder;
     QString path;
-    QWidget root;
-    App app;
+    QString error;
+    std::unique_ptr<DailyRecord> record;
+    MainWindow root;
 };
 
 const char *label(int days)
@@ -162,7 +166,7 @@ void flip(benchmark::State &state)
     const bool history_open = state.range(1) != 0;
     ShownWindow shown(document_of(days), QDate(2016, 1, 1).addDays(days - 1));
     if (history_open) {
-        shown.app.show_history();
+        shown.root.show_history();
         QApplication::processEvents();
     }
     QCheckBox *check = shown.root.findChild<QCheckBox *>();
@@ -231,7 +235,8 @@ void add_to_list(benchmark::State &state)
             ok = std::chrono::steady_clock::now();
             dialog->accept();
         });
-        shown.app.add_item();
+        QMetaObject::invokeMethod(shown.root.findChild<QPushButton *>(QStringLiteral("add_task")),
+                                  "click");
         QApplication::processEvents(); // shown and painted
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - ok;
         state.SetIterationTime(elapsed.count());
@@ -244,7 +249,7 @@ void refresh(benchmark::State &state)
     const int tasks = static_cast<int>(state.range(0));
     ShownWindow shown(document_of(30, tasks), QDate(2016, 1, 30));
     for (auto _ : state) {
-        shown.app.refresh();
+        emit shown.record->list_changed();
         // What a refresh leaves to the event loop: painting, restoring the scroll position.
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

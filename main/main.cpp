@@ -1,5 +1,6 @@
+#include "store/daily_record.h"
 #include "store/instance_lock.h"
-#include "window/app.h"
+#include "window/main_window.h"
 #include "window/quit_signals.h"
 
 #include <QApplication>
@@ -13,7 +14,7 @@ namespace {
 // Shown before the window exists, when the program can't go on.
 void show_startup_error(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Daily Tallyrow"), text);
+    QMessageBox box(QMessageBox::Critical, QApplication::translate("main", "Daily Tallyrow"), text);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -32,27 +33,27 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tallyrow.Tallyrow"));
 
-    const QString DATA_FILE =
+    const QString data_file =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallyrow_data.json"));
 
-    InstanceLock lock(DATA_FILE);
-    QString lock_error;
-    if (!lock.acquire(&lock_error)) {
-        show_startup_error(lock_error);
+    InstanceLock lock(data_file);
+    QString error;
+    if (!lock.acquire(&error)) {
+        show_startup_error(error);
+        return 1;
+    }
+    const std::unique_ptr<DailyRecord> record = DailyRecord::open(data_file, &error);
+    if (!record) {
+        show_startup_error(error);
         return 1;
     }
 
-    QWidget root;
-    App app(&root, DATA_FILE);
-    if (!app.startup_error().isEmpty()) {
-        show_startup_error(app.startup_error());
-        return 1;
-    }
+    MainWindow window(record.get());
     // At logout: end as a closed window does, without the close question nobody could answer.
     QuitSignals quit_signals;
-    QObject::connect(&quit_signals, &QuitSignals::received, &app,
-                     [&app] { QCoreApplication::exit(app.save_before_quit() ? 0 : 1); });
+    QObject::connect(&quit_signals, &QuitSignals::received, record.get(),
+                     [&record] { QCoreApplication::exit(record->save_before_quit() ? 0 : 1); });
 
-    root.show();
+    window.show();
     return application.exec();
 }

@@ -1,4 +1,4 @@
-#include "tests/support/app_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/pointer.h"
 #include "window/theme.h"
@@ -60,10 +60,10 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QStringList, items);
-        AppFixture fixture(three_tasks);
+        WindowFixture fixture(three_tasks);
         SeenDialog seen;
         type_into_add_dialog(&seen, typed);
-        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        QTest::mouseClick(fixture.button("add_task"), Qt::LeftButton);
 
         QCOMPARE(seen.title, QStringLiteral("Add Item"));
         QCOMPARE(seen.text, QStringLiteral("Task name:"));
@@ -79,7 +79,7 @@ private slots:
 
     void the_add_dialog_is_the_standard_one()
     {
-        AppFixture fixture(three_tasks);
+        WindowFixture fixture(three_tasks);
         // Seen while the dialog is open, checked once it is closed.
         bool is_input = false, modal = false, empty = false, entry_focused = false;
         QWidget *parent = nullptr;
@@ -97,9 +97,9 @@ private slots:
             else
                 dialog->close();
         });
-        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        QTest::mouseClick(fixture.button("add_task"), Qt::LeftButton);
         QVERIFY(is_input);
-        QCOMPARE(parent, fixture.root.get());
+        QCOMPARE(parent, fixture.window.get());
         QVERIFY(modal);
         QVERIFY(empty);
         QVERIFY(entry_focused);
@@ -108,13 +108,13 @@ private slots:
 
     void add_keeps_the_selection_and_does_not_select_the_new_task()
     {
-        AppFixture fixture(three_tasks);
+        WindowFixture fixture(three_tasks);
         Pointer pointer;
         pointer.click(fixture.row("B"));
         type_into_add_dialog(nullptr, QStringLiteral("D"));
-        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        QTest::mouseClick(fixture.button("add_task"), Qt::LeftButton);
         QCOMPARE(fixture.shown_names(), (QStringList{"A", "B", "C", "D"}));
-        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("B"));
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("B"));
         QCOMPARE(fixture.row("B")->palette().color(QPalette::Window), QColor(0x3d, 0x5a, 0x80));
         QCOMPARE(fixture.row("D")->palette().color(QPalette::Window), QColor(0x2a, 0x2a, 0x2a));
         QCOMPARE(fixture.marked_names(), QStringList{"B"});
@@ -122,8 +122,8 @@ private slots:
 
     void remove_without_a_selection_only_informs()
     {
-        AppFixture fixture(three_tasks);
-        const SeenDialog seen = press_and_answer(fixture, "remove_item", QMessageBox::Ok);
+        WindowFixture fixture(three_tasks);
+        const SeenDialog seen = press_and_answer(fixture, "remove_task", QMessageBox::Ok);
         QCOMPARE(seen.title, QStringLiteral("Remove"));
         QCOMPARE(seen.text, QStringLiteral("Click an item to select it first."));
         QCOMPARE(fixture.file_bytes(), three_tasks);
@@ -131,15 +131,15 @@ private slots:
 
     void remove_answered_no_changes_nothing()
     {
-        AppFixture fixture(three_tasks);
+        WindowFixture fixture(three_tasks);
         Pointer pointer;
         pointer.click(fixture.row("B"));
-        const SeenDialog seen = press_and_answer(fixture, "remove_item", QMessageBox::No);
+        const SeenDialog seen = press_and_answer(fixture, "remove_task", QMessageBox::No);
         QCOMPARE(seen.title, QStringLiteral("Remove"));
         QCOMPARE(seen.text, QStringLiteral("Remove \"B\"?"));
         QCOMPARE(fixture.file_bytes(), three_tasks);
         QCOMPARE(fixture.shown_names(), (QStringList{"A", "B", "C"}));
-        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("B"));
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("B"));
     }
 
     void remove_answered_yes_and_adding_back()
@@ -148,17 +148,17 @@ private slots:
         Json document = Json::parse(three_tasks.toStdString());
         document["items"].push_back(long_name.toStdString());
         document["history"]["2024-03-01"].push_back(long_name.toStdString());
-        AppFixture fixture(QByteArray::fromStdString(document.dump()));
+        WindowFixture fixture(QByteArray::fromStdString(document.dump()));
         QCOMPARE(fixture.marked_names(), (QStringList{"B", long_name}));
 
         Pointer pointer;
         pointer.click(fixture.row(long_name));
-        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("A task whose name is ..."));
-        const SeenDialog seen = press_and_answer(fixture, "remove_item", QMessageBox::Yes);
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("A task whose name is ..."));
+        const SeenDialog seen = press_and_answer(fixture, "remove_task", QMessageBox::Yes);
         QCOMPARE(seen.text, QStringLiteral("Remove \"") + long_name + QStringLiteral("\"?"));
 
         QCOMPARE(fixture.shown_names(), (QStringList{"A", "B", "C"}));
-        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("(none)"));
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("(none)"));
         QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 3 complete"));
         Json file = fixture.file();
         QCOMPARE(names_in(file["items"]), (QStringList{"A", "B", "C"}));
@@ -166,21 +166,21 @@ private slots:
 
         // Today's entry still holds it, so it comes back marked.
         type_into_add_dialog(nullptr, long_name);
-        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        QTest::mouseClick(fixture.button("add_task"), Qt::LeftButton);
         QCOMPARE(fixture.marked_names(), (QStringList{"B", long_name}));
 
         // Once today's entry has been rewritten without it, it comes back unmarked.
         pointer.click(fixture.row(long_name));
-        press_and_answer(fixture, "remove_item", QMessageBox::Yes);
+        press_and_answer(fixture, "remove_task", QMessageBox::Yes);
         pointer.double_click(fixture.check_box("A"));
         type_into_add_dialog(nullptr, long_name);
-        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        QTest::mouseClick(fixture.button("add_task"), Qt::LeftButton);
         QCOMPARE(fixture.marked_names(), (QStringList{"A", "B"}));
     }
 
     void question_boxes_show_names_as_plain_text()
     {
-        AppFixture fixture(R"({"items":["<i>x</i>"]})");
+        WindowFixture fixture(R"({"items":["<i>x</i>"]})");
         Pointer pointer;
         pointer.click(fixture.row("<i>x</i>"));
         Qt::TextFormat format = Qt::RichText;
@@ -191,7 +191,7 @@ private slots:
             yes_is_default = box->defaultButton() == box->button(QMessageBox::Yes);
             box->button(QMessageBox::No)->click();
         });
-        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        QTest::mouseClick(fixture.button("remove_task"), Qt::LeftButton);
         QCOMPARE(format, Qt::PlainText);
         QVERIFY(yes_is_default);
     }
@@ -228,7 +228,7 @@ private slots:
         QFETCH(QByteArray, button);
         QFETCH(QStringList, items);
 
-        AppFixture fixture(content);
+        WindowFixture fixture(content);
         const QStringList before = fixture.shown_names();
         Pointer pointer;
         if (!selected.isEmpty())
@@ -242,7 +242,7 @@ private slots:
             const Json file = fixture.file();
             QCOMPARE(names_in(file["items"]), items);
             QCOMPARE(names_in(file["history"]["2024-02-29"]), (QStringList{"A", "B"}));
-            QCOMPARE(fixture.text_of("sel_label"), selected);
+            QCOMPARE(fixture.text_of("selection_label"), selected);
             QCOMPARE(fixture.row(selected)->palette().color(QPalette::Window),
                      QColor(0x3d, 0x5a, 0x80));
             QCOMPARE(fixture.marked_names(), QStringList{"B"});
@@ -251,10 +251,10 @@ private slots:
 
     void moves_do_nothing_after_a_remove()
     {
-        AppFixture fixture(three_tasks);
+        WindowFixture fixture(three_tasks);
         Pointer pointer;
         pointer.click(fixture.row("B"));
-        press_and_answer(fixture, "remove_item", QMessageBox::Yes);
+        press_and_answer(fixture, "remove_task", QMessageBox::Yes);
         const QByteArray after_remove = fixture.file_bytes();
         QTest::mouseClick(fixture.button("move_up"), Qt::LeftButton);
         QTest::mouseClick(fixture.button("move_down"), Qt::LeftButton);
@@ -264,15 +264,15 @@ private slots:
 
     void clear_all_answered_yes()
     {
-        AppFixture fixture(three_tasks);
+        WindowFixture fixture(three_tasks);
         Pointer pointer;
         pointer.click(fixture.row("C"));
-        const SeenDialog seen = press_and_answer(fixture, "clear_checks", QMessageBox::Yes);
+        const SeenDialog seen = press_and_answer(fixture, "clear_all", QMessageBox::Yes);
         QCOMPARE(seen.title, QStringLiteral("Clear"));
         QCOMPARE(seen.text, QStringLiteral("Uncheck everything for today?"));
         QVERIFY(fixture.marked_names().isEmpty());
         QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("0 of 3 complete"));
-        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("C"));
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("C"));
         QCOMPARE(fixture.row("C")->palette().color(QPalette::Window), QColor(0x3d, 0x5a, 0x80));
         const QByteArray written = fixture.file_bytes();
         QVERIFY(written.contains("\"2024-03-01\": []"));
@@ -282,8 +282,8 @@ private slots:
     void clear_all_with_nothing_marked_on_a_day_without_an_entry_still_writes()
     {
         const QByteArray content = R"({"items":["A"],"note":true})";
-        AppFixture fixture(content);
-        press_and_answer(fixture, "clear_checks", QMessageBox::Yes);
+        WindowFixture fixture(content);
+        press_and_answer(fixture, "clear_all", QMessageBox::Yes);
         QCOMPARE(fixture.file_bytes(),
                  QByteArray("{\n  \"items\": [\n    \"A\"\n  ],\n  \"note\": true,\n"
                             "  \"history\": {\n    \"2024-03-01\": []\n  }\n}"));
@@ -291,8 +291,8 @@ private slots:
 
     void clear_all_answered_no_changes_nothing()
     {
-        AppFixture fixture(three_tasks);
-        press_and_answer(fixture, "clear_checks", QMessageBox::No);
+        WindowFixture fixture(three_tasks);
+        press_and_answer(fixture, "clear_all", QMessageBox::No);
         QCOMPARE(fixture.marked_names(), QStringList{"B"});
         QCOMPARE(fixture.file_bytes(), three_tasks);
     }
@@ -311,7 +311,7 @@ private slots:
         QFETCH(QString, name);
         Document document = empty_document();
         add_task(document, name);
-        AppFixture fixture(QByteArray::fromStdString(written_form(document)));
+        WindowFixture fixture(QByteArray::fromStdString(written_form(document)));
         Pointer pointer;
         pointer.click(fixture.row(name));
         QString shown;
@@ -323,7 +323,7 @@ private slots:
             name_x = x_in_message_text(dialog, 0, 8);
             qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::No)->click();
         });
-        QTest::mouseClick(fixture.button("remove_item"), Qt::LeftButton);
+        QTest::mouseClick(fixture.button("remove_task"), Qt::LeftButton);
         QCOMPARE(shown, QStringLiteral("Remove \"") + name + QStringLiteral("\"?"));
         // "Remove" first, at the left edge; the name after it.
         QVERIFY2(remove_x >= 0 && remove_x < name_x,
@@ -332,14 +332,14 @@ private slots:
 
     void remove_forgets_the_selection()
     {
-        AppFixture fixture(three_tasks);
+        WindowFixture fixture(three_tasks);
         Pointer pointer;
         pointer.click(fixture.row("B"));
-        press_and_answer(fixture, "remove_item", QMessageBox::Yes);
-        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("(none)"));
+        press_and_answer(fixture, "remove_task", QMessageBox::Yes);
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("(none)"));
 
         // The next Remove asks for a selection, not about the task already gone.
-        const SeenDialog seen = press_and_answer(fixture, "remove_item", QMessageBox::Ok);
+        const SeenDialog seen = press_and_answer(fixture, "remove_task", QMessageBox::Ok);
         QCOMPARE(seen.text, QStringLiteral("Click an item to select it first."));
         QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"A", "C"}));
     }
@@ -347,11 +347,11 @@ private slots:
     void a_name_held_twice_counts_as_the_list_holds_it()
     {
         // A hand-edited list: the total is what "items" holds, and Remove takes the first.
-        AppFixture fixture(R"({"items":["A","B","A"],"history":{"2024-03-01":["A"]}})");
+        WindowFixture fixture(R"({"items":["A","B","A"],"history":{"2024-03-01":["A"]}})");
         QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 3 complete"));
         Pointer pointer;
         pointer.click(fixture.rows().at(2));
-        press_and_answer(fixture, "remove_item", QMessageBox::Yes);
+        press_and_answer(fixture, "remove_task", QMessageBox::Yes);
         QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"B", "A"}));
         QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 2 complete"));
     }
@@ -362,7 +362,7 @@ private slots:
         // what a row shows must follow its task.
         const QString long_name =
             QStringLiteral("A task whose name is far too long for the width of the list & more");
-        AppFixture fixture(QByteArray::fromStdString(
+        WindowFixture fixture(QByteArray::fromStdString(
             written_json({{"items", {"A", long_name.toStdString(), "C"}},
                           {"history", {{"2024-03-01", {long_name.toStdString()}}}}})));
         const auto check_rows = [&](const QStringList &names, const char *step) {
@@ -390,7 +390,7 @@ private slots:
         QTest::mouseClick(fixture.button("move_down"), Qt::LeftButton);
         check_rows({"A", "C", long_name}, "moved down twice");
         type_into_add_dialog(nullptr, QStringLiteral("D"));
-        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        QTest::mouseClick(fixture.button("add_task"), Qt::LeftButton);
         check_rows({"A", "C", long_name, "D"}, "added");
 
         // The double click lands on the task now in that place.
@@ -400,20 +400,20 @@ private slots:
         QCOMPARE(entry_of(fixture.file(), "2024-03-01"), QStringList{long_name});
 
         pointer.click(fixture.row("A"));
-        press_and_answer(fixture, "remove_item", QMessageBox::Yes);
+        press_and_answer(fixture, "remove_task", QMessageBox::Yes);
         pointer.click(fixture.row(long_name));
         check_rows({"C", long_name, "D"}, "removed above");
     }
 
     void a_command_whose_save_fails_keeps_its_change()
     {
-        AppFixture fixture(three_tasks);
+        WindowFixture fixture(three_tasks);
         SeenDialog warning;
         {
             const FileSizeLimit full_disk(10);
             type_into_add_dialog(nullptr, QStringLiteral("D"));
             QTimer::singleShot(0, [&warning] { when_box_opens(&warning, QMessageBox::Ok); });
-            QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+            QTest::mouseClick(fixture.button("add_task"), Qt::LeftButton);
         }
         QVERIFY2(warning.text.contains(fixture.path), qPrintable(warning.text));
         QCOMPARE(fixture.file_bytes(), three_tasks);

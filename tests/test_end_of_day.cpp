@@ -1,4 +1,4 @@
-#include "tests/support/app_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/pointer.h"
 #include "window/day_summary.h"
@@ -18,7 +18,7 @@ ino_t inode_of(const QString &path)
 }
 
 // Presses "End of Day" and gives what the report box showed.
-SeenDialog end_the_day(AppFixture &fixture)
+SeenDialog end_the_day(WindowFixture &fixture)
 {
     const SeenDialog seen = press_and_answer(fixture, "end_of_day", QMessageBox::Ok);
     return seen;
@@ -34,7 +34,7 @@ private slots:
 
     void the_report_box()
     {
-        AppFixture fixture(
+        WindowFixture fixture(
             R"({"items":["Read","Walk","Cook"],"history":{"2024-03-01":["Cook","Read"]}})");
         Pointer pointer;
         pointer.click(fixture.row("Walk"));
@@ -50,13 +50,13 @@ private slots:
         QVERIFY(fixture.file_bytes().contains(
             "\"2024-03-01\": [\n      \"Read\",\n      \"Cook\"\n    ]"));
         QCOMPARE(fixture.rows(), rows);
-        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("Walk"));
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("Walk"));
         QCOMPARE(fixture.marked_names(), (QStringList{"Read", "Cook"}));
     }
 
     void the_report_is_plain_text_and_owned_by_the_window()
     {
-        AppFixture fixture(R"({"items":["<b>x</b>"]})");
+        WindowFixture fixture(R"({"items":["<b>x</b>"]})");
         // Seen while the box is open, checked once it is closed.
         Qt::TextFormat format = Qt::RichText;
         QWidget *parent = nullptr;
@@ -70,13 +70,13 @@ private slots:
         });
         QTest::mouseClick(fixture.button("end_of_day"), Qt::LeftButton);
         QCOMPARE(format, Qt::PlainText);
-        QCOMPARE(parent, fixture.root.get());
+        QCOMPARE(parent, fixture.window.get());
         QCOMPARE(icon, QMessageBox::Information);
     }
 
     void a_day_without_an_entry_gets_an_empty_one()
     {
-        AppFixture fixture(R"({"items":["Read"]})");
+        WindowFixture fixture(R"({"items":["Read"]})");
         const SeenDialog seen = end_the_day(fixture);
         QVERIFY(seen.text.startsWith(QStringLiteral("Date: 2024-03-01\nCompleted: 0/1\n")));
         QCOMPARE(fixture.file_bytes(),
@@ -86,7 +86,7 @@ private slots:
 
     void with_no_tasks()
     {
-        AppFixture fixture;
+        WindowFixture fixture;
         QCOMPARE(
             end_the_day(fixture).text,
             QStringLiteral("Date: 2024-03-01\nCompleted: 0/0\n"
@@ -96,7 +96,7 @@ private slots:
 
     void a_removed_task_left_in_today_is_neither_counted_nor_listed()
     {
-        AppFixture fixture(R"({"items":["Read"],"history":{"2024-03-01":["Gone","Read"]}})");
+        WindowFixture fixture(R"({"items":["Read"],"history":{"2024-03-01":["Gone","Read"]}})");
         const SeenDialog seen = end_the_day(fixture);
         QVERIFY2(!seen.text.contains(QStringLiteral("Gone")), qPrintable(seen.text));
         QVERIFY(seen.text.contains(QStringLiteral("Completed: 1/1\n")));
@@ -105,7 +105,7 @@ private slots:
 
     void twice_in_a_row_gives_the_same_report_and_saves_each_time()
     {
-        AppFixture fixture(R"({"items":["Read","Walk"],"history":{"2024-03-01":["Walk"]}})");
+        WindowFixture fixture(R"({"items":["Read","Walk"],"history":{"2024-03-01":["Walk"]}})");
         const SeenDialog first = end_the_day(fixture);
         const ino_t first_file = inode_of(fixture.path);
         const QByteArray first_bytes = fixture.file_bytes();
@@ -121,7 +121,7 @@ private slots:
         for (int i = 1; i <= 200; ++i)
             document.items().push_back("Task " + std::to_string(i));
         document.items()[1] = "לקרוא ספר"; // Hebrew
-        AppFixture fixture(QByteArray::fromStdString(written_form(document)));
+        WindowFixture fixture(QByteArray::fromStdString(written_form(document)));
 
         // Seen while the box is open, checked once it is closed.
         int box_height = 0, screen_height = 0, scroll_range = 0;
@@ -152,7 +152,7 @@ private slots:
     void a_failed_save_is_told_before_the_report()
     {
         const QByteArray content = R"({"items":["Read"],"history":{}})";
-        AppFixture fixture(content);
+        WindowFixture fixture(content);
         Pointer pointer;
         pointer.double_click(fixture.check_box("Read"));
         const QByteArray saved = fixture.file_bytes();

@@ -2,7 +2,7 @@
 // files that can't be written, things that are not files, and damaged or hand-edited content.
 // None of them may cost a change that was saved, or touch a file that could not be read.
 
-#include "tests/support/app_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/loop_documents.h"
 #include "tests/support/pointer.h"
 
@@ -371,11 +371,11 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(bool, starts);
-        AppFixture fixture(content);
-        QCOMPARE(fixture.app->startup_error().isEmpty(), starts);
-        QCOMPARE(fixture.root->isVisible(), starts);
+        WindowFixture fixture(content);
+        QCOMPARE(fixture.startup_error.isEmpty(), starts);
+        QCOMPARE(fixture.window && fixture.window->isVisible(), starts);
         if (!starts)
-            QVERIFY(fixture.app->startup_error().contains(fixture.path));
+            QVERIFY(fixture.startup_error.contains(fixture.path));
         QCOMPARE(fixture.file_bytes(), content);
     }
 
@@ -386,12 +386,12 @@ private slots:
                                          "history": {"2024-03-01": ["Read"], "2024-02-29": []}})")));
         for (qsizetype length = 1; length < whole.size(); ++length) { // 0: no file, a new start
             const QByteArray cut = whole.left(length);
-            AppFixture fixture(cut);
-            QVERIFY2(!fixture.app->startup_error().isEmpty(), cut.constData());
+            WindowFixture fixture(cut);
+            QVERIFY2(!fixture.startup_error.isEmpty(), cut.constData());
             QCOMPARE(fixture.file_bytes(), cut);
         }
-        AppFixture fixture(whole);
-        QVERIFY(fixture.app->startup_error().isEmpty());
+        WindowFixture fixture(whole);
+        QVERIFY(fixture.startup_error.isEmpty());
     }
 
     void a_50_megabyte_file_starts_and_saves_whole()
@@ -402,8 +402,8 @@ private slots:
             document["archive"].push_back(line);
         const QByteArray content = QByteArray::fromStdString(written_json(document));
         QVERIFY(content.size() > 50'000'000);
-        AppFixture fixture(content);
-        QVERIFY(fixture.app->startup_error().isEmpty());
+        WindowFixture fixture(content);
+        QVERIFY(fixture.startup_error.isEmpty());
         QCOMPARE(fixture.file_bytes(), content);
 
         Pointer pointer;
@@ -415,7 +415,7 @@ private slots:
     void deep_nesting_is_written_back_as_it_was()
     {
         const QByteArray content = R"({"items":["Read"],"deep":)" + nested(255) + "}";
-        AppFixture fixture(content);
+        WindowFixture fixture(content);
         Pointer pointer;
         pointer.double_click(fixture.check_box(QStringLiteral("Read")));
         QString reloaded_error;

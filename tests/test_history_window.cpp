@@ -1,6 +1,6 @@
 // The history window, opened from the main window and driven by real events.
 
-#include "tests/support/app_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/pointer.h"
 #include "window/history_window.h"
 
@@ -19,14 +19,14 @@ const QByteArray record = R"({"items": ["A", "B", "C"], "history": {
     "2024-03-07": ["A", "Gone"], "2024-03-08": ["A", "B"], "2024-03-09": ["A", "B", "C"],
     "2024-03-10": ["B"], "2024-02-30": ["A"], "someday": [], "2024-03-06": [1]}})";
 
-AppFixture *open_fixture(const QByteArray &content)
+WindowFixture *open_fixture(const QByteArray &content)
 {
-    return new AppFixture(content, QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
+    return new WindowFixture(content, QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
 }
 
-HistoryWindow *history_of(AppFixture &fixture)
+HistoryWindow *history_of(WindowFixture &fixture)
 {
-    return fixture.root->findChild<HistoryWindow *>();
+    return fixture.window->findChild<HistoryWindow *>();
 }
 
 QStringList column(const QTableWidget *table, int column)
@@ -60,31 +60,31 @@ private slots:
 
     void opens_with_ctrl_h_and_again_raises_the_same()
     {
-        std::unique_ptr<AppFixture> fixture(open_fixture(record));
-        QTest::keyClick(fixture->root.get(), Qt::Key_H, Qt::ControlModifier);
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        QTest::keyClick(fixture->window.get(), Qt::Key_H, Qt::ControlModifier);
         HistoryWindow *window = history_of(*fixture);
         QVERIFY(window);
         QTRY_VERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Tallyrow History"));
         QVERIFY(!window->isModal());
 
-        fixture->root->activateWindow();
-        QTest::keyClick(fixture->root.get(), Qt::Key_H, Qt::ControlModifier);
-        QCOMPARE(fixture->root->findChildren<HistoryWindow *>().size(), 1);
+        fixture->window->activateWindow();
+        QTest::keyClick(fixture->window.get(), Qt::Key_H, Qt::ControlModifier);
+        QCOMPARE(fixture->window->findChildren<HistoryWindow *>().size(), 1);
 
         // Closing the main window closes it too.
-        QVERIFY(fixture->root->close());
+        QVERIFY(fixture->window->close());
         QVERIFY(!window->isVisible());
     }
 
     void opens_from_the_menu_of_the_right_button_which_selects_nothing()
     {
-        std::unique_ptr<AppFixture> fixture(open_fixture(record));
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
         const QByteArray before = fixture->file_bytes();
         QCheckBox *b = fixture->check_box(QStringLiteral("B"));
         QTest::mouseClick(b, Qt::RightButton);
         QTest::mouseDClick(b, Qt::RightButton);
-        QCOMPARE(fixture->text_of("sel_label"), QStringLiteral("(none)"));
+        QCOMPARE(fixture->text_of("selection_label"), QStringLiteral("(none)"));
         QCOMPARE(fixture->marked_names(), QStringList{QStringLiteral("B")});
 
         QStringList offered;
@@ -111,9 +111,9 @@ private slots:
 
     void shows_the_figures_of_the_record()
     {
-        std::unique_ptr<AppFixture> fixture(open_fixture(record));
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
         const QByteArray before = fixture->file_bytes();
-        fixture->app->show_history();
+        fixture->window->show_history();
         HistoryWindow *window = history_of(*fixture);
 
         auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
@@ -153,8 +153,8 @@ private slots:
 
     void follows_a_flip_at_once()
     {
-        std::unique_ptr<AppFixture> fixture(open_fixture(record));
-        fixture->app->show_history();
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
         HistoryWindow *window = history_of(*fixture);
         Pointer pointer;
         pointer.double_click(fixture->check_box(QStringLiteral("C")));
@@ -169,14 +169,14 @@ private slots:
             input->setTextValue(QStringLiteral("D"));
             input->accept();
         });
-        QTest::mouseClick(fixture->button("add_item"), Qt::LeftButton);
+        QTest::mouseClick(fixture->button("add_task"), Qt::LeftButton);
         QCOMPARE(column(tasks, 0), (QStringList{"A", "B", "C", "D"}));
     }
 
     void goes_back_to_the_first_recorded_year_and_no_further_than_this_one()
     {
-        std::unique_ptr<AppFixture> fixture(open_fixture(record));
-        fixture->app->show_history();
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
         HistoryWindow *window = history_of(*fixture);
         auto *previous = window->findChild<QToolButton *>(QStringLiteral("previous_year"));
         auto *next = window->findChild<QToolButton *>(QStringLiteral("next_year"));
@@ -194,8 +194,8 @@ private slots:
 
     void works_from_the_keyboard()
     {
-        std::unique_ptr<AppFixture> fixture(open_fixture(record));
-        fixture->app->show_history();
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
         HistoryWindow *window = history_of(*fixture);
         auto *map = window->findChild<QTableWidget *>(QStringLiteral("year_map"));
         map->setFocus();

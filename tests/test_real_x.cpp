@@ -1,7 +1,7 @@
 // The program under a real X server (a private Xvfb), driven by real X input from xdotool:
 // what a person's clicks and keys deliver, which synthetic Qt events may not.
 
-#include "tests/support/app_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/file_size_limit.h"
 
 #include <QDir>
@@ -51,9 +51,9 @@ void press_return_in(const QString &window)
 // same window built here tells.
 QPoint check_box_offset(const QByteArray &content, const QString &name)
 {
-    AppFixture here(content);
+    WindowFixture here(content);
     QCheckBox *check = here.check_box(name);
-    return check->mapTo(here.root.get(), QPoint(20, check->height() / 2));
+    return check->mapTo(here.window.get(), QPoint(20, check->height() / 2));
 }
 
 // The program itself, started in a folder of its own beside a data file.
@@ -134,12 +134,12 @@ private slots:
 
     void a_click_selects_and_a_double_click_flips()
     {
-        AppFixture fixture(R"({"items": ["Read", "Walk"]})");
+        WindowFixture fixture(R"({"items": ["Read", "Walk"]})");
         QCheckBox *walk = fixture.check_box(QStringLiteral("Walk"));
         const QPoint on_walk = walk->mapToGlobal(QPoint(20, walk->height() / 2));
 
         click_at(on_walk);
-        QTRY_COMPARE(fixture.text_of("sel_label"), QStringLiteral("Walk"));
+        QTRY_COMPARE(fixture.text_of("selection_label"), QStringLiteral("Walk"));
         QTest::qWait(600); // so that the next click is not taken for the second of a pair
         QVERIFY(!walk->isChecked());
         QCOMPARE(fixture.file_bytes(), QByteArray(R"({"items": ["Read", "Walk"]})"));
@@ -156,7 +156,7 @@ private slots:
 
     void the_name_under_the_pointer_turns_white()
     {
-        AppFixture fixture(R"({"items": ["Read", "Walk"]})");
+        WindowFixture fixture(R"({"items": ["Read", "Walk"]})");
         QCheckBox *read = fixture.check_box(QStringLiteral("Read"));
         const QPoint on_read = read->mapToGlobal(QPoint(20, read->height() / 2));
         xdotool({QStringLiteral("mousemove"), QString::number(on_read.x()),
@@ -170,9 +170,9 @@ private slots:
 
     void shift_tab_goes_backwards_round_the_buttons()
     {
-        AppFixture fixture;
-        fixture.root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(fixture.root.get()));
+        WindowFixture fixture;
+        fixture.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
         fixture.button("move_up")->setFocus();
         xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("end_of_day"));

@@ -1,5 +1,5 @@
 #include "window/day_summary.h"
-#include "window/task_name.h"
+#include "store/task_name.h"
 
 #include <QTest>
 

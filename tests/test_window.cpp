@@ -1,4 +1,4 @@
-#include "tests/support/app_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/pointer.h"
 #include "window/list_viewport.h"
@@ -74,17 +74,17 @@ private slots:
 
     void an_empty_list()
     {
-        AppFixture fixture;
-        QVERIFY(fixture.app->startup_error().isEmpty());
-        QCOMPARE(fixture.root->windowTitle(), QStringLiteral("Daily Tallyrow"));
+        WindowFixture fixture;
+        QVERIFY(fixture.startup_error.isEmpty());
+        QCOMPARE(fixture.window->windowTitle(), QStringLiteral("Daily Tallyrow"));
         QCOMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-01"));
         QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("0 of 0 complete"));
-        QCOMPARE(fixture.widget<ProgressBar>("prog_canvas")->filled_width(), 0.0);
-        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("(none)"));
+        QCOMPARE(fixture.widget<ProgressBar>("progress_bar")->filled_width(), 0.0);
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("(none)"));
         QVERIFY(fixture.shown_names().isEmpty());
         QStringList buttons;
         for (const char *name :
-             {"move_up", "move_down", "add_item", "remove_item", "clear_checks", "end_of_day"})
+             {"move_up", "move_down", "add_task", "remove_task", "clear_all", "end_of_day"})
             buttons.append(fixture.button(name)->text());
         QCOMPARE(buttons, (QStringList{QStringLiteral("\u25B2"), QStringLiteral("\u25BC"),
                                        QStringLiteral("+ Add"), QStringLiteral("- Remove"),
@@ -96,20 +96,20 @@ private slots:
 
     void the_window_has_a_fixed_size_and_its_widgets_their_looks()
     {
-        AppFixture fixture(data_file({QStringLiteral("Read")}));
-        QWidget *root = fixture.root.get();
+        WindowFixture fixture(data_file({QStringLiteral("Read")}));
+        QWidget *root = fixture.window.get();
         QCOMPARE(root->minimumSize(), root->maximumSize());
         QCOMPARE(root->size(), root->minimumSize());
         QCOMPARE(background_of(root), QColor(0x1e, 0x1e, 0x1e));
 
-        auto *canvas = fixture.widget<ListViewport>("canvas");
+        auto *canvas = fixture.widget<ListViewport>("list_view");
         QCOMPARE(canvas->height(), 220);
         QVERIFY(canvas->width() >= 300);
-        QCOMPARE(fixture.widget("prog_canvas")->size(), QSize(300, 8));
-        QCOMPARE(fixture.widget("outer")->palette().color(QPalette::Window),
+        QCOMPARE(fixture.widget("progress_bar")->size(), QSize(300, 8));
+        QCOMPARE(fixture.widget("list_frame")->palette().color(QPalette::Window),
                  QColor(0x2a, 0x2a, 0x2a));
 
-        auto *sel_label = fixture.widget<QLabel>("sel_label");
+        auto *sel_label = fixture.widget<QLabel>("selection_label");
         QCOMPARE(sel_label->width(), QFontMetrics(sel_label->font()).horizontalAdvance(u'0') * 22);
         QCOMPARE(sel_label->font().pointSize(), 8);
         QVERIFY(sel_label->font().italic());
@@ -150,25 +150,25 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, width);
 
-        AppFixture fixture(data_file(items, done));
+        WindowFixture fixture(data_file(items, done));
         QCOMPARE(fixture.text_of("progress_label"), text);
-        QCOMPARE(fixture.widget<ProgressBar>("prog_canvas")->filled_width(), width);
+        QCOMPARE(fixture.widget<ProgressBar>("progress_bar")->filled_width(), width);
         QCOMPARE(fixture.shown_names(), items);
     }
 
     void marks_of_other_days_are_not_shown()
     {
-        AppFixture fixture(data_file({QStringLiteral("A")}, {QStringLiteral("A")}, "2024-02-29"));
+        WindowFixture fixture(data_file({QStringLiteral("A")}, {QStringLiteral("A")}, "2024-02-29"));
         QVERIFY(fixture.marked_names().isEmpty());
     }
 
     void a_click_on_a_check_box_selects_without_flipping()
     {
-        AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
+        WindowFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
         const QByteArray before = fixture.file_bytes();
         Pointer pointer;
         pointer.click(fixture.check_box(QStringLiteral("B")));
-        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("B"));
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("B"));
         QVERIFY(!fixture.check_box(QStringLiteral("B"))->isChecked());
         QCOMPARE(background_of(fixture.row(QStringLiteral("B"))), QColor(0x3d, 0x5a, 0x80));
         QCOMPARE(fixture.file_bytes(), before);
@@ -176,10 +176,10 @@ private slots:
 
     void a_double_click_on_a_check_box_flips_and_saves()
     {
-        AppFixture fixture(R"({"items": ["A", "B", "C"], "extra": 1})");
+        WindowFixture fixture(R"({"items": ["A", "B", "C"], "extra": 1})");
         Pointer pointer;
         pointer.double_click(fixture.check_box(QStringLiteral("C")));
-        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("C"));
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("C"));
         QCOMPARE(fixture.marked_names(), QStringList{QStringLiteral("C")});
         QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("1 of 3 complete"));
         // "history" did not exist: it is created after every other member.
@@ -202,7 +202,7 @@ private slots:
 
     void a_flip_rewrites_today_in_list_order_without_removed_tasks()
     {
-        AppFixture fixture(
+        WindowFixture fixture(
             R"({"items": ["A", "B", "C"], "history": {"2024-03-01": ["C", "Gone", "A"],
                                                                      "2024-02-29": ["Gone"]}})");
         QCOMPARE(fixture.marked_names(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
@@ -218,43 +218,43 @@ private slots:
 
     void a_double_click_beside_the_check_box_only_selects()
     {
-        AppFixture fixture(data_file({QStringLiteral("A")}));
+        WindowFixture fixture(data_file({QStringLiteral("A")}));
         const QByteArray before = fixture.file_bytes();
         QWidget *row = fixture.row(QStringLiteral("A"));
         Pointer pointer;
         pointer.double_click(row, QPoint(row->width() - 2, row->height() / 2));
-        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("A"));
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("A"));
         QVERIFY(fixture.marked_names().isEmpty());
         QCOMPARE(fixture.file_bytes(), before);
     }
 
     void a_press_between_rows_selects_nothing()
     {
-        AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
+        WindowFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
         QWidget *a = fixture.row(QStringLiteral("A"));
         QWidget *inner = a->parentWidget();
         Pointer pointer;
         pointer.click(inner, QPoint(20, a->geometry().bottom() + 1)); // the 2-pixel gap
-        pointer.click(fixture.widget("canvas"), QPoint(20, 200));     // below the last row
-        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("(none)"));
+        pointer.click(fixture.widget("list_view"), QPoint(20, 200));     // below the last row
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("(none)"));
     }
 
     void names_are_shown_as_plain_text()
     {
         const QString name = QStringLiteral("<b>Tom</b> & Jerry");
-        AppFixture fixture(data_file({name}));
+        WindowFixture fixture(data_file({name}));
         QCheckBox *check = fixture.check_box(name);
         QCOMPARE(check->text(), QStringLiteral("<b>Tom</b> && Jerry")); // no shortcut letter
         QVERIFY(check->shortcut().isEmpty());
         Pointer pointer;
         pointer.click(check);
-        QCOMPARE(fixture.text_of("sel_label"), name);
-        QCOMPARE(fixture.widget<QLabel>("sel_label")->textFormat(), Qt::PlainText);
+        QCOMPARE(fixture.text_of("selection_label"), name);
+        QCOMPARE(fixture.widget<QLabel>("selection_label")->textFormat(), Qt::PlainText);
     }
 
     void check_boxes_tell_a_screen_reader_their_task_and_mark()
     {
-        AppFixture fixture(data_file({QStringLiteral("Tom & Jerry"), QStringLiteral("B")},
+        WindowFixture fixture(data_file({QStringLiteral("Tom & Jerry"), QStringLiteral("B")},
                                      {QStringLiteral("Tom & Jerry")}));
         QAccessibleInterface *tom =
             QAccessible::queryAccessibleInterface(fixture.check_box(QStringLiteral("Tom & Jerry")));
@@ -273,20 +273,20 @@ private slots:
         const QString long_name =
             QStringLiteral("A task whose name is far too long to fit inside the check box");
         const QString hebrew = QStringLiteral("לקרוא ספר");
-        AppFixture fixture(data_file({short_name, long_name, hebrew}));
+        WindowFixture fixture(data_file({short_name, long_name, hebrew}));
         QCOMPARE(fixture.check_box(short_name)->toolTip(), QString());
         QCOMPARE(fixture.check_box(hebrew)->toolTip(), QString());
         QCOMPARE(fixture.check_box(long_name)->toolTip(), long_name);
 
         Pointer pointer;
         pointer.click(fixture.row(long_name));
-        QCOMPARE(fixture.widget("sel_label")->toolTip(), long_name);
+        QCOMPARE(fixture.widget("selection_label")->toolTip(), long_name);
         pointer.click(fixture.row(short_name));
-        QCOMPARE(fixture.widget("sel_label")->toolTip(), QString());
+        QCOMPARE(fixture.widget("selection_label")->toolTip(), QString());
 
         // A right-to-left name stands at the label's left edge, like any other.
         pointer.click(fixture.row(hebrew));
-        const QImage label = fixture.widget("sel_label")->grab().toImage();
+        const QImage label = fixture.widget("selection_label")->grab().toImage();
         const QColor background = label.pixelColor(label.width() - 1, 0);
         int leftmost_ink = label.width();
         for (int y = 0; y < label.height(); ++y) {
@@ -317,17 +317,17 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, shown);
-        AppFixture fixture(data_file({name}));
-        const int width = fixture.widget("sel_label")->width();
+        WindowFixture fixture(data_file({name}));
+        const int width = fixture.widget("selection_label")->width();
         Pointer pointer;
         pointer.click(fixture.check_box(name));
-        QCOMPARE(fixture.text_of("sel_label"), shown);
-        QCOMPARE(fixture.widget("sel_label")->width(), width);
+        QCOMPARE(fixture.text_of("selection_label"), shown);
+        QCOMPARE(fixture.widget("selection_label")->width(), width);
     }
 
     void selecting_recolours_only_the_old_and_new_rows()
     {
-        AppFixture fixture(
+        WindowFixture fixture(
             data_file({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
         Pointer pointer;
         pointer.click(fixture.row(QStringLiteral("A")));
@@ -339,15 +339,15 @@ private slots:
         QCOMPARE(background_of(fixture.check_box(QStringLiteral("C"))), selected);
 
         // The selection survives a rebuild.
-        fixture.app->refresh();
+        emit fixture.record->list_changed();
         QCOMPARE(background_of(fixture.row(QStringLiteral("C"))), selected);
         QCOMPARE(background_of(fixture.row(QStringLiteral("A"))), plain);
     }
 
     void selecting_scrolls_a_partly_hidden_row_into_view()
     {
-        AppFixture fixture(data_file(numbered_tasks(20)));
-        auto *canvas = fixture.widget<ListViewport>("canvas");
+        WindowFixture fixture(data_file(numbered_tasks(20)));
+        auto *canvas = fixture.widget<ListViewport>("list_view");
         QWidget *inner = canvas->contents();
         QVERIFY(inner->height() > canvas->height());
         QCOMPARE(canvas->view_top(), 0);
@@ -398,8 +398,8 @@ private slots:
 
     void the_wheel_scrolls_only_over_the_uncovered_viewport()
     {
-        AppFixture fixture(data_file(numbered_tasks(20)));
-        auto *canvas = fixture.widget<ListViewport>("canvas");
+        WindowFixture fixture(data_file(numbered_tasks(20)));
+        auto *canvas = fixture.widget<ListViewport>("list_view");
         QWidget *inner = canvas->contents();
         const QPoint beside_rows(inner->width() + 5, 100);
         QVERIFY(beside_rows.x() < canvas->width());
@@ -425,8 +425,8 @@ private slots:
 
     void when_all_rows_fit_the_wheel_lowers_them_at_most_to_the_bottom()
     {
-        AppFixture fixture(data_file(numbered_tasks(3)));
-        auto *canvas = fixture.widget<ListViewport>("canvas");
+        WindowFixture fixture(data_file(numbered_tasks(3)));
+        auto *canvas = fixture.widget<ListViewport>("list_view");
         QWidget *inner = canvas->contents();
         const int room = inner->height() - canvas->height();
         QVERIFY(room < 0);
@@ -447,14 +447,14 @@ private slots:
         pointer.click(fixture.row(QStringLiteral("Task 1")));
         QVERIFY(fixture.wait_for_deferred_work());
         QCOMPARE(canvas->view_top(), room + 22);
-        fixture.app->refresh();
+        emit fixture.record->list_changed();
         QTRY_COMPARE(canvas->view_top(), 0);
     }
 
     void the_scrollbar_moves_the_view_and_follows_it()
     {
-        AppFixture fixture(data_file(numbered_tasks(20)));
-        auto *canvas = fixture.widget<ListViewport>("canvas");
+        WindowFixture fixture(data_file(numbered_tasks(20)));
+        auto *canvas = fixture.widget<ListViewport>("list_view");
         auto *scroll_bar = fixture.widget<QScrollBar>("scroll_bar");
         scroll_bar->setValue(37);
         QCOMPARE(canvas->view_top(), 37);
@@ -464,8 +464,8 @@ private slots:
 
     void a_rebuild_with_fewer_rows_keeps_the_fraction_read_before_it()
     {
-        AppFixture fixture(data_file(numbered_tasks(30)));
-        auto *canvas = fixture.widget<ListViewport>("canvas");
+        WindowFixture fixture(data_file(numbered_tasks(30)));
+        auto *canvas = fixture.widget<ListViewport>("list_view");
         const int before = canvas->contents()->height();
         const int after = before - fixture.rows().first()->height() - 2; // one row fewer
         // A view top whose share of the shorter list ends in a half or more, so that rounding
@@ -480,7 +480,7 @@ private slots:
         pointer.click(fixture.row(QStringLiteral("Task 7"))); // in full view: no scrolling
         QVERIFY(fixture.wait_for_deferred_work());
         QCOMPARE(canvas->view_top(), top);
-        press_and_answer(fixture, "remove_item", QMessageBox::Yes);
+        press_and_answer(fixture, "remove_task", QMessageBox::Yes);
         QVERIFY(fixture.wait_for_deferred_work());
         QCOMPARE(canvas->contents()->height(), after);
         QCOMPARE(canvas->view_top(),
@@ -489,11 +489,11 @@ private slots:
 
     void the_progress_bar_draws_its_share()
     {
-        AppFixture fixture(
+        WindowFixture fixture(
             data_file({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
                       {QStringLiteral("A")}));
         const auto green_width = [&fixture] {
-            const QImage image = fixture.widget("prog_canvas")->grab().toImage();
+            const QImage image = fixture.widget("progress_bar")->grab().toImage();
             int width = 0;
             while (width < image.width() && image.pixelColor(width, 4) == QColor(0x51, 0xcf, 0x66))
                 ++width;
@@ -510,22 +510,22 @@ private slots:
 
     void a_rebuild_keeps_the_view_fraction()
     {
-        AppFixture fixture(data_file(numbered_tasks(30)));
-        auto *canvas = fixture.widget<ListViewport>("canvas");
+        WindowFixture fixture(data_file(numbered_tasks(30)));
+        auto *canvas = fixture.widget<ListViewport>("list_view");
         const int total = canvas->contents()->height();
         canvas->move_to_fraction(0.5);
         QCOMPARE(canvas->view_top(), (total + 1) / 2);
-        fixture.app->refresh();
+        emit fixture.record->list_changed();
         QTRY_COMPARE(canvas->view_top(), (total + 1) / 2);
     }
 
     void only_the_buttons_take_the_focus_in_order()
     {
-        AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
-        fixture.root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(fixture.root.get()));
-        const QStringList order = {"move_up",     "move_down",    "add_item",
-                                   "remove_item", "clear_checks", "end_of_day"};
+        WindowFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
+        fixture.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+        const QStringList order = {"move_up",     "move_down",    "add_task",
+                                   "remove_task", "clear_all", "end_of_day"};
         QStringList seen;
         fixture.button("move_up")->setFocus();
         for (int i = 0; i < order.size() + 1; ++i) {
@@ -535,7 +535,7 @@ private slots:
         QCOMPARE(seen, order + QStringList{"move_up"});
         fixture.button("end_of_day")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("clear_checks"));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("clear_all"));
 
         // A click on a check box does not take the focus, and space presses the focused button.
         Pointer pointer;
@@ -548,7 +548,7 @@ private slots:
 
     void a_new_day_starts_at_midnight()
     {
-        AppFixture fixture(
+        WindowFixture fixture(
             data_file({QStringLiteral("A"), QStringLiteral("B")}, {QStringLiteral("A")}),
             QDateTime(QDate(2024, 3, 1), QTime(23, 59, 59, 900)));
         Pointer pointer;
@@ -556,7 +556,7 @@ private slots:
         fixture.now = QDateTime(QDate(2024, 3, 2), QTime(0, 0, 0, 10));
         QTRY_COMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-02"));
         QVERIFY(fixture.marked_names().isEmpty());
-        QCOMPARE(fixture.text_of("sel_label"), QStringLiteral("B"));
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("B"));
         QCOMPARE(background_of(fixture.row(QStringLiteral("B"))), QColor(0x3d, 0x5a, 0x80));
         QVERIFY(!fixture.file().at("history").contains("2024-03-02")); // nothing written yet
 
@@ -568,10 +568,10 @@ private slots:
 
     void a_new_day_is_noticed_when_the_window_is_activated()
     {
-        AppFixture fixture(data_file({QStringLiteral("A")}, {QStringLiteral("A")}));
+        WindowFixture fixture(data_file({QStringLiteral("A")}, {QStringLiteral("A")}));
         fixture.now = QDateTime(QDate(2024, 3, 5), QTime(8, 0)); // after a sleep, say
         QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(fixture.root.get(), &activate);
+        QApplication::sendEvent(fixture.window.get(), &activate);
         QCOMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-05"));
         QVERIFY(fixture.marked_names().isEmpty());
     }
@@ -594,9 +594,9 @@ private slots:
         if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
             QSKIP("the time zone database is missing; install tzdata");
         const TimeZone in_zone(zone);
-        AppFixture fixture(data_file({QStringLiteral("A")}),
+        WindowFixture fixture(data_file({QStringLiteral("A")}),
                            QDateTime(day, QTime(23, 59, 59, 500)));
-        const auto *timer = fixture.app->findChild<QTimer *>(QStringLiteral("midnight_timer"));
+        const auto *timer = fixture.record->findChild<QTimer *>(QStringLiteral("midnight_timer"));
         QVERIFY(timer && timer->isActive());
         // Half a second before the next day starts; a timer due at once would spin.
         QVERIFY2(timer->remainingTime() > 100, qPrintable(QString::number(timer->remainingTime())));
@@ -611,7 +611,7 @@ private slots:
 
     void a_mark_never_lands_under_a_day_that_is_over()
     {
-        AppFixture fixture(
+        WindowFixture fixture(
             data_file({QStringLiteral("A"), QStringLiteral("B")}, {QStringLiteral("A")}));
         const QByteArray before = fixture.file_bytes();
         Pointer pointer;
@@ -628,7 +628,7 @@ private slots:
 
         // The clock is set back a day: Clear All clears that day, not the one shown before.
         fixture.now = QDateTime(QDate(2024, 3, 3), QTime(9, 0));
-        press_and_answer(fixture, "clear_checks", QMessageBox::Yes);
+        press_and_answer(fixture, "clear_all", QMessageBox::Yes);
         QCOMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-03"));
         Json file = fixture.file();
         QCOMPARE(entry_of(file, "2024-03-03"), QStringList{});
@@ -647,13 +647,13 @@ private slots:
 
     void a_new_days_entry_with_other_values_is_kept_and_told()
     {
-        AppFixture fixture(
+        WindowFixture fixture(
             R"({"items": ["Walk", "Read"], "history": {"2024-03-02": ["Walk", 7, {"note": "keep"}]}})");
         fixture.now = QDateTime(QDate(2024, 3, 2), QTime(0, 0, 1));
         SeenDialog seen;
         when_box_opens(&seen, QMessageBox::Ok);
         QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(fixture.root.get(), &activate);
+        QApplication::sendEvent(fixture.window.get(), &activate);
         QCOMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-02"));
         QVERIFY2(seen.text.contains(fixture.path) &&
                      seen.text.contains(QStringLiteral(
@@ -674,7 +674,7 @@ private slots:
             QTest::mouseClick(qobject_cast<QMessageBox *>(question)->button(QMessageBox::Yes),
                               Qt::LeftButton);
         });
-        QTest::mouseClick(fixture.button("clear_checks"), Qt::LeftButton);
+        QTest::mouseClick(fixture.button("clear_all"), Qt::LeftButton);
         QCOMPARE(seen.title, QStringLiteral("Daily Tallyrow"));
         seen = {};
         seen = press_and_answer(fixture, "end_of_day", QMessageBox::Ok);
@@ -687,7 +687,7 @@ private slots:
             input->setTextValue(QStringLiteral("Cook"));
             input->accept();
         });
-        QTest::mouseClick(fixture.button("add_item"), Qt::LeftButton);
+        QTest::mouseClick(fixture.button("add_task"), Qt::LeftButton);
         const Json file = fixture.file();
         QCOMPARE(file["items"].size(), 3u);
         QVERIFY(file["history"]["2024-03-02"] ==
@@ -696,7 +696,7 @@ private slots:
 
     void a_screen_readers_toggle_is_a_saved_flip()
     {
-        AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
+        WindowFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
         QAccessibleActionInterface *b =
             QAccessible::queryAccessibleInterface(fixture.check_box(QStringLiteral("B")))
                 ->actionInterface();
@@ -715,7 +715,7 @@ private slots:
 
     void a_failed_save_is_told_and_kept_for_the_next()
     {
-        AppFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
+        WindowFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
         const QByteArray before = fixture.file_bytes();
         Pointer pointer;
         SeenDialog seen;
@@ -740,7 +740,7 @@ private slots:
 
     void closing_with_an_unsaved_change_tries_again_and_asks()
     {
-        AppFixture fixture(data_file({QStringLiteral("A")}));
+        WindowFixture fixture(data_file({QStringLiteral("A")}));
         Pointer pointer;
         {
             const FileSizeLimit full_disk(10);
@@ -749,17 +749,17 @@ private slots:
 
             SeenDialog seen;
             when_box_opens(&seen, QMessageBox::Cancel);
-            QVERIFY(!fixture.root->close());
+            QVERIFY(!fixture.window->close());
             QVERIFY(seen.text.contains(QStringLiteral("If you close now, they are lost.")));
         }
         // With room again, closing saves the change first.
-        QVERIFY(fixture.root->close());
+        QVERIFY(fixture.window->close());
         QCOMPARE(entry_of(fixture.file(), "2024-03-01"), QStringList{QStringLiteral("A")});
     }
 
     void the_new_day_waits_for_a_dialog_of_a_rows_handler()
     {
-        AppFixture fixture(data_file({QStringLiteral("A")}),
+        WindowFixture fixture(data_file({QStringLiteral("A")}),
                            QDateTime(QDate(2024, 3, 1), QTime(23, 59, 59, 800)));
         Pointer pointer;
         QString label_while_open;
@@ -786,7 +786,7 @@ private slots:
 
     void discard_closes_while_the_disk_stays_full()
     {
-        AppFixture fixture(data_file({QStringLiteral("A")}));
+        WindowFixture fixture(data_file({QStringLiteral("A")}));
         const QByteArray before = fixture.file_bytes();
         Pointer pointer;
         const FileSizeLimit full_disk(10);
@@ -794,14 +794,14 @@ private slots:
         pointer.double_click(fixture.check_box(QStringLiteral("A")));
         SeenDialog seen;
         when_box_opens(&seen, QMessageBox::Discard);
-        QVERIFY(fixture.root->close());
+        QVERIFY(fixture.window->close());
         QVERIFY(seen.text.contains(QStringLiteral("If you close now, they are lost.")));
         QCOMPARE(fixture.file_bytes(), before);
     }
 
     void a_member_named_twice_is_read_once()
     {
-        AppFixture fixture(R"({"items": ["X"], "history": {}, "items": ["Read", "Walk"]})");
+        WindowFixture fixture(R"({"items": ["X"], "history": {}, "items": ["Read", "Walk"]})");
         QCOMPARE(fixture.shown_names(),
                  (QStringList{QStringLiteral("Read"), QStringLiteral("Walk")}));
         Pointer pointer;
@@ -816,12 +816,12 @@ private slots:
     void a_file_that_cannot_be_used_stops_the_start()
     {
         const QByteArray content = "{\"items\": [\"A\", 2]}";
-        AppFixture fixture(content);
-        const QString error = fixture.app->startup_error();
+        WindowFixture fixture(content);
+        const QString error = fixture.startup_error;
         QVERIFY2(error.contains(fixture.path) &&
                      error.contains(QStringLiteral("\"items\" is not a list of task names")),
                  qPrintable(error));
-        QVERIFY(!fixture.root->isVisible());
+        QVERIFY(!fixture.window); // no window is built at all
         QCOMPARE(fixture.file_bytes(), content);
     }
 };

@@ -13,7 +13,6 @@ ListViewport::ListViewport(QScrollBar *scroll_bar, QWidget *parent)
     , inner(new QWidget(this))
     , scroll_bar(scroll_bar)
 {
-    inner->setObjectName(QStringLiteral("inner"));
     inner->move(0, 0);
     inner->installEventFilter(this);
     connect(scroll_bar, &QScrollBar::valueChanged, this, &ListViewport::set_view_top);

@@ -1,4 +1,4 @@
-#include "window/day_clock.h"
+#include "store/day_watcher.h"
 
 #include <QTimeZone>
 
@@ -10,6 +10,28 @@ constexpr qint64 longest_wait = 10 * 60 * 1000;
 constexpr qint64 wait_for_a_confused_clock = 1000;
 
 } // namespace
+
+DayWatcher::DayWatcher(Clock clock, QObject *parent)
+    : QObject(parent)
+    , clock(std::move(clock))
+    , timer(this)
+{
+    timer.setObjectName(QStringLiteral("midnight_timer"));
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, this, &DayWatcher::day_may_have_changed);
+    arm();
+}
+
+void DayWatcher::arm()
+{
+    timer.start(msecs_until_next_day(clock()));
+}
+
+void DayWatcher::arm_soon()
+{
+    timer.start(wait_for_a_confused_clock);
+}
 
 int msecs_until_next_day(const QDateTime &now)
 {

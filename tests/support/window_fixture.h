@@ -2,9 +2,10 @@
 
 // A running window on a data file in a temporary folder, with a clock the test sets.
 
+#include "store/daily_record.h"
 #include "store/document_store.h"
 #include "tests/support/files.h"
-#include "window/app.h"
+#include "window/main_window.h"
 #include "window/task_row.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -26,33 +27,35 @@
 #include <functional>
 #include <memory>
 
-class AppFixture {
+class WindowFixture {
 public:
-    // Starts the window on a file holding `content`, or on no file when it is empty.
-    explicit AppFixture(const QByteArray &content = {},
-                        const QDateTime &start = QDateTime(QDate(2024, 3, 1), QTime(12, 0)))
+    // Starts the window on a file holding `content`, or on no file when it is empty. When the
+    // file can't be used, there is no window and `startup_error` says why.
+    explicit WindowFixture(const QByteArray &content = {},
+                           const QDateTime &start = QDateTime(QDate(2024, 3, 1), QTime(12, 0)))
         : now(start)
         , path(folder.filePath(QStringLiteral("tallyrow_data.json")))
     {
         if (!content.isEmpty() && !write_file(path, content))
             qWarning("the data file could not be written");
-        root = std::make_unique<QWidget>();
-        app = std::make_unique<App>(root.get(), path, [this] { return now; });
-        if (app->startup_error().isEmpty()) {
-            root->show();
-            if (!QTest::qWaitForWindowExposed(root.get()))
-                qWarning("the window was not exposed");
-            if (!wait_for_deferred_work())
-                qWarning("the start-up's deferred view restore did not run");
-        }
+        record = DailyRecord::open(path, &startup_error, [this] { return now; });
+        if (!record)
+            return;
+        window = std::make_unique<MainWindow>(record.get());
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("the window was not exposed");
+        if (!wait_for_deferred_work())
+            qWarning("the start-up's deferred view restore did not run");
     }
 
     // Waits until the work the window put off (restoring the view after a rebuild, scrolling a
     // selected row into view) has run.
     bool wait_for_deferred_work() const
     {
-        return QTest::qWaitFor(
-            [this] { return app->findChildren<QTimer *>(QStringLiteral("deferred")).isEmpty(); });
+        return QTest::qWaitFor([this] {
+            return window->findChildren<QTimer *>(QStringLiteral("deferred")).isEmpty();
+        });
     }
 
     QByteArray file_bytes() const { return read_file(path); }
@@ -64,7 +67,7 @@ public:
     QList<TaskRow *> rows() const
     {
         QList<TaskRow *> shown;
-        const QLayout *layout = widget("inner")->layout();
+        const QLayout *layout = widget("list_rows")->layout();
         for (int i = 0; i < layout->count(); ++i)
             shown.append(qobject_cast<TaskRow *>(layout->itemAt(i)->widget()));
         return shown;
@@ -100,7 +103,7 @@ public:
     }
     template <typename T = QWidget> T *widget(const char *name) const
     {
-        return root->findChild<T *>(QString::fromLatin1(name));
+        return window->findChild<T *>(QString::fromLatin1(name));
     }
     QString text_of(const char *name) const { return widget<QLabel>(name)->text(); }
     QPushButton *button(const char *name) const { return widget<QPushButton>(name); }
@@ -108,8 +111,9 @@ public:
     QDateTime now;
     QTemporaryDir folder;
     QString path;
-    std::unique_ptr<QWidget> root;
-    std::unique_ptr<App> app;
+    QString startup_error;
+    std::unique_ptr<DailyRecord> record;
+    std::unique_ptr<MainWindow> window;
 };
 
 // The look every window test runs with, as the program does.
@@ -176,7 +180,7 @@ inline void when_box_opens(SeenDialog *seen, QMessageBox::StandardButton answer)
 
 // Presses one of the window's buttons and answers the message box it opens with `answer`;
 // gives what the box showed.
-inline SeenDialog press_and_answer(AppFixture &fixture, const char *button,
+inline SeenDialog press_and_answer(WindowFixture &fixture, const char *button,
                                    QMessageBox::StandardButton answer)
 {
     SeenDialog seen;

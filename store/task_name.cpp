@@ -1,4 +1,4 @@
-#include "window/task_name.h"
+#include "store/task_name.h"
 
 #include <QList>
 

@@ -1,0 +1,328 @@
+#include "window/main_window.h"
+
+#include "store/daily_record.h"
+#include "store/task_name.h"
+#include "window/day_summary.h"
+#include "window/history_window.h"
+#include "window/message_box.h"
+#include "window/progress_bar.h"
+#include "window/task_list.h"
+#include "window/theme.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+using theme::make_button;
+using theme::make_label;
+
+MainWindow::MainWindow(DailyRecord *record, QWidget *parent)
+    : QWidget(parent)
+    , record(record)
+{
+    setWindowTitle(tr("Daily Tallyrow"));
+    theme::set_colour(this, QPalette::Window, theme::window);
+    setAutoFillBackground(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    build_heading(layout);
+    build_list(layout);
+    build_progress(layout);
+    build_selection_row(layout);
+    build_command_buttons(layout);
+
+    connect_record();
+    show_list();
+
+    auto *history_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(history_shortcut, &QShortcut::activated, this, &MainWindow::show_history);
+    // No button shows a focus ring until the user presses Tab.
+    setFocus();
+}
+
+void MainWindow::build_heading(QVBoxLayout *layout)
+{
+    layout->addSpacing(12);
+    layout->addWidget(
+        make_label(tr("Daily Tallyrow"), theme::heading, theme::font(13, QFont::Bold)), 0,
+        Qt::AlignHCenter);
+    date_label = make_label(record->today().toString(Qt::ISODate), theme::date, theme::font(9));
+    date_label->setObjectName(QStringLiteral("date_label"));
+    layout->addWidget(date_label, 0, Qt::AlignHCenter);
+    layout->addSpacing(6 + 4);
+}
+
+void MainWindow::build_list(QVBoxLayout *layout)
+{
+    task_list = new TaskList;
+    connect(task_list, &TaskList::selection_changed, this, &MainWindow::show_selection);
+    connect(task_list, &TaskList::flip_requested, record, &DailyRecord::flip_mark);
+    auto *margins = new QHBoxLayout;
+    margins->setContentsMargins(12, 0, 12, 0);
+    margins->addWidget(task_list);
+    layout->addLayout(margins);
+    layout->addSpacing(4 + 4);
+}
+
+void MainWindow::build_progress(QVBoxLayout *layout)
+{
+    progress_label = make_label(QString(), theme::progress_text, theme::font(8));
+    progress_label->setObjectName(QStringLiteral("progress_label"));
+    layout->addWidget(progress_label, 0, Qt::AlignHCenter);
+    layout->addSpacing(2);
+    progress_bar = new ProgressBar;
+    progress_bar->setObjectName(QStringLiteral("progress_bar"));
+    layout->addWidget(progress_bar, 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+}
+
+void MainWindow::build_selection_row(QVBoxLayout *layout)
+{
+    auto *selection_row = new QWidget;
+    auto *selection_layout = new QHBoxLayout(selection_row);
+    selection_layout->setContentsMargins(0, 0, 0, 0);
+    selection_layout->setSpacing(0);
+    selection_layout->addWidget(
+        make_label(tr("Selected:"), theme::selection_caption, theme::font(8)));
+    selection_layout->addSpacing(4);
+    selection_label =
+        make_label(tr("(none)"), theme::selection, theme::font(8, QFont::Normal, true));
+    selection_label->setObjectName(QStringLiteral("selection_label"));
+    selection_label->setFixedWidth(theme::character_width(selection_label->font(), 22));
+    // At the left edge whatever the script: a label aligns a right-to-left name to the right.
+    selection_label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    selection_layout->addWidget(selection_label);
+    auto *up_button = make_button(QStringLiteral("\u25B2"), theme::move_button, 6, 2);
+    up_button->setObjectName(QStringLiteral("move_up"));
+    up_button->setAccessibleName(tr("Move up"));
+    auto *down_button = make_button(QStringLiteral("\u25BC"), theme::move_button, 6, 2);
+    down_button->setObjectName(QStringLiteral("move_down"));
+    down_button->setAccessibleName(tr("Move down"));
+    selection_layout->addSpacing(2);
+    selection_layout->addWidget(up_button);
+    selection_layout->addSpacing(2 + 2);
+    selection_layout->addWidget(down_button);
+    selection_layout->addSpacing(2);
+    connect(up_button, &QPushButton::clicked, this, &MainWindow::move_up);
+    connect(down_button, &QPushButton::clicked, this, &MainWindow::move_down);
+    layout->addWidget(selection_row, 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+}
+
+void MainWindow::build_command_buttons(QVBoxLayout *layout)
+{
+    struct Command {
+        QString text;
+        const char *name;
+        QColor colour;
+        void (MainWindow::*run)();
+    };
+    const Command commands[] = {
+        {tr("+ Add"), "add_task", theme::add_button, &MainWindow::add_task},
+        {tr("- Remove"), "remove_task", theme::remove_button, &MainWindow::remove_task},
+        {tr("Clear All"), "clear_all", theme::clear_button, &MainWindow::clear_all},
+        {tr("End of Day"), "end_of_day", theme::end_of_day_button, &MainWindow::end_of_day},
+    };
+    auto *button_row = new QWidget;
+    auto *button_layout = new QHBoxLayout(button_row);
+    button_layout->setContentsMargins(3, 0, 3, 0);
+    button_layout->setSpacing(3 + 3);
+    for (const Command &command : commands) {
+        auto *button = make_button(command.text, command.colour, 8, 4);
+        button->setObjectName(QString::fromLatin1(command.name));
+        connect(button, &QPushButton::clicked, this, command.run);
+        button_layout->addWidget(button);
+    }
+    layout->addWidget(button_row, 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+}
+
+void MainWindow::connect_record()
+{
+    connect(record, &DailyRecord::list_changed, this, &MainWindow::show_list);
+    connect(record, &DailyRecord::marks_changed, this, &MainWindow::show_marks);
+    connect(record, &DailyRecord::day_changed, this,
+            [this](const QDate &today) { date_label->setText(today.toString(Qt::ISODate)); });
+    connect(record, &DailyRecord::save_failed, this, &MainWindow::warn_save_failed);
+    connect(record, &DailyRecord::entry_unwritable, this, &MainWindow::warn_entry_unwritable);
+    // A row's own handler may have opened a dialog (a warning after a failed save); the rows
+    // must outlive it, so a new day waits until it is closed.
+    record->hold_new_day_while([] { return QApplication::activeModalWidget() != nullptr; });
+}
+
+void MainWindow::show_list()
+{
+    task_list->show_tasks(record->tasks(), record->marks());
+    show_progress();
+}
+
+void MainWindow::show_marks()
+{
+    task_list->show_marks(record->marks());
+    show_progress();
+}
+
+void MainWindow::show_progress()
+{
+    const qsizetype total = record->tasks().size();
+    const qsizetype done = record->marks().size();
+    progress_label->setText(tr("%1 of %2 complete").arg(done).arg(total));
+    progress_bar->set_fraction(total == 0 ? 0.0 : static_cast<double>(done) / total);
+}
+
+void MainWindow::show_selection(const QString &name)
+{
+    selection_label->setText(shortened_task_name(name));
+    const bool cut = selection_label->text() != name ||
+                     selection_label->fontMetrics().horizontalAdvance(selection_label->text()) >
+                         selection_label->width();
+    selection_label->setToolTip(cut ? name : QString());
+}
+
+void MainWindow::show_history()
+{
+    if (!history_window) {
+        history_window = new HistoryWindow(this);
+        const auto show_record = [this] {
+            if (history_window->isVisible())
+                history_window->show_document(record->document(), record->today());
+        };
+        connect(record, &DailyRecord::list_changed, history_window, show_record);
+        connect(record, &DailyRecord::day_changed, history_window, show_record);
+        connect(record, &DailyRecord::marks_changed, history_window, [this] {
+            if (history_window->isVisible())
+                history_window->show_entry_change(record->document(), record->today());
+        });
+    }
+    history_window->show_document(record->document(), record->today());
+    history_window->show();
+    history_window->raise();
+    history_window->activateWindow();
+}
+
+void MainWindow::add_task()
+{
+    bool accepted = false;
+    const QString text = QInputDialog::getText(this, tr("Add Item"), tr("Task name:"),
+                                               QLineEdit::Normal, QString(), &accepted);
+    if (accepted)
+        record->add_task(text);
+}
+
+void MainWindow::remove_task()
+{
+    const std::optional<QString> name = task_list->selected();
+    if (!name || name->isEmpty()) {
+        MessageBox::inform(this, tr("Remove"), tr("Click an item to select it first."));
+        return;
+    }
+    if (!MessageBox::ask(this, tr("Remove"), tr("Remove \"%1\"?").arg(*name)))
+        return;
+    task_list->clear_selection();
+    selection_label->setText(tr("(none)"));
+    selection_label->setToolTip(QString());
+    record->remove_task(*name);
+}
+
+void MainWindow::move_up()
+{
+    move_selected(-1);
+}
+
+void MainWindow::move_down()
+{
+    move_selected(+1);
+}
+
+void MainWindow::move_selected(int step)
+{
+    const std::optional<QString> name = task_list->selected();
+    if (name && !name->isEmpty())
+        record->move_task(*name, step);
+}
+
+void MainWindow::clear_all()
+{
+    if (MessageBox::ask(this, tr("Clear"), tr("Uncheck everything for today?")))
+        record->clear_today();
+}
+
+void MainWindow::end_of_day()
+{
+    if (!record->end_day())
+        return;
+    MessageBox::inform(
+        this, tr("End of Day Summary"),
+        day_summary(record->today().toString(Qt::ISODate), record->tasks(), record->done_today()));
+}
+
+void MainWindow::warn_save_failed(const QString &reason)
+{
+    MessageBox::warn(this, tr("Your change could not be saved to \"%1\": %2.\n\n"
+                              "It is kept, and will be written with your next change.")
+                               .arg(QDir::toNativeSeparators(record->data_file()), reason));
+}
+
+void MainWindow::warn_entry_unwritable(const QString &problem)
+{
+    MessageBox::warn(this, tr("Today's marks can't be saved to \"%1\": %2.\n\n"
+                              "That entry has been left as it is. Close Daily Tallyrow, correct "
+                              "the file, and start it again.")
+                               .arg(QDir::toNativeSeparators(record->data_file()), problem));
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // After a sleep the window may come back on another day.
+    if (event->type() == QEvent::WindowActivate)
+        record->check_day();
+    return QWidget::event(event);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    QAction *history = menu.addAction(tr("History\u2026"), this, &MainWindow::show_history);
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    menu.exec(event->globalPos());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!maybe_save()) {
+        event->ignore();
+        return;
+    }
+    if (history_window)
+        history_window->close();
+    event->accept();
+}
+
+// A change still unsaved after a failed save is tried once more; if it still fails, the user
+// decides whether to lose it.
+bool MainWindow::maybe_save()
+{
+    QString reason;
+    while (record->has_unsaved_change() && !record->save_again(&reason)) {
+        const QMessageBox::StandardButton answer = MessageBox::ask_before_losing(
+            this, tr("Your latest changes could not be saved to \"%1\": %2.\n\n"
+                     "If you close now, they are lost.")
+                      .arg(QDir::toNativeSeparators(record->data_file()), reason));
+        if (answer == QMessageBox::Discard)
+            return true;
+        if (answer != QMessageBox::Retry)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QWidget>
+
+class DailyRecord;
+class HistoryWindow;
+class ProgressBar;
+class QLabel;
+class QVBoxLayout;
+class TaskList;
+
+// The main window: the heading and date, the list of tasks, the progress, the selected task
+// and the commands. It shows the record and turns the user's actions into its operations.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(DailyRecord *record, QWidget *parent = nullptr);
+
+    // The history window, opened or raised.
+    void show_history();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void build_heading(QVBoxLayout *layout);
+    void build_list(QVBoxLayout *layout);
+    void build_progress(QVBoxLayout *layout);
+    void build_selection_row(QVBoxLayout *layout);
+    void build_command_buttons(QVBoxLayout *layout);
+    void connect_record();
+
+    void show_list();
+    void show_marks();
+    void show_progress();
+    void show_selection(const QString &name);
+
+    // Commands
+    void add_task();
+    void remove_task();
+    void move_up();
+    void move_down();
+    void move_selected(int step);
+    void clear_all();
+    void end_of_day();
+
+    void warn_save_failed(const QString &reason);
+    void warn_entry_unwritable(const QString &problem);
+    bool maybe_save();
+
+    DailyRecord *record;
+    QLabel *date_label = nullptr;
+    TaskList *task_list = nullptr;
+    QLabel *progress_label = nullptr;
+    ProgressBar *progress_bar = nullptr;
+    QLabel *selection_label = nullptr;
+    HistoryWindow *history_window = nullptr;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QString>
+
+#include <optional>
+
+// Every message box of the program: modal, owned by `parent`, showing its text as plain text.
+// Tests can answer the next box without showing it.
+class MessageBox {
+    Q_DECLARE_TR_FUNCTIONS(MessageBox)
+public:
+    // A yes/no question; Yes is the default. True only for Yes.
+    static bool ask(QWidget *parent, const QString &title, const QString &text);
+    static void inform(QWidget *parent, const QString &title, const QString &text);
+    // A warning under the program's name.
+    static void warn(QWidget *parent, const QString &text);
+    // Changes that could not be saved, before closing: Retry, Discard or Cancel.
+    static QMessageBox::StandardButton ask_before_losing(QWidget *parent, const QString &text);
+
+    // The next box is not shown but answered with `answer` at once; its title and text are
+    // kept for `last_answered`.
+    static void set_next_answer(QMessageBox::StandardButton answer);
+    struct Answered {
+        QString title;
+        QString text;
+    };
+    static Answered last_answered();
+
+private:
+    static QMessageBox::StandardButton exec(QMessageBox &box);
+};

@@ -1,0 +1,128 @@
+#include "window/task_list.h"
+
+#include "window/list_viewport.h"
+#include "window/theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TaskList::TaskList(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("list_frame"));
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    theme::set_colour(this, QPalette::WindowText, theme::list_border);
+    theme::set_colour(this, QPalette::Window, theme::list);
+    setAutoFillBackground(true);
+
+    auto *scroll_bar = new QScrollBar(Qt::Vertical);
+    scroll_bar->setObjectName(QStringLiteral("scroll_bar"));
+    scroll_bar->setFocusPolicy(Qt::NoFocus);
+    scroll_bar->setPalette(QApplication::palette(scroll_bar));
+    list_view = new ListViewport(scroll_bar, this);
+    list_view->setObjectName(QStringLiteral("list_view"));
+    list_view->setMinimumSize(300, 220);
+    list_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(list_view);
+    layout->addWidget(scroll_bar);
+
+    list_rows = list_view->contents();
+    list_rows->setObjectName(QStringLiteral("list_rows"));
+    list_rows->setFont(theme::font(9));
+    theme::set_colour(list_rows, QPalette::WindowText, theme::name);
+    theme::set_colour(list_rows, QPalette::Text, theme::name);
+    theme::set_colour(list_rows, QPalette::Base, theme::indicator);
+    auto *rows_layout = new QVBoxLayout(list_rows);
+    rows_layout->setContentsMargins(2, 1, 2, 1);
+    rows_layout->setSpacing(2);
+    rows_layout->setSizeConstraint(QLayout::SetFixedSize);
+    row_metrics = TaskRow::metrics_for(list_rows);
+}
+
+// Rows are kept from one showing to the next and given the task now at their place: an Add
+// makes and shows one row, where making all of them anew, each shown one by one, walks all of
+// its siblings. Rows are only deleted here, never while handling an event of their own.
+void TaskList::show_tasks(const QStringList &tasks, const QSet<QString> &marks)
+{
+    const double shown_fraction = list_view->top_fraction();
+    while (rows.size() > tasks.size())
+        delete rows.takeLast();
+    row_of.clear();
+    row_of.reserve(tasks.size());
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const QString &name = tasks[i];
+        const bool is_done = marks.contains(name);
+        const bool is_selected = selected_task == name;
+        if (i < rows.size()) {
+            rows[i]->show_task(name, is_done, is_selected);
+        } else {
+            auto *row = new TaskRow(name, is_done, is_selected, row_metrics, list_rows);
+            connect(row, &TaskRow::select_requested, this, &TaskList::select);
+            connect(row, &TaskRow::flip_requested, this, &TaskList::flip_requested);
+            list_rows->layout()->addWidget(row);
+            rows.append(row);
+        }
+        row_of.insert(name, rows[i]);
+    }
+    list_rows->layout()->activate();
+    defer(10, [this, shown_fraction] { list_view->move_to_fraction(shown_fraction); });
+}
+
+void TaskList::show_marks(const QSet<QString> &marks)
+{
+    for (TaskRow *row : std::as_const(rows))
+        row->set_done(marks.contains(row->name()));
+}
+
+void TaskList::select(const QString &name)
+{
+    const std::optional<QString> previous = selected_task;
+    selected_task = name;
+    if (previous && !previous->isEmpty()) {
+        if (TaskRow *row = row_of.value(*previous))
+            row->set_selected(false);
+    }
+    if (TaskRow *row = row_of.value(name))
+        row->set_selected(true);
+    emit selection_changed(name);
+    defer(5, [this, name] { scroll_to(name); });
+}
+
+void TaskList::clear_selection()
+{
+    if (selected_task) {
+        if (TaskRow *row = row_of.value(*selected_task))
+            row->set_selected(false);
+    }
+    selected_task.reset();
+}
+
+void TaskList::scroll_to(const QString &name)
+{
+    const TaskRow *row = row_of.value(name);
+    if (!row)
+        return;
+    list_rows->layout()->activate(); // the sizes read next must be current
+    list_view->ensure_visible(row);
+}
+
+void TaskList::defer(int msec, const std::function<void()> &work)
+{
+    // A timer of its own for each piece, never cancelled, so that several can be pending; it
+    // is a child of the list until it has run, which is how tests know it has.
+    auto *timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("deferred"));
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [timer, work] {
+        work();
+        timer->deleteLater();
+    });
+    timer->start(msec);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "window/task_row.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class ListViewport;
+
+// The list of tasks in its frame: one row per task with its mark, a scroll bar, and the
+// selected task, highlighted and scrolled into view. Selecting is the list's own business;
+// a flip is only asked for.
+class TaskList : public QFrame {
+    Q_OBJECT
+public:
+    explicit TaskList(QWidget *parent = nullptr);
+
+    // Shows `tasks` in list order, those in `marks` marked. The view comes back to the share
+    // of the list it showed, not to the same row.
+    void show_tasks(const QStringList &tasks, const QSet<QString> &marks);
+    // Shows the marks on the rows as they stand.
+    void show_marks(const QSet<QString> &marks);
+
+    const std::optional<QString> &selected() const { return selected_task; }
+    // Highlights the task's row and scrolls it into view a moment later.
+    void select(const QString &name);
+    // Forgets the selection; says nothing, as the task is gone.
+    void clear_selection();
+
+signals:
+    void selection_changed(const QString &name);
+    void flip_requested(const QString &name);
+
+private:
+    void scroll_to(const QString &name);
+    void defer(int msec, const std::function<void()> &work);
+
+    ListViewport *list_view;
+    QWidget *list_rows;
+    TaskRow::Metrics row_metrics;
+    QList<TaskRow *> rows; // in list order
+    QHash<QString, TaskRow *> row_of;
+    std::optional<QString> selected_task;
+};
