@@ -1,0 +1,264 @@
+// The day's record without a window: its commands, the turn of the day on a clock the test
+// sets, and saves that fail.
+
+#include "store/daily_record.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/files.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Today is 2024-03-01; B is marked, and a removed task lingers in today's entry.
+const QByteArray three_tasks =
+    R"({"items":["A","B","C"],"history":{"2024-02-29":["A"],"2024-03-01":["Gone","B"]}})";
+
+using Command = std::function<bool(DailyRecord &)>;
+
+// A record on a file in a temporary folder, on a clock the test sets.
+struct RecordFixture {
+    explicit RecordFixture(const QByteArray &content = three_tasks)
+        : now(QDate(2024, 3, 1), QTime(12, 0))
+        , path(folder.filePath(QStringLiteral("tallyrow_data.json")))
+    {
+        if (!content.isEmpty())
+            write_file(path, content);
+        record = DailyRecord::open(path, &error, [this] { return now; });
+    }
+    Json file() const { return Json::parse(read_file(path).toStdString()); }
+    QStringList marks() const
+    {
+        QStringList names;
+        for (const QString &name : record->tasks()) {
+            if (record->marks().contains(name))
+                names.append(name);
+        }
+        return names;
+    }
+
+    QDateTime now;
+    QTemporaryDir folder;
+    QString path;
+    QString error;
+    std::unique_ptr<DailyRecord> record;
+};
+
+} // namespace
+
+class TestDailyRecord : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commands_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("today");
+        QTest::addColumn<QString>("signal");
+
+        const QStringList abc{"A", "B", "C"};
+        const QStringList as_read{"Gone", "B"};
+        QTest::newRow("flip marks") << Command([](DailyRecord &r) { return r.flip_mark("A"); })
+                                    << true << abc << QStringList{"A", "B"} << "marks";
+        QTest::newRow("flip unmarks") << Command([](DailyRecord &r) { return r.flip_mark("B"); })
+                                      << true << abc << QStringList{} << "marks";
+        QTest::newRow("flip of a name not listed")
+            << Command([](DailyRecord &r) { return r.flip_mark("Gone"); }) << false << abc
+            << as_read << "";
+        QTest::newRow("add trims")
+            << Command([](DailyRecord &r) { return r.add_task(" \u00a0D\u3000"); }) << true
+            << QStringList{"A", "B", "C", "D"} << as_read << "list";
+        QTest::newRow("add a listed name")
+            << Command([](DailyRecord &r) { return r.add_task(" B "); }) << false << abc << as_read
+            << "";
+        QTest::newRow("add white space alone")
+            << Command([](DailyRecord &r) { return r.add_task("\t "); }) << false << abc << as_read
+            << "";
+        QTest::newRow("remove keeps today's entry")
+            << Command([](DailyRecord &r) { return r.remove_task("B"); }) << true
+            << QStringList{"A", "C"} << as_read << "list";
+        QTest::newRow("move down") << Command([](DailyRecord &r) { return r.move_task("A", +1); })
+                                   << true << QStringList{"B", "A", "C"} << as_read << "list";
+        QTest::newRow("move the first up")
+            << Command([](DailyRecord &r) { return r.move_task("A", -1); }) << false << abc
+            << as_read << "";
+        QTest::newRow("clear") << Command([](DailyRecord &r) { return r.clear_today(); }) << true
+                               << abc << QStringList{} << "marks";
+        QTest::newRow("end of day writes the marks in list order")
+            << Command([](DailyRecord &r) { return r.end_day(); }) << true << abc
+            << QStringList{"B"} << "marks";
+    }
+
+    void commands()
+    {
+        QFETCH(Command, command);
+        QFETCH(bool, changed);
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, today);
+        QFETCH(QString, signal);
+        RecordFixture fixture;
+        QVERIFY(fixture.record);
+        QSignalSpy list(fixture.record.get(), &DailyRecord::list_changed);
+        QSignalSpy marks(fixture.record.get(), &DailyRecord::marks_changed);
+
+        QCOMPARE(command(*fixture.record), changed);
+        QCOMPARE(fixture.record->tasks(), items);
+        QCOMPARE(fixture.record->done_today(), today);
+        QCOMPARE(list.size(), signal == "list" ? 1 : 0);
+        QCOMPARE(marks.size(), signal == "marks" ? 1 : 0);
+        if (!changed) {
+            QCOMPARE(read_file(fixture.path), three_tasks); // nothing written
+            return;
+        }
+        const Json file = fixture.file();
+        QCOMPARE(names_in(file["items"]), items);
+        QCOMPARE(entry_of(file, "2024-03-01"), today);
+        QCOMPARE(entry_of(file, "2024-02-29"), QStringList{"A"});
+        QVERIFY(!fixture.record->has_unsaved_change());
+    }
+
+    void a_task_added_back_is_marked_while_todays_entry_holds_it()
+    {
+        RecordFixture fixture;
+        fixture.record->remove_task("B");
+        QCOMPARE(fixture.marks(), QStringList{});
+        fixture.record->add_task("B");
+        QCOMPARE(fixture.marks(), QStringList{"B"});
+        fixture.record->remove_task("B");
+        fixture.record->flip_mark("A");
+        fixture.record->add_task("B"); // today's entry was written without it
+        QCOMPARE(fixture.marks(), QStringList{"A"});
+    }
+
+    void the_day_turns_at_midnight()
+    {
+        RecordFixture fixture;
+        fixture.now = QDateTime(QDate(2024, 3, 1), QTime(23, 59, 59, 900));
+        fixture.record =
+            DailyRecord::open(fixture.path, &fixture.error, [&fixture] { return fixture.now; });
+        QSignalSpy day(fixture.record.get(), &DailyRecord::day_changed);
+        QSignalSpy marks(fixture.record.get(), &DailyRecord::marks_changed);
+        fixture.now = QDateTime(QDate(2024, 3, 2), QTime(0, 0, 0, 10));
+        QTRY_COMPARE(day.size(), 1);
+        QCOMPARE(day.first().first().toDate(), QDate(2024, 3, 2));
+        QCOMPARE(fixture.record->today(), QDate(2024, 3, 2));
+        QCOMPARE(marks.size(), 1);
+        QVERIFY(fixture.record->marks().isEmpty());
+        QCOMPARE(read_file(fixture.path), three_tasks); // a new day writes nothing by itself
+    }
+
+    void no_mark_lands_on_a_day_that_is_over()
+    {
+        RecordFixture fixture;
+        fixture.now = QDateTime(QDate(2024, 3, 4), QTime(9, 0)); // after a sleep
+        QVERIFY(!fixture.record->flip_mark("A"));
+        QCOMPARE(fixture.record->today(), QDate(2024, 3, 4));
+        QCOMPARE(read_file(fixture.path), three_tasks);
+        QVERIFY(fixture.record->flip_mark("A"));
+        QCOMPARE(entry_of(fixture.file(), "2024-03-04"), QStringList{"A"});
+
+        // Clear and End of Day act on the day they are used on, even a day set back.
+        fixture.now = QDateTime(QDate(2024, 3, 3), QTime(9, 0));
+        QVERIFY(fixture.record->clear_today());
+        fixture.now = QDateTime(QDate(2024, 3, 5), QTime(9, 0));
+        QVERIFY(fixture.record->end_day());
+        const Json file = fixture.file();
+        QCOMPARE(entry_of(file, "2024-03-03"), QStringList{});
+        QCOMPARE(entry_of(file, "2024-03-04"), QStringList{"A"});
+        QCOMPARE(entry_of(file, "2024-03-05"), QStringList{});
+        QCOMPARE(entry_of(file, "2024-03-01"), (QStringList{"Gone", "B"}));
+    }
+
+    void a_held_new_day_waits_until_released()
+    {
+        RecordFixture fixture;
+        bool busy = true;
+        fixture.record->hold_new_day_while([&busy] { return busy; });
+        auto *timer = fixture.record->findChild<QTimer *>(QStringLiteral("midnight_timer"));
+        QVERIFY(timer);
+        fixture.now = QDateTime(QDate(2024, 3, 2), QTime(0, 0, 1));
+        fixture.record->check_day();
+        QCOMPARE(fixture.record->today(), QDate(2024, 3, 1));
+        QVERIFY(timer->isActive() && timer->remainingTime() <= 1000); // looks again soon
+        busy = false;
+        QTRY_COMPARE(fixture.record->today(), QDate(2024, 3, 2));
+        QVERIFY(timer->remainingTime() > 60000); // and then waits for the next day
+    }
+
+    void a_new_days_odd_entry_is_kept_and_told()
+    {
+        const QByteArray odd = R"({"items": ["A"], "history": {"2024-03-02": ["A", 7]}})";
+        RecordFixture fixture(odd);
+        QSignalSpy unwritable(fixture.record.get(), &DailyRecord::entry_unwritable);
+        fixture.now = QDateTime(QDate(2024, 3, 2), QTime(8, 0));
+        fixture.record->check_day();
+        QCOMPARE(unwritable.size(), 1);
+        QVERIFY(unwritable.first().first().toString().contains("2024-03-02"));
+        QVERIFY(!fixture.record->flip_mark("A"));
+        QVERIFY(!fixture.record->clear_today());
+        QVERIFY(!fixture.record->end_day());
+        QCOMPARE(unwritable.size(), 4);
+        QCOMPARE(read_file(fixture.path), odd);
+        // Other changes are saved with the entry as it was.
+        QVERIFY(fixture.record->add_task("B"));
+        QVERIFY(fixture.file()["history"]["2024-03-02"] == Json::parse(R"(["A", 7])"));
+    }
+
+    void a_failed_save_is_kept_and_written_with_the_next()
+    {
+        RecordFixture fixture;
+        QSignalSpy failed(fixture.record.get(), &DailyRecord::save_failed);
+        QSignalSpy marks(fixture.record.get(), &DailyRecord::marks_changed);
+        {
+            const FileSizeLimit full_disk(10);
+            QVERIFY(fixture.record->flip_mark("A"));
+        }
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed.first().first().toString().contains("File too large"),
+                 qPrintable(failed.first().first().toString()));
+        QCOMPARE(marks.size(), 1); // shown, though not saved
+        QVERIFY(fixture.record->has_unsaved_change());
+        QCOMPARE(read_file(fixture.path), three_tasks);
+
+        QVERIFY(fixture.record->flip_mark("C"));
+        QVERIFY(!fixture.record->has_unsaved_change());
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"A", "B", "C"}));
+    }
+
+    void saving_again_and_before_quitting()
+    {
+        RecordFixture fixture;
+        QString reason;
+        {
+            const FileSizeLimit full_disk(10);
+            fixture.record->flip_mark("A");
+            QVERIFY(!fixture.record->save_again(&reason));
+            QVERIFY(reason.contains("File too large"));
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("They are lost"));
+            QVERIFY(!fixture.record->save_before_quit());
+        }
+        QVERIFY(fixture.record->save_before_quit());
+        QVERIFY(!fixture.record->has_unsaved_change());
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"A", "B"}));
+    }
+
+    void a_file_that_cannot_be_used_gives_no_record()
+    {
+        RecordFixture fixture(R"({"items": "A"})");
+        QVERIFY(!fixture.record);
+        QVERIFY2(fixture.error.contains(fixture.path) &&
+                     fixture.error.contains("\"items\" is not a list of task names"),
+                 qPrintable(fixture.error));
+        QCOMPARE(read_file(fixture.path), QByteArray(R"({"items": "A"})"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDailyRecord)
+#include "test_daily_record.moc"
