@@ -1,6 +1,6 @@
-#include "tests/support/window_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/pointer.h"
+#include "tests/support/window_fixture.h"
 #include "window/day_summary.h"
 
 #include <QScreen>

@@ -2,9 +2,9 @@
 // files that can't be written, things that are not files, and damaged or hand-edited content.
 // None of them may cost a change that was saved, or touch a file that could not be read.
 
-#include "tests/support/window_fixture.h"
 #include "tests/support/loop_documents.h"
 #include "tests/support/pointer.h"
+#include "tests/support/window_fixture.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,8 +1,9 @@
 // The history window, opened from the main window and driven by real events.
 
-#include "tests/support/window_fixture.h"
 #include "tests/support/pointer.h"
+#include "tests/support/window_fixture.h"
 #include "window/history_window.h"
+#include "window/year_map.h"
 
 #include <QContextMenuEvent>
 #include <QInputDialog>
@@ -37,13 +38,14 @@ QStringList column(const QTableWidget *table, int column)
     return texts;
 }
 
+// The cell of a day, found by what each cell says it is.
 QTableWidgetItem *cell_of(HistoryWindow *window, const QDate &day)
 {
-    auto *map = window->findChild<QTableWidget *>(QStringLiteral("year_map"));
+    auto *map = window->findChild<YearMap *>();
     for (int row = 0; row < map->rowCount(); ++row) {
         for (int column = 0; column < map->columnCount(); ++column) {
             QTableWidgetItem *item = map->item(row, column);
-            if (item && item->data(Qt::UserRole).toDate() == day)
+            if (map->date_at(item) == day)
                 return item;
         }
     }

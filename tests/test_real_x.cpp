@@ -1,8 +1,8 @@
 // The program under a real X server (a private Xvfb), driven by real X input from xdotool:
 // what a person's clicks and keys deliver, which synthetic Qt events may not.
 
-#include "tests/support/window_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/window_fixture.h"
 
 #include <QDir>
 #include <QProcess>

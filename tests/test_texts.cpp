@@ -1,5 +1,5 @@
-#include "window/day_summary.h"
 #include "store/task_name.h"
+#include "window/day_summary.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "tests/support/window_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/pointer.h"
+#include "tests/support/window_fixture.h"
 #include "window/list_viewport.h"
 #include "window/progress_bar.h"
 
@@ -158,7 +158,8 @@ private slots:
 
     void marks_of_other_days_are_not_shown()
     {
-        WindowFixture fixture(data_file({QStringLiteral("A")}, {QStringLiteral("A")}, "2024-02-29"));
+        WindowFixture fixture(
+            data_file({QStringLiteral("A")}, {QStringLiteral("A")}, "2024-02-29"));
         QVERIFY(fixture.marked_names().isEmpty());
     }
 
@@ -235,7 +236,7 @@ private slots:
         QWidget *inner = a->parentWidget();
         Pointer pointer;
         pointer.click(inner, QPoint(20, a->geometry().bottom() + 1)); // the 2-pixel gap
-        pointer.click(fixture.widget("list_view"), QPoint(20, 200));     // below the last row
+        pointer.click(fixture.widget("list_view"), QPoint(20, 200));  // below the last row
         QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("(none)"));
     }
 
@@ -255,7 +256,7 @@ private slots:
     void check_boxes_tell_a_screen_reader_their_task_and_mark()
     {
         WindowFixture fixture(data_file({QStringLiteral("Tom & Jerry"), QStringLiteral("B")},
-                                     {QStringLiteral("Tom & Jerry")}));
+                                        {QStringLiteral("Tom & Jerry")}));
         QAccessibleInterface *tom =
             QAccessible::queryAccessibleInterface(fixture.check_box(QStringLiteral("Tom & Jerry")));
         QVERIFY(tom);
@@ -524,7 +525,7 @@ private slots:
         WindowFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
         fixture.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
-        const QStringList order = {"move_up",     "move_down",    "add_task",
+        const QStringList order = {"move_up",     "move_down", "add_task",
                                    "remove_task", "clear_all", "end_of_day"};
         QStringList seen;
         fixture.button("move_up")->setFocus();
@@ -595,7 +596,7 @@ private slots:
             QSKIP("the time zone database is missing; install tzdata");
         const TimeZone in_zone(zone);
         WindowFixture fixture(data_file({QStringLiteral("A")}),
-                           QDateTime(day, QTime(23, 59, 59, 500)));
+                              QDateTime(day, QTime(23, 59, 59, 500)));
         const auto *timer = fixture.record->findChild<QTimer *>(QStringLiteral("midnight_timer"));
         QVERIFY(timer && timer->isActive());
         // Half a second before the next day starts; a timer due at once would spin.
@@ -690,8 +691,7 @@ private slots:
         QTest::mouseClick(fixture.button("add_task"), Qt::LeftButton);
         const Json file = fixture.file();
         QCOMPARE(file["items"].size(), 3u);
-        QVERIFY(file["history"]["2024-03-02"] ==
-                Json::parse(R"(["Walk", 7, {"note": "keep"}])"));
+        QVERIFY(file["history"]["2024-03-02"] == Json::parse(R"(["Walk", 7, {"note": "keep"}])"));
     }
 
     void a_screen_readers_toggle_is_a_saved_flip()
@@ -760,7 +760,7 @@ private slots:
     void the_new_day_waits_for_a_dialog_of_a_rows_handler()
     {
         WindowFixture fixture(data_file({QStringLiteral("A")}),
-                           QDateTime(QDate(2024, 3, 1), QTime(23, 59, 59, 800)));
+                              QDateTime(QDate(2024, 3, 1), QTime(23, 59, 59, 800)));
         Pointer pointer;
         QString label_while_open;
         bool row_alive_while_open = false;

@@ -6,12 +6,13 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
-class QTableWidget;
 class QToolButton;
-class QTableWidgetItem;
-class MonthRuler;
+class QVBoxLayout;
+class TaskFiguresTable;
+class YearMap;
 
 // A window for looking back: a year of days as a heat map, one day's tasks, and each task's
 // streaks and counts. It only reads: it never writes the file or changes the document.
@@ -25,7 +26,7 @@ public:
     // The same after a change of today's entry alone.
     void show_entry_change(const Document &document, const QDate &today);
 
-    int year() const { return shown_year; }
+    int year() const;
     void show_year(int year);
     void show_day(const QDate &day);
 
@@ -33,27 +34,22 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void build_year_row(class QVBoxLayout *layout);
-    void build_map(class QHBoxLayout *layout);
-    void build_tables(class QVBoxLayout *layout);
-    void fill_map();
-    void fill_day(QTableWidgetItem *item, const QDate &day);
-    void fill_tables();
-    QString day_text(const QDate &day) const;
+    void build_year_row(QVBoxLayout *layout);
+    void build_map(QHBoxLayout *layout);
+    void build_tables(QVBoxLayout *layout);
+    void show_tables();
 
     std::optional<History> history;
-    int shown_year = 0;
     QDate shown_day;
 
     QToolButton *previous_year = nullptr;
     QToolButton *next_year = nullptr;
     QLabel *year_label = nullptr;
-    MonthRuler *months = nullptr;
-    QTableWidget *map = nullptr;
+    YearMap *map = nullptr;
     QLabel *day_label = nullptr;
     QListWidget *day_list = nullptr;
     QLabel *left_out_label = nullptr;
-    QTableWidget *task_table = nullptr;
+    TaskFiguresTable *task_table = nullptr;
     QLabel *removed_label = nullptr;
-    QTableWidget *removed_table = nullptr;
+    TaskFiguresTable *removed_table = nullptr;
 };

@@ -1,0 +1,55 @@
+#include "window/task_figures_table.h"
+
+#include <QHeaderView>
+#include <QSignalBlocker>
+
+namespace {
+
+constexpr int columns = 6;
+
+} // namespace
+
+TaskFiguresTable::TaskFiguresTable(QWidget *parent)
+    : QTableWidget(0, columns, parent)
+{
+    setHorizontalHeaderLabels({tr("Task"), tr("Current streak"), tr("Best streak"),
+                               tr("Last 30 days"), tr("All days"), tr("First done")});
+    verticalHeader()->hide();
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    verticalHeader()->setDefaultSectionSize(22);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // list order at first
+}
+
+void TaskFiguresTable::show_figures(const QList<History::TaskFigures> &figures)
+{
+    setSortingEnabled(false);
+    setRowCount(static_cast<int>(figures.size()));
+    {
+        // Filled quietly and measured once: a signal per cell would size the columns to
+        // their contents again for every one of them.
+        const QSignalBlocker quiet(model());
+        for (int row = 0; row < figures.size(); ++row) {
+            const History::TaskFigures &task = figures[row];
+            const QVariant values[columns] = {
+                task.name,         task.current_streak, task.best_streak,
+                task.last_30_days, task.all_days,       task.first_day.toString(Qt::ISODate)};
+            for (int column = 0; column < columns; ++column) {
+                QTableWidgetItem *cell = item(row, column);
+                if (!cell) {
+                    cell = new QTableWidgetItem;
+                    if (column >= 1 && column <= 4)
+                        cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                    setItem(row, column, cell);
+                }
+                cell->setData(Qt::DisplayRole, values[column]);
+            }
+        }
+    }
+    horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    viewport()->update();
+    setSortingEnabled(true); // by the column the user chose, if any
+}

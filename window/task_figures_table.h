@@ -1,0 +1,15 @@
+#pragma once
+
+#include "store/history.h"
+
+#include <QTableWidget>
+
+// Each task's streaks and counts, one row a task, sortable by any column.
+class TaskFiguresTable : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit TaskFiguresTable(QWidget *parent = nullptr);
+
+    // Shows `figures`, sorted by the column the user chose, if any.
+    void show_figures(const QList<History::TaskFigures> &figures);
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "store/history.h"
+
+#include <QTableWidget>
+
+class MonthRuler;
+
+// A year of days as a heat map: a column per week, a row per weekday from the locale's first
+// day of the week, each day coloured by how much of the list was done on it and outlined when
+// it is today. A click or Enter on a day chooses it.
+class YearMap : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit YearMap(QWidget *parent = nullptr);
+
+    // The month names, each over the week its first day falls in; to be placed above the map.
+    QWidget *month_ruler() const;
+    // What each colour stands for; to be placed below the map.
+    static QWidget *make_legend();
+    // The tooltip of a day: its date and how many of the tasks were done.
+    static QString day_text(const History &history, const QDate &day);
+
+    int year() const { return shown_year; }
+    void show_year(int year, const History &history);
+    // Paints one day again, where only its entry changed.
+    void show_day_again(const QDate &day, const History &history);
+
+    // The day of a cell; invalid for a cell outside the year.
+    QDate date_at(const QTableWidgetItem *cell) const;
+    // The cell of a day of the year shown; none for a day of another year.
+    QTableWidgetItem *item_of(const QDate &day) const;
+
+signals:
+    void day_chosen(const QDate &day);
+
+private:
+    // Where a day of the year shown stands, counting down the weeks' columns.
+    int index_of(const QDate &day) const;
+    void fill_day(QTableWidgetItem *cell, const QDate &day, const History &history);
+
+    MonthRuler *months;
+    int shown_year = 0;
+};
