@@ -4,6 +4,7 @@
 #include "store/document_writer.h"
 #include "store/fast_reader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,8 @@ QString system_reason(int error_number)
 
 QString unreadable(int error_number)
 {
-    return QStringLiteral("it can't be read (%1)").arg(system_reason(error_number));
+    return QCoreApplication::translate("DataFile", "it can't be read (%1)")
+        .arg(system_reason(error_number));
 }
 
 // A link whose target is missing (a disk not mounted, a folder moved) is not "no file yet":
@@ -33,7 +35,7 @@ QString dangling_link_reason(const QString &path)
     const QFileInfo info(path);
     if (!info.isSymLink() || info.exists())
         return {};
-    return QStringLiteral("it is a link to \"%1\", which does not exist")
+    return QCoreApplication::translate("DataFile", "it is a link to \"%1\", which does not exist")
         .arg(QDir::toNativeSeparators(info.symLinkTarget()));
 }
 
@@ -137,9 +139,9 @@ std::optional<Document> load_data(const QString &path, QString *error)
     if (::fstat(file.get(), &status) != 0)
         return fail(unreadable(errno));
     if (S_ISDIR(status.st_mode))
-        return fail(QStringLiteral("it is a folder, not a file"));
+        return fail(QCoreApplication::translate("DataFile", "it is a folder, not a file"));
     if (!S_ISREG(status.st_mode))
-        return fail(QStringLiteral("it is not a regular file"));
+        return fail(QCoreApplication::translate("DataFile", "it is not a regular file"));
 
     if (std::optional<Document> document = read_fast(file.get()))
         return document;
@@ -197,9 +199,9 @@ bool write_data_file(const QString &path, const std::string &text, QString *erro
     struct stat status {};
     const bool exists = ::stat(native_target.constData(), &status) == 0;
     if (exists && S_ISDIR(status.st_mode))
-        return fail(QStringLiteral("it is a folder, not a file"));
+        return fail(QCoreApplication::translate("DataFile", "it is a folder, not a file"));
     if (exists && !S_ISREG(status.st_mode))
-        return fail(QStringLiteral("it is not a regular file"));
+        return fail(QCoreApplication::translate("DataFile", "it is not a regular file"));
     // Replacing the file goes through its folder; a file made read-only is still respected.
     if (exists && ::access(native_target.constData(), W_OK) != 0)
         return fail(system_reason(errno));
@@ -214,8 +216,9 @@ bool write_data_file(const QString &path, const std::string &text, QString *erro
                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
     if (file.get() < 0) {
         if (errno == EEXIST && !cleared) {
-            return fail(QStringLiteral("the temporary file \"%1\" is in the way and can't be "
-                                       "removed (%2)")
+            return fail(QCoreApplication::translate(
+                            "DataFile", "the temporary file \"%1\" is in the way and can't be "
+                                        "removed (%2)")
                             .arg(QDir::toNativeSeparators(temporary), system_reason(clear_error)));
         }
         return fail(system_reason(errno));

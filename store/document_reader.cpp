@@ -3,6 +3,8 @@
 #include "store/document_builder.h"
 #include "store/fast_reader.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -21,13 +23,15 @@ QString line_and_column(const std::string &text, size_t offset)
             line_start = i + 1;
         }
     }
-    return QStringLiteral("line %1, column %2").arg(line).arg(end - line_start + 1);
+    return QCoreApplication::translate("DocumentReader", "line %1, column %2")
+        .arg(line)
+        .arg(end - line_start + 1);
 }
 
 QString parse_error_reason(const std::string &text, const std::string &what, size_t position)
 {
     if (what.find("UTF-8") != std::string::npos || what.find("UTF-16") != std::string::npos)
-        return QStringLiteral("it is not UTF-8 text");
+        return QCoreApplication::translate("DocumentReader", "it is not UTF-8 text");
 
     // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error while
     // parsing value - invalid literal; last read: 'x'": keep the part that says what is wrong,
@@ -37,7 +41,7 @@ QString parse_error_reason(const std::string &text, const std::string &what, siz
     if (const size_t last_read = detail.find("; last read"); last_read != std::string::npos)
         detail.erase(last_read);
     // The parser counts the byte it stopped at from 1.
-    return QStringLiteral("it is not valid JSON (%1: %2)")
+    return QCoreApplication::translate("DocumentReader", "it is not valid JSON (%1: %2)")
         .arg(line_and_column(text, position > 0 ? position - 1 : 0),
              QString::fromStdString(detail));
 }
@@ -76,14 +80,17 @@ std::optional<Document> read_document(const std::string &bytes, Reader reader, Q
         return std::nullopt;
     };
     if (bytes.find_first_not_of(" \t\r\n") == std::string::npos)
-        return fail(QStringLiteral("it is empty"));
+        return fail(QCoreApplication::translate("DocumentReader", "it is empty"));
     // JSON has no place for a NUL byte, and both readers would take one for the end of the
     // text: what follows it would be lost at the next save.
     if (const size_t nul = bytes.find('\0'); nul != std::string::npos)
-        return fail(QStringLiteral("it is not valid JSON (%1: a NUL byte)")
-                        .arg(line_and_column(bytes, nul)));
+        return fail(
+            QCoreApplication::translate("DocumentReader", "it is not valid JSON (%1: a NUL byte)")
+                .arg(line_and_column(bytes, nul)));
     if (nesting_depth(bytes) > max_nesting_depth)
-        return fail(QStringLiteral("it is nested more than %1 levels deep").arg(max_nesting_depth));
+        return fail(
+            QCoreApplication::translate("DocumentReader", "it is nested more than %1 levels deep")
+                .arg(max_nesting_depth));
     // Whatever the fast reader refuses is read again by the thorough one, which also says
     // exactly what is wrong, and where.
     if (reader == Reader::FastFirst) {
@@ -95,7 +102,8 @@ std::optional<Document> read_document(const std::string &bytes, Reader reader, Q
         return builder.take_document();
     constexpr int number_overflow = 406;
     if (builder.failure.id == number_overflow)
-        return fail(QStringLiteral("it holds a number too large to read"));
+        return fail(
+            QCoreApplication::translate("DocumentReader", "it holds a number too large to read"));
     return fail(parse_error_reason(bytes, builder.failure.what, builder.failure.position));
 }
 
@@ -115,20 +123,22 @@ QString document_problem(const Document &document, const std::string &today)
 {
     const Json &members = document.members();
     if (!members.is_object())
-        return QStringLiteral("it does not hold a JSON object");
+        return QCoreApplication::translate("DocumentReader", "it does not hold a JSON object");
     const auto items = members.find("items");
     if (items == members.end())
-        return QStringLiteral("it has no \"items\" list");
+        return QCoreApplication::translate("DocumentReader", "it has no \"items\" list");
     if (!is_array_of_strings(*items))
-        return QStringLiteral("\"items\" is not a list of task names");
+        return QCoreApplication::translate("DocumentReader",
+                                           "\"items\" is not a list of task names");
     const auto history = members.find("history");
     if (history == members.end())
         return {};
     if (!history->is_object())
-        return QStringLiteral("\"history\" is not an object");
+        return QCoreApplication::translate("DocumentReader", "\"history\" is not an object");
     const Document::Day *entry = document.find_day(today);
     if (entry && entry->other)
-        return QStringLiteral("the entry for %1 in \"history\" is not a list of task names")
+        return QCoreApplication::translate(
+                   "DocumentReader", "the entry for %1 in \"history\" is not a list of task names")
             .arg(QString::fromStdString(today));
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "store/data_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,14 +21,31 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// The process that wrote its number into the lock file, if it did; only for the message.
-QString owner_of(int descriptor)
+// The process that wrote its number into the lock file, if it did (0 if not); only for the
+// message.
+qint64 owner_of(int descriptor)
 {
     char text[32] = {};
     const ssize_t count = ::pread(descriptor, text, sizeof text - 1, 0);
     bool number = false;
     const qint64 pid = count > 0 ? QByteArray(text, count).trimmed().toLongLong(&number) : 0;
-    return number && pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString();
+    return number && pid > 0 ? pid : 0;
+}
+
+QString already_running(qint64 owner, const QString &data_file)
+{
+    if (owner == 0)
+        return QCoreApplication::translate(
+                   "InstanceLock", "Daily Tallyrow is already running with the data file "
+                                   "\"%1\".\n\nUse the window that is open, or close it before "
+                                   "starting again.")
+            .arg(native(data_file));
+    return QCoreApplication::translate(
+               "InstanceLock", "Daily Tallyrow is already running (process %1) with the data "
+                               "file \"%2\".\n\nUse the window that is open, or close it before "
+                               "starting again.")
+        .arg(owner)
+        .arg(native(data_file));
 }
 
 bool same_file(const struct stat &a, const struct stat &b)
@@ -70,35 +88,39 @@ bool InstanceLock::acquire(QString *error)
         if (fd < 0) {
             const int reason = errno;
             if (reason == EACCES || reason == EROFS || reason == EPERM) {
-                *error = QStringLiteral(
+                *error = QCoreApplication::translate(
+                             "InstanceLock",
                              "Daily Tallyrow can't create files in the folder \"%1\", where it "
                              "keeps its data file, so it could not save any change.\n\n"
                              "Allow writing to that folder, or move the program to a folder "
                              "of your own.")
                              .arg(native(QFileInfo(lock_path).absolutePath()));
             } else if (reason == ELOOP) {
-                *error = QStringLiteral("Daily Tallyrow can't use its lock file \"%1\": it is a "
+                *error =
+                    QCoreApplication::translate(
+                        "InstanceLock", "Daily Tallyrow can't use its lock file \"%1\": it is a "
                                         "link to another place.\n\nRemove the link, then start "
                                         "Daily Tallyrow again.")
-                             .arg(native(lock_path));
+                        .arg(native(lock_path));
             } else {
-                *error = QStringLiteral("Daily Tallyrow could not create its lock file \"%1\": %2.")
-                             .arg(native(lock_path), QString::fromLocal8Bit(std::strerror(reason)));
+                *error =
+                    QCoreApplication::translate(
+                        "InstanceLock", "Daily Tallyrow could not create its lock file \"%1\": %2.")
+                        .arg(native(lock_path), QString::fromLocal8Bit(std::strerror(reason)));
             }
             return false;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int reason = errno;
-            const QString owner = reason == EWOULDBLOCK ? owner_of(fd) : QString();
+            const qint64 owner = reason == EWOULDBLOCK ? owner_of(fd) : 0;
             ::close(fd);
             if (reason == EWOULDBLOCK) {
-                *error = QStringLiteral(
-                             "Daily Tallyrow is already running%1 with the data file \"%2\".\n\n"
-                             "Use the window that is open, or close it before starting again.")
-                             .arg(owner, native(data_file));
+                *error = already_running(owner, data_file);
             } else {
-                *error = QStringLiteral("Daily Tallyrow could not lock its lock file \"%1\": %2.")
-                             .arg(native(lock_path), QString::fromLocal8Bit(std::strerror(reason)));
+                *error =
+                    QCoreApplication::translate(
+                        "InstanceLock", "Daily Tallyrow could not lock its lock file \"%1\": %2.")
+                        .arg(native(lock_path), QString::fromLocal8Bit(std::strerror(reason)));
             }
             return false;
         }
