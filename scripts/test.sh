@@ -6,11 +6,14 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The code's layout is checked before anything is built.
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYROW_WERROR=ON
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure --timeout 900 -j"$jobs")
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTALLYROW_SANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTALLYROW_SANITIZE=ON -DTALLYROW_WERROR=ON
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

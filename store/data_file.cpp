@@ -42,8 +42,8 @@ QString dangling_link_reason(const QString &path)
 // Closes a descriptor on every way out of a function.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd)
-        : fd(fd)
+    explicit FileDescriptor(int opened)
+        : fd(opened)
     {
     }
     ~FileDescriptor()

@@ -11,9 +11,9 @@ constexpr qint64 wait_for_a_confused_clock = 1000;
 
 } // namespace
 
-DayWatcher::DayWatcher(Clock clock, QObject *parent)
+DayWatcher::DayWatcher(Clock now_clock, QObject *parent)
     : QObject(parent)
-    , clock(std::move(clock))
+    , clock(std::move(now_clock))
     , timer(this)
 {
     timer.setObjectName(QStringLiteral("midnight_timer"));

@@ -27,8 +27,8 @@ bool holds_surrogate(std::string_view text)
 // trusted with input free of NUL bytes, which it would take for the end of the text.
 class FastReaderEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FastReaderEvents> {
 public:
-    explicit FastReaderEvents(DocumentBuilder &builder)
-        : builder(builder)
+    explicit FastReaderEvents(DocumentBuilder &target)
+        : builder(target)
     {
     }
 
@@ -80,8 +80,8 @@ class DescriptorStream {
 public:
     using Ch = char;
 
-    explicit DescriptorStream(int fd)
-        : fd(fd)
+    explicit DescriptorStream(int opened)
+        : fd(opened)
     {
         refill();
     }

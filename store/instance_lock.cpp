@@ -55,9 +55,9 @@ bool same_file(const struct stat &a, const struct stat &b)
 
 } // namespace
 
-InstanceLock::InstanceLock(const QString &data_file)
-    : data_file(data_file)
-    , lock_path(resolved_data_file(data_file) + QStringLiteral(".lock"))
+InstanceLock::InstanceLock(const QString &locked_file)
+    : data_file(locked_file)
+    , lock_path(resolved_data_file(locked_file) + QStringLiteral(".lock"))
 {
 }
 

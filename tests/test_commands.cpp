@@ -115,8 +115,8 @@ private slots:
         QTest::mouseClick(fixture.button("add_task"), Qt::LeftButton);
         QCOMPARE(fixture.shown_names(), (QStringList{"A", "B", "C", "D"}));
         QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("B"));
-        QCOMPARE(fixture.row("B")->palette().color(QPalette::Window), QColor(0x3d, 0x5a, 0x80));
-        QCOMPARE(fixture.row("D")->palette().color(QPalette::Window), QColor(0x2a, 0x2a, 0x2a));
+        QCOMPARE(fixture.row("B")->palette().color(QPalette::Window), theme::selected_row);
+        QCOMPARE(fixture.row("D")->palette().color(QPalette::Window), theme::list);
         QCOMPARE(fixture.marked_names(), QStringList{"B"});
     }
 
@@ -243,8 +243,7 @@ private slots:
             QCOMPARE(names_in(file["items"]), items);
             QCOMPARE(names_in(file["history"]["2024-02-29"]), (QStringList{"A", "B"}));
             QCOMPARE(fixture.text_of("selection_label"), selected);
-            QCOMPARE(fixture.row(selected)->palette().color(QPalette::Window),
-                     QColor(0x3d, 0x5a, 0x80));
+            QCOMPARE(fixture.row(selected)->palette().color(QPalette::Window), theme::selected_row);
             QCOMPARE(fixture.marked_names(), QStringList{"B"});
         }
     }
@@ -273,7 +272,7 @@ private slots:
         QVERIFY(fixture.marked_names().isEmpty());
         QCOMPARE(fixture.text_of("progress_label"), QStringLiteral("0 of 3 complete"));
         QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("C"));
-        QCOMPARE(fixture.row("C")->palette().color(QPalette::Window), QColor(0x3d, 0x5a, 0x80));
+        QCOMPARE(fixture.row("C")->palette().color(QPalette::Window), theme::selected_row);
         const QByteArray written = fixture.file_bytes();
         QVERIFY(written.contains("\"2024-03-01\": []"));
         QVERIFY(written.contains("\"2024-02-29\": [\n      \"A\",\n      \"B\"\n    ]"));

@@ -3,6 +3,7 @@
 
 #include "tests/support/file_size_limit.h"
 #include "tests/support/window_fixture.h"
+#include "window/theme.h"
 
 #include <QDir>
 #include <QProcess>
@@ -163,9 +164,9 @@ private slots:
                  QString::number(on_read.y())});
         QTRY_COMPARE(read->palette().color(QPalette::WindowText), QColor(Qt::white));
         QCOMPARE(fixture.check_box(QStringLiteral("Walk"))->palette().color(QPalette::WindowText),
-                 QColor(0xdd, 0xdd, 0xdd));
+                 theme::name);
         xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")});
-        QTRY_COMPARE(read->palette().color(QPalette::WindowText), QColor(0xdd, 0xdd, 0xdd));
+        QTRY_COMPARE(read->palette().color(QPalette::WindowText), theme::name);
     }
 
     void shift_tab_goes_backwards_round_the_buttons()

@@ -3,6 +3,7 @@
 #include "tests/support/window_fixture.h"
 #include "window/list_viewport.h"
 #include "window/progress_bar.h"
+#include "window/theme.h"
 
 #include <QAccessible>
 #include <QInputDialog>
@@ -72,6 +73,36 @@ class TestWindow : public QObject {
 private slots:
     void initTestCase() { use_fusion(); }
 
+    // The colours every other test names: the window's look, fixed once here.
+    void the_theme_holds_the_windows_colours_data()
+    {
+        QTest::addColumn<QColor>("named");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("window") << theme::window << QColor(0x1e, 0x1e, 0x1e);
+        QTest::newRow("list") << theme::list << QColor(0x2a, 0x2a, 0x2a);
+        QTest::newRow("selected row") << theme::selected_row << QColor(0x3d, 0x5a, 0x80);
+        QTest::newRow("name") << theme::name << QColor(0xdd, 0xdd, 0xdd);
+        QTest::newRow("hovered name") << theme::hovered_name << QColor(Qt::white);
+        QTest::newRow("indicator") << theme::indicator << QColor(0x44, 0x44, 0x44);
+        QTest::newRow("selection") << theme::selection << QColor(0x4a, 0x9e, 0xff);
+        QTest::newRow("progress fill") << theme::progress_fill << QColor(0x51, 0xcf, 0x66);
+        QTest::newRow("progress trough") << theme::progress_trough << QColor(0x33, 0x33, 0x33);
+        QTest::newRow("progress text") << theme::progress_text << QColor(0xaa, 0xaa, 0xaa);
+        QTest::newRow("date") << theme::date << QColor(0x88, 0x88, 0x88);
+        QTest::newRow("add") << theme::add_button << QColor(0x4a, 0x9e, 0xff);
+        QTest::newRow("remove") << theme::remove_button << QColor(0xff, 0x6b, 0x6b);
+        QTest::newRow("clear") << theme::clear_button << QColor(0xf0, 0xa5, 0x00);
+        QTest::newRow("end of day") << theme::end_of_day_button << QColor(0x51, 0xcf, 0x66);
+        QTest::newRow("move") << theme::move_button << QColor(0x55, 0x55, 0x55);
+    }
+
+    void the_theme_holds_the_windows_colours()
+    {
+        QFETCH(QColor, named);
+        QFETCH(QColor, colour);
+        QCOMPARE(named, colour);
+    }
+
     void an_empty_list()
     {
         WindowFixture fixture;
@@ -100,27 +131,26 @@ private slots:
         QWidget *root = fixture.window.get();
         QCOMPARE(root->minimumSize(), root->maximumSize());
         QCOMPARE(root->size(), root->minimumSize());
-        QCOMPARE(background_of(root), QColor(0x1e, 0x1e, 0x1e));
+        QCOMPARE(background_of(root), theme::window);
 
         auto *canvas = fixture.widget<ListViewport>("list_view");
         QCOMPARE(canvas->height(), 220);
         QVERIFY(canvas->width() >= 300);
         QCOMPARE(fixture.widget("progress_bar")->size(), QSize(300, 8));
-        QCOMPARE(fixture.widget("list_frame")->palette().color(QPalette::Window),
-                 QColor(0x2a, 0x2a, 0x2a));
+        QCOMPARE(fixture.widget("list_frame")->palette().color(QPalette::Window), theme::list);
 
         auto *sel_label = fixture.widget<QLabel>("selection_label");
         QCOMPARE(sel_label->width(), QFontMetrics(sel_label->font()).horizontalAdvance(u'0') * 22);
         QCOMPARE(sel_label->font().pointSize(), 8);
         QVERIFY(sel_label->font().italic());
-        QCOMPARE(sel_label->palette().color(QPalette::WindowText), QColor(0x4a, 0x9e, 0xff));
+        QCOMPARE(sel_label->palette().color(QPalette::WindowText), theme::selection);
 
         QCheckBox *check = fixture.check_box(QStringLiteral("Read"));
         QCOMPARE(check->width(), QFontMetrics(check->font()).horizontalAdvance(u'0') * 34);
         QCOMPARE(check->font().pointSize(), 9);
-        QCOMPARE(check->palette().color(QPalette::WindowText), QColor(0xdd, 0xdd, 0xdd));
-        QCOMPARE(check->palette().color(QPalette::Base), QColor(0x44, 0x44, 0x44));
-        QCOMPARE(background_of(fixture.row(QStringLiteral("Read"))), QColor(0x2a, 0x2a, 0x2a));
+        QCOMPARE(check->palette().color(QPalette::WindowText), theme::name);
+        QCOMPARE(check->palette().color(QPalette::Base), theme::indicator);
+        QCOMPARE(background_of(fixture.row(QStringLiteral("Read"))), theme::list);
         QCOMPARE(check->focusPolicy(), Qt::NoFocus);
     }
 
@@ -171,7 +201,7 @@ private slots:
         pointer.click(fixture.check_box(QStringLiteral("B")));
         QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("B"));
         QVERIFY(!fixture.check_box(QStringLiteral("B"))->isChecked());
-        QCOMPARE(background_of(fixture.row(QStringLiteral("B"))), QColor(0x3d, 0x5a, 0x80));
+        QCOMPARE(background_of(fixture.row(QStringLiteral("B"))), theme::selected_row);
         QCOMPARE(fixture.file_bytes(), before);
     }
 
@@ -333,7 +363,7 @@ private slots:
         Pointer pointer;
         pointer.click(fixture.row(QStringLiteral("A")));
         pointer.click(fixture.check_box(QStringLiteral("C")));
-        const QColor plain(0x2a, 0x2a, 0x2a), selected(0x3d, 0x5a, 0x80);
+        const QColor plain = theme::list, selected = theme::selected_row;
         QCOMPARE(background_of(fixture.row(QStringLiteral("A"))), plain);
         QCOMPARE(background_of(fixture.row(QStringLiteral("B"))), plain);
         QCOMPARE(background_of(fixture.row(QStringLiteral("C"))), selected);
@@ -496,7 +526,7 @@ private slots:
         const auto green_width = [&fixture] {
             const QImage image = fixture.widget("progress_bar")->grab().toImage();
             int width = 0;
-            while (width < image.width() && image.pixelColor(width, 4) == QColor(0x51, 0xcf, 0x66))
+            while (width < image.width() && image.pixelColor(width, 4) == theme::progress_fill)
                 ++width;
             return width;
         };
@@ -558,7 +588,7 @@ private slots:
         QTRY_COMPARE(fixture.text_of("date_label"), QStringLiteral("2024-03-02"));
         QVERIFY(fixture.marked_names().isEmpty());
         QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("B"));
-        QCOMPARE(background_of(fixture.row(QStringLiteral("B"))), QColor(0x3d, 0x5a, 0x80));
+        QCOMPARE(background_of(fixture.row(QStringLiteral("B"))), theme::selected_row);
         QVERIFY(!fixture.file().at("history").contains("2024-03-02")); // nothing written yet
 
         pointer.double_click(fixture.check_box(QStringLiteral("B")));

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-ListViewport::ListViewport(QScrollBar *scroll_bar, QWidget *parent)
+ListViewport::ListViewport(QScrollBar *bar, QWidget *parent)
     : QWidget(parent)
     , inner(new QWidget(this))
-    , scroll_bar(scroll_bar)
+    , scroll_bar(bar)
 {
     inner->move(0, 0);
     inner->installEventFilter(this);

@@ -24,9 +24,9 @@
 using theme::make_button;
 using theme::make_label;
 
-MainWindow::MainWindow(DailyRecord *record, QWidget *parent)
+MainWindow::MainWindow(DailyRecord *shown_record, QWidget *parent)
     : QWidget(parent)
-    , record(record)
+    , record(shown_record)
 {
     setWindowTitle(tr("Daily Tallyrow"));
     theme::set_colour(this, QPalette::Window, theme::window);

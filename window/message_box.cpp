@@ -38,9 +38,10 @@ QMessageBox::StandardButton MessageBox::ask_before_losing(QWidget *parent, const
     return exec(box);
 }
 
-void MessageBox::set_next_answer(QMessageBox::StandardButton answer)
+void MessageBox::set_next_answer(std::optional<QMessageBox::StandardButton> answer)
 {
     next_answer = answer;
+    answered = {};
 }
 
 MessageBox::Answered MessageBox::last_answered()

@@ -19,13 +19,14 @@ public:
     // Changes that could not be saved, before closing: Retry, Discard or Cancel.
     static QMessageBox::StandardButton ask_before_losing(QWidget *parent, const QString &text);
 
-    // The next box is not shown but answered with `answer` at once; its title and text are
-    // kept for `last_answered`.
-    static void set_next_answer(QMessageBox::StandardButton answer);
+    // For tests: the next box is not shown but answered with `answer` at once, and its title
+    // and text are kept for `last_answered`. None takes back an answer no box used.
+    static void set_next_answer(std::optional<QMessageBox::StandardButton> answer);
     struct Answered {
         QString title;
         QString text;
     };
+    // The box answered last; empty when the answer set last is still waiting for a box.
     static Answered last_answered();
 
 private:

@@ -6,6 +6,7 @@
 #include "store/document_store.h"
 #include "tests/support/files.h"
 #include "window/main_window.h"
+#include "window/message_box.h"
 #include "window/task_row.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -178,13 +179,15 @@ inline void when_box_opens(SeenDialog *seen, QMessageBox::StandardButton answer)
     });
 }
 
-// Presses one of the window's buttons and answers the message box it opens with `answer`;
-// gives what the box showed.
+// Presses one of the window's buttons and answers the message box it opens with `answer`,
+// without showing it; gives what the box said, or nothing when no box was opened.
 inline SeenDialog press_and_answer(WindowFixture &fixture, const char *button,
                                    QMessageBox::StandardButton answer)
 {
-    SeenDialog seen;
-    when_box_opens(&seen, answer);
+    MessageBox::set_next_answer(answer);
     QTest::mouseClick(fixture.button(button), Qt::LeftButton);
-    return seen;
+    const MessageBox::Answered answered = MessageBox::last_answered();
+    MessageBox::set_next_answer(std::nullopt);
+    return {answered.title, answered.text,
+            answered.title.isEmpty() ? QString() : QStringLiteral("QMessageBox")};
 }
