@@ -4,6 +4,6 @@ set(program "${CMAKE_INSTALL_PREFIX}/lib/tallyrow/tallyrow")
 # Quoted as desktop entries want: inside double quotes, with " ` $ and \ escaped.
 string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" quoted "${program}")
 set(EXEC "\"${quoted}\"")
-set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/org.tallyrow.Tallyrow.desktop")
+set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/org.tallyrow.tallyrow.desktop")
 message(STATUS "Installing: ${entry}")
-configure_file("${CMAKE_CURRENT_LIST_DIR}/org.tallyrow.Tallyrow.desktop.in" "${entry}" @ONLY)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/org.tallyrow.tallyrow.desktop.in" "${entry}" @ONLY)

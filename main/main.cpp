@@ -1,3 +1,5 @@
+#include "main/command_line.h"
+#include "main/data_location.h"
 #include "store/daily_record.h"
 #include "store/instance_lock.h"
 #include "window/main_window.h"
@@ -5,9 +7,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QStyleFactory>
+
+#include <cstdio>
 
 namespace {
 
@@ -19,11 +25,45 @@ void show_startup_error(const QString &text)
     box.exec();
 }
 
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// Only here is the data file's path decided; everything else is given it.
+QString data_file_of(const CommandLine &command_line)
+{
+    if (!command_line.data_file.isEmpty())
+        return QFileInfo(command_line.data_file).absoluteFilePath();
+    return default_data_file(QCoreApplication::applicationDirPath(),
+                             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine command_line = parse_command_line(arguments);
+    switch (command_line.action) {
+    case CommandLine::Action::ShowHelp:
+        print(stdout, help_text());
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        print(stdout, version_text());
+        return 0;
+    case CommandLine::Action::Refuse:
+        print(stderr, QApplication::translate("main", "tallyrow: %1\nTry \"tallyrow --help\".\n")
+                          .arg(command_line.error));
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(TALLYROW_VERSION));
     // One look everywhere, so that the window's colours are the ones the user sees.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The icon of the window and of every dialog, and the menu entry the desktop matches it to.
@@ -31,13 +71,16 @@ int main(int argc, char *argv[])
     for (const int size : {16, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/tallyrow-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.tallyrow.Tallyrow"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tallyrow.tallyrow"));
 
-    const QString data_file =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallyrow_data.json"));
-
-    InstanceLock lock(data_file);
+    const QString data_file = data_file_of(command_line);
     QString error;
+    // The usual place may be new; a place the user names must be there already.
+    if (command_line.data_file.isEmpty() && !make_data_folder(data_file, &error)) {
+        show_startup_error(error);
+        return 1;
+    }
+    InstanceLock lock(data_file);
     if (!lock.acquire(&error)) {
         show_startup_error(error);
         return 1;

@@ -29,12 +29,22 @@ place() { # place FROM TO
     echo "$2" >>"$manifest.new"
 }
 
-mkdir -p "$program_dir"
+# Every folder is checked before anything is installed, so that a failure leaves nothing half done.
+mkdir -p "$program_dir" "$data_home" || {
+    echo "Cannot install: \"$program_dir\" and \"$data_home\" must be folders you can write." >&2
+    exit 1
+}
 : >"$manifest.new"
 place "$staged/lib/tallyrow/tallyrow" "$program_dir/tallyrow"
 (cd "$staged/share" && find . -type f) | sort | while read -r file; do
     place "$staged/share/$file" "$data_home/${file#./}"
 done
+# What an earlier version installed and this one does not (a menu entry under an older name).
+if [ -f "$manifest" ]; then
+    sort "$manifest.new" >"$manifest.sorted"
+    sort "$manifest" | comm -23 - "$manifest.sorted" | while read -r file; do rm -f "$file"; done
+    rm -f "$manifest.sorted"
+fi
 mv -f "$manifest.new" "$manifest"
 
 echo "Daily Tallyrow is installed: $program_dir/tallyrow"

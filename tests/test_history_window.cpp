@@ -89,24 +89,10 @@ private slots:
         QCOMPARE(fixture->text_of("selection_label"), QStringLiteral("(none)"));
         QCOMPARE(fixture->marked_names(), QStringList{QStringLiteral("B")});
 
-        QStringList offered;
-        auto *timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, [timer, &offered] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            for (QAction *action : menu->actions())
-                offered.append(action->text());
-            menu->actions().first()->trigger();
-            menu->close();
-        });
-        timer->start(5);
-        QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                b->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(b, &press);
-        QCOMPARE(offered, QStringList{QStringLiteral("History\u2026")});
+        const QList<MenuItem> offered = choose_from_menu(b, QStringLiteral("History\u2026"));
+        QCOMPARE(offered.size(), 2);
+        QCOMPARE(offered[0].text, QStringLiteral("History\u2026"));
+        QCOMPARE(offered[1].text, QStringLiteral("Show Data File"));
         QTRY_VERIFY(history_of(*fixture) && history_of(*fixture)->isVisible());
         QCOMPARE(fixture->file_bytes(), before);
     }

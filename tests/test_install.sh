@@ -9,12 +9,14 @@ export HOME="$work/home" XDG_DATA_HOME="$work/data home" TALLYROW_BUILD_DIR="$wo
 mkdir -p "$HOME" "$XDG_DATA_HOME"
 program_dir="$HOME/.local/lib/tallyrow"
 data_file="$program_dir/tallyrow_data.json"
-entry="$XDG_DATA_HOME/applications/org.tallyrow.Tallyrow.desktop"
+entry="$XDG_DATA_HOME/applications/org.tallyrow.tallyrow.desktop"
 program=""
 xvfb=""
+bus=""
 cleanup() {
     [ -n "$program" ] && kill "$program" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    [ -n "$bus" ] && kill "$bus" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -27,6 +29,15 @@ Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=":$display"
 unset QT_QPA_PLATFORM
+# A session bus of its own where D-Bus is installed, as on a desktop: its services may leave
+# files in HOME, which must not count as installed.
+if command -v dbus-daemon >/dev/null; then
+    DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid")
+    export DBUS_SESSION_BUS_ADDRESS
+    bus=$(cat "$work/bus.pid")
+else
+    unset DBUS_SESSION_BUS_ADDRESS
+fi
 
 # Starts the program as the menu entry says and waits for its window.
 start_from_entry() {
@@ -52,16 +63,22 @@ stop_program() {
 grep -qF "$program_dir/tallyrow" "$work/install.log" || fail "install.sh does not say where the program is"
 grep -qF "$data_file" "$work/install.log" || fail "install.sh does not say where the data file is"
 [ -x "$program_dir/tallyrow" ] || fail "no program in $program_dir"
-for file in "$entry" "$XDG_DATA_HOME/metainfo/org.tallyrow.Tallyrow.metainfo.xml" \
-    "$XDG_DATA_HOME/icons/hicolor/scalable/apps/org.tallyrow.Tallyrow.svg" \
-    "$XDG_DATA_HOME/icons/hicolor/48x48/apps/org.tallyrow.Tallyrow.png" \
-    "$XDG_DATA_HOME/icons/hicolor/256x256/apps/org.tallyrow.Tallyrow.png"; do
+for file in "$entry" "$XDG_DATA_HOME/metainfo/org.tallyrow.tallyrow.metainfo.xml" \
+    "$XDG_DATA_HOME/icons/hicolor/scalable/apps/org.tallyrow.tallyrow.svg" \
+    "$XDG_DATA_HOME/icons/hicolor/48x48/apps/org.tallyrow.tallyrow.png" \
+    "$XDG_DATA_HOME/icons/hicolor/256x256/apps/org.tallyrow.tallyrow.png"; do
     [ -f "$file" ] || fail "missing: $file"
 done
-[ -z "$(find "$HOME/.local/share" -type f 2>/dev/null)" ] || fail "files outside XDG_DATA_HOME"
+manifest="$program_dir/installed-files"
+while read -r file; do
+    case $file in
+    "$program_dir"/* | "$XDG_DATA_HOME"/*) [ -f "$file" ] || fail "listed but missing: $file" ;;
+    *) fail "installed outside the program's folder and XDG_DATA_HOME: $file" ;;
+    esac
+done <"$manifest"
 check "installed files"
 desktop-file-validate "$entry" || fail "desktop-file-validate"
-appstreamcli validate --no-net "$XDG_DATA_HOME/metainfo/org.tallyrow.Tallyrow.metainfo.xml" >/dev/null ||
+appstreamcli validate --no-net "$XDG_DATA_HOME/metainfo/org.tallyrow.tallyrow.metainfo.xml" >/dev/null ||
     fail "appstreamcli validate"
 check "the entry and the metadata validate"
 
@@ -78,20 +95,29 @@ xdotool windowfocus --sync "$box" key Return
 grep -q "\"$(date +%F)\": \[\]" "$data_file" || fail "the change is not in $data_file"
 check "started from the menu entry, and the change is saved beside the installed program"
 
-# An upgrade while the program runs: the program is replaced whole, the data file not at all.
+# An upgrade while the program runs: the program is replaced whole, the data file not at all,
+# and what an older version installed under another name is taken away.
 cp -p "$data_file" "$work/data-before"
+old_entry="$XDG_DATA_HOME/applications/org.tallyrow.Tallyrow.desktop"
+cp "$entry" "$old_entry"
+echo "$old_entry" >>"$manifest"
 old_program=$(stat -c %i "$program_dir/tallyrow")
 "$source_dir/scripts/install.sh" >"$work/upgrade.log" 2>&1 || { cat "$work/upgrade.log"; fail "install.sh again"; }
 kill -0 "$program" || fail "the running program did not survive the upgrade"
 [ "$(stat -c %i "$program_dir/tallyrow")" != "$old_program" ] || fail "the program was not replaced"
 cmp -s "$data_file" "$work/data-before" || fail "the upgrade touched the data file"
-check "an upgrade replaces the program and leaves the data file"
+[ ! -e "$old_entry" ] || fail "the upgrade left the menu entry of the older version"
+check "an upgrade replaces the program, removes the older entry and leaves the data file"
 stop_program
 
+cp "$manifest" "$work/installed-files"
 "$source_dir/scripts/uninstall.sh" >"$work/uninstall.log" 2>&1 || fail "uninstall.sh"
 grep -qF "$data_file" "$work/uninstall.log" || fail "uninstall.sh does not say where the data file stays"
-left=$( (find "$HOME" "$XDG_DATA_HOME" -type f) | sort)
-[ "$left" = "$data_file" ] || fail "left after uninstalling: $left"
+# Only what the install put there counts: a desktop's services may leave files of their own.
+while read -r file; do
+    [ ! -e "$file" ] || fail "left after uninstalling: $file"
+done <"$work/installed-files"
+[ "$(ls -A "$program_dir")" = tallyrow_data.json ] || fail "left beside the data file: $(ls -A "$program_dir")"
 cmp -s "$data_file" "$work/data-before" || fail "uninstalling touched the data file"
 check "uninstalling leaves only the data file"
-echo "4 passed, 0 failed"
+echo "5 passed, 0 failed"

@@ -6,6 +6,7 @@
 #include "window/theme.h"
 
 #include <QAccessible>
+#include <QDesktopServices>
 #include <QInputDialog>
 #include <QPointer>
 #include <QScrollBar>
@@ -59,6 +60,15 @@ QStringList numbered_tasks(int count)
         names.append(QStringLiteral("Task %1").arg(i));
     return names;
 }
+
+// Stands in for the desktop's file manager: the URLs it was asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
 
 QColor background_of(QWidget *widget)
 {
@@ -841,6 +851,20 @@ private slots:
             fixture.file_bytes(),
             QByteArray("{\n  \"items\": [\n    \"Read\",\n    \"Walk\"\n  ],\n"
                        "  \"history\": {\n    \"2024-03-01\": [\n      \"Walk\"\n    ]\n  }\n}"));
+    }
+
+    void show_data_file_opens_its_folder()
+    {
+        WindowFixture fixture(data_file({QStringLiteral("A")}));
+        UrlCatcher file_manager;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &file_manager, "open");
+        const QList<MenuItem> offered =
+            choose_from_menu(fixture.row(QStringLiteral("A")), QStringLiteral("Show Data File"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(offered.size(), 2);
+        QCOMPARE(offered[1].tool_tip, fixture.path);
+        QCOMPARE(file_manager.opened, QList<QUrl>{QUrl::fromLocalFile(fixture.folder.path())});
+        QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("(none)"));
     }
 
     void a_file_that_cannot_be_used_stops_the_start()

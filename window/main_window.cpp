@@ -12,13 +12,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using theme::make_button;
@@ -282,6 +285,15 @@ void MainWindow::warn_entry_unwritable(const QString &problem)
                                .arg(QDir::toNativeSeparators(record->data_file()), problem));
 }
 
+void MainWindow::show_data_file_folder()
+{
+    const QString folder = QFileInfo(record->data_file()).absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        MessageBox::warn(this, tr("The folder \"%1\" of the data file could not be opened: no "
+                                  "file manager answered.")
+                                   .arg(QDir::toNativeSeparators(folder)));
+}
+
 bool MainWindow::event(QEvent *event)
 {
     // After a sleep the window may come back on another day.
@@ -295,6 +307,13 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event)
     QMenu menu(this);
     QAction *history = menu.addAction(tr("History\u2026"), this, &MainWindow::show_history);
     history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    QAction *data_file =
+        menu.addAction(tr("Show Data File"), this, &MainWindow::show_data_file_folder);
+    // A menu item has no accessible name of its own: screen readers read its tooltip and help.
+    const QString path = QDir::toNativeSeparators(record->data_file());
+    data_file->setToolTip(path);
+    data_file->setWhatsThis(path);
+    menu.setToolTipsVisible(true);
     menu.exec(event->globalPos());
 }
 

@@ -18,6 +18,8 @@ public:
 
     // The history window, opened or raised.
     void show_history();
+    // The data file's folder in the desktop's file manager.
+    void show_data_file_folder();
 
 protected:
     bool event(QEvent *event) override;

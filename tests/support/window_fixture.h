@@ -12,9 +12,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -177,6 +179,40 @@ inline void when_box_opens(SeenDialog *seen, QMessageBox::StandardButton answer)
         else
             dialog->close();
     });
+}
+
+struct MenuItem {
+    QString text;
+    QString tool_tip;
+};
+
+// Opens the menu of the right button over `widget` and chooses its item `text`; gives every
+// item offered.
+inline QList<MenuItem> choose_from_menu(QWidget *widget, const QString &text)
+{
+    QList<MenuItem> offered;
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, &offered, text] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            offered.append({action->text(), action->toolTip()});
+            if (action->text() == text)
+                chosen = action;
+        }
+        menu->close();
+        if (chosen)
+            chosen->trigger();
+    });
+    timer->start(5);
+    QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            widget->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(widget, &press);
+    return offered;
 }
 
 // Presses one of the window's buttons and answers the message box it opens with `answer`,

@@ -1,0 +1,45 @@
+#include "main/data_location.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+const QString file_name = QStringLiteral("tallyrow_data.json");
+
+} // namespace
+
+QString default_data_file(const QString &program_folder, const QString &user_data_folder)
+{
+    const QString beside = QDir(program_folder).filePath(file_name);
+    const QFileInfo there(beside);
+    if (there.exists() || there.isSymLink() || QFileInfo(program_folder).isWritable())
+        return beside;
+    return QDir(user_data_folder).filePath(QStringLiteral("tallyrow/") + file_name);
+}
+
+bool make_data_folder(const QString &data_file, QString *error)
+{
+    const QFileInfo file(data_file);
+    const QString folder = file.absolutePath();
+    if (QFileInfo(folder).isDir())
+        return true;
+    // QDir::mkdir says only whether it worked; the user is told why not.
+    errno = 0;
+    if (QDir().mkpath(QFileInfo(folder).absolutePath()) &&
+        ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0)
+        return true;
+    const int reason = errno;
+    *error = QCoreApplication::translate("DataLocation",
+                                         "Daily Tallyrow could not make the folder \"%1\" for its "
+                                         "data file: %2.\n\nAllow writing there, or start Daily "
+                                         "Tallyrow with --data and the path of a data file.")
+                 .arg(QDir::toNativeSeparators(folder),
+                      QString::fromLocal8Bit(std::strerror(reason ? reason : EACCES)));
+    return false;
+}

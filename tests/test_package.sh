@@ -1,0 +1,124 @@
+#!/bin/bash
+# Builds the Debian package and checks it as a distribution would (lintian, the AppStream
+# metadata and the menu entry). As root, it also installs the package, starts /usr/bin/tallyrow
+# as an ordinary user under a private X server, makes a change, finds it in that user's
+# ~/.local/share/tallyrow/, removes the package and checks that the user's data stays.
+# Usage: test_package.sh BUILD_DIR
+set -euo pipefail
+build=$(readlink -f "$1")
+work=$(mktemp -d)
+chmod 755 "$work"
+user=""
+xvfb=""
+program=""
+installed=""
+cleanup() {
+    [ -n "$program" ] && kill "$program" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    [ -n "$installed" ] && dpkg -r tallyrow >/dev/null 2>&1
+    [ -n "$user" ] && userdel -r "$user" >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+check() { echo "PASS: $*"; }
+passed=0
+
+(cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+package=$(ls "$work"/package/tallyrow_*_*.deb)
+version=$(dpkg-deb -f "$package" Version)
+[ "$(basename "$package")" = "tallyrow_${version}_$(dpkg --print-architecture).deb" ] || fail "named $(basename "$package")"
+dpkg-deb -f "$package" Depends | grep -q libqt6widgets6 || fail "the dependencies were not computed"
+check "the package $(basename "$package"), with its dependencies"
+
+lintian --tag-display-limit 0 "$package" >"$work/lintian.log" 2>&1 || true
+grep -v "running with root privileges" "$work/lintian.log" || true
+! grep -q "^E:" "$work/lintian.log" || fail "lintian reports errors"
+check "lintian reports no errors"
+
+mkdir "$work/tree"
+dpkg-deb -x "$package" "$work/tree"
+for file in usr/lib/tallyrow/tallyrow usr/share/doc/tallyrow/copyright \
+    usr/share/applications/org.tallyrow.tallyrow.desktop \
+    usr/share/metainfo/org.tallyrow.tallyrow.metainfo.xml \
+    usr/share/icons/hicolor/scalable/apps/org.tallyrow.tallyrow.svg; do
+    [ -f "$work/tree/$file" ] || fail "the package lacks /$file"
+done
+[ "$(readlink "$work/tree/usr/bin/tallyrow")" = ../lib/tallyrow/tallyrow ] || fail "no /usr/bin/tallyrow"
+desktop-file-validate "$work/tree/usr/share/applications/org.tallyrow.tallyrow.desktop" ||
+    fail "desktop-file-validate"
+# AppStream 0.16 (Debian 12) does not know <developer> yet, which AppStream 1.0 asks for in
+# place of <developer_name>: that one note is expected; anything else fails.
+appstreamcli validate --pedantic --no-net \
+    "$work/tree/usr/share/metainfo/org.tallyrow.tallyrow.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log"; fail "appstreamcli validate"; }
+if grep -E "^[EWIP]:" "$work/appstream.log" | grep -v "unknown-tag developer$"; then
+    fail "appstreamcli validate --pedantic reports the lines above"
+fi
+grep -q "<release version=\"$version\"" "$work/tree/usr/share/metainfo/org.tallyrow.tallyrow.metainfo.xml" ||
+    fail "the metadata does not name version $version"
+[ "$("$work/tree/usr/lib/tallyrow/tallyrow" --version)" = "tallyrow $version" ] || fail "--version"
+check "the menu entry, the metadata and the version"
+passed=4
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: installing the package needs root; run this test as root to install, use and remove it"
+    echo "$passed passed, 0 failed, 1 skipped"
+    exit 0
+fi
+
+dpkg -i "$package" >"$work/dpkg.log" 2>&1 ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -f >>"$work/dpkg.log" 2>&1 ||
+    { cat "$work/dpkg.log"; fail "installing the package"; }
+installed=yes
+[ -x /usr/bin/tallyrow ] || fail "no /usr/bin/tallyrow after installing"
+check "installed"
+
+user="tallyrow-test-$$"
+useradd --create-home --home-dir "$work/home" --shell /bin/sh "$user"
+display=140
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+# A private server for this test alone, reachable by the test user.
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=":$display"
+unset QT_QPA_PLATFORM XDG_DATA_HOME
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+
+runuser -u "$user" -- env -i HOME="$work/home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
+    /usr/bin/tallyrow >"$work/program.log" 2>&1 &
+program=$!
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^Daily Tallyrow$' 2>/dev/null | head -1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { cat "$work/program.log"; fail "/usr/bin/tallyrow showed no window"; }
+# A change: End of Day writes today's entry (Shift+Tab reaches its button, the last one).
+xdotool windowfocus --sync "$window" key shift+Tab key space
+box=""
+for _ in $(seq 100); do
+    box=$(xdotool search --onlyvisible --name '^End of Day Summary$' 2>/dev/null | head -1) || true
+    [ -n "$box" ] && break
+    sleep 0.1
+done
+[ -n "$box" ] || fail "End of Day showed no report"
+xdotool windowfocus --sync "$box" key Return
+data_file="$work/home/.local/share/tallyrow/tallyrow_data.json"
+for _ in $(seq 50); do [ -f "$data_file" ] && break; sleep 0.1; done
+grep -q "\"$(date +%F)\": \[\]" "$data_file" || fail "the change is not in $data_file"
+[ "$(stat -c %U:%a "$(dirname "$data_file")")" = "$user:700" ] || fail "the data folder is not the user's alone"
+[ ! -e /usr/lib/tallyrow/tallyrow_data.json ] || fail "a data file beside the installed program"
+check "run as an ordinary user, the change is in ~/.local/share/tallyrow/"
+kill -TERM "$program"
+wait "$program" || true
+program=""
+
+cp -p "$data_file" "$work/data-before"
+dpkg -r tallyrow >/dev/null 2>&1 || fail "removing the package"
+installed=""
+[ ! -e /usr/bin/tallyrow ] || fail "/usr/bin/tallyrow left after removing"
+cmp -s "$data_file" "$work/data-before" || fail "removing the package touched the user's data"
+check "removed, and the user's data stays"
+echo "$((passed + 3)) passed, 0 failed"

@@ -1,0 +1,135 @@
+// What the program decides before its window: its command line and where its data file is.
+
+#include "main/command_line.h"
+#include "main/data_location.h"
+#include "tests/support/files.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+namespace {
+
+struct Run {
+    int status;
+    QString out;
+    QString err;
+};
+
+// The built program with `arguments`, without a display.
+Run run_program(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TALLYROW_BINARY), arguments);
+    if (!process.waitForFinished(20000))
+        return {-1, {}, {}};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void the_command_line_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLine::Action>("action");
+        QTest::addColumn<QString>("data_file");
+        using A = CommandLine::Action;
+        QTest::newRow("nothing") << QStringList{} << A::Run << "";
+        QTest::newRow("--data PATH") << QStringList{"--data", "/x/y.json"} << A::Run << "/x/y.json";
+        QTest::newRow("--data=PATH") << QStringList{"--data=a b.json"} << A::Run << "a b.json";
+        QTest::newRow("--data alone") << QStringList{"--data"} << A::Refuse << "";
+        QTest::newRow("--data=") << QStringList{"--data="} << A::Refuse << "";
+        QTest::newRow("a path that looks like an option")
+            << QStringList{"--data", "--help"} << A::Run << "--help";
+        QTest::newRow("--help") << QStringList{"--help"} << A::ShowHelp << "";
+        QTest::newRow("--version") << QStringList{"--version"} << A::ShowVersion << "";
+        QTest::newRow("help wins") << QStringList{"--version", "--help"} << A::ShowHelp << "";
+        QTest::newRow("unknown") << QStringList{"--datafile", "x"} << A::Refuse << "";
+        QTest::newRow("a stray argument") << QStringList{"x.json"} << A::Refuse << "";
+    }
+
+    void the_command_line()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLine::Action, action);
+        QFETCH(QString, data_file);
+        const CommandLine line = parse_command_line(arguments);
+        QCOMPARE(line.action, action);
+        QCOMPARE(line.action == CommandLine::Action::Refuse, !line.error.isEmpty());
+        if (action == CommandLine::Action::Run)
+            QCOMPARE(line.data_file, data_file);
+    }
+
+    void the_program_answers_without_a_display()
+    {
+        const Run version = run_program({"--version"});
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out, QStringLiteral("tallyrow %1\n").arg(TALLYROW_VERSION));
+        const Run help = run_program({"--help"});
+        QCOMPARE(help.status, 0);
+        QVERIFY(help.out.startsWith("Usage: tallyrow [--data PATH]"));
+        QVERIFY(help.err.isEmpty());
+        const Run unknown = run_program({"--colour"});
+        QCOMPARE(unknown.status, 2);
+        QVERIFY(unknown.out.isEmpty());
+        QVERIFY2(unknown.err.contains("unknown option \"--colour\""), qPrintable(unknown.err));
+    }
+
+    void the_data_file_stays_beside_the_program_where_that_works()
+    {
+        QTemporaryDir program, data_home;
+        const QString beside = program.filePath("tallyrow_data.json");
+        const QString per_user = data_home.filePath("tallyrow/tallyrow_data.json");
+        // A folder the user can write.
+        QCOMPARE(default_data_file(program.path(), data_home.path()), beside);
+        if (::geteuid() == 0)
+            QSKIP("root can write into any folder; run as another user for the rest");
+        // A folder that belongs to the system: the user's data folder.
+        QVERIFY(QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner));
+        QCOMPARE(default_data_file(program.path(), data_home.path()), per_user);
+        // Unless a data file is already there.
+        QFile::setPermissions(program.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(write_file(beside, "{}"));
+        QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner);
+        QCOMPARE(default_data_file(program.path(), data_home.path()), beside);
+        QFile::setPermissions(program.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void the_users_data_folder_is_made_private()
+    {
+        QTemporaryDir home;
+        const QString data_file = home.filePath("not yet/share/tallyrow/tallyrow_data.json");
+        QString error;
+        QVERIFY2(make_data_folder(data_file, &error), qPrintable(error));
+        struct stat made {};
+        QCOMPARE(::stat(QFile::encodeName(QFileInfo(data_file).path()).constData(), &made), 0);
+        QCOMPARE(made.st_mode & 0777, 0700u);
+        QVERIFY(!QFile::exists(data_file));           // the file comes with the first change
+        QVERIFY(make_data_folder(data_file, &error)); // there already
+
+        // A file where the folder should be: said, with the folder's name.
+        QVERIFY(write_file(home.filePath("file"), "x"));
+        QVERIFY(!make_data_folder(home.filePath("file/tallyrow/tallyrow_data.json"), &error));
+        QVERIFY2(error.contains(home.filePath("file/tallyrow")), qPrintable(error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "test_startup.moc"
