@@ -192,6 +192,22 @@ void history_figures(benchmark::State &state)
     }
 }
 
+// The figures of records shaped to find quadratic work: 100,000 days written newest first, and
+// 20,000 tasks over 100 days.
+void history_figures_of_huge_records(benchmark::State &state)
+{
+    const int days = static_cast<int>(state.range(0));
+    const int tasks = static_cast<int>(state.range(1));
+    const Document document = generated_document(days, tasks, 1, days > tasks);
+    const QDate last_day = QDate(2016, 1, 1).addDays(days - 1);
+    for (auto _ : state) {
+        const History history(document, last_day);
+        benchmark::DoNotOptimize(history.task_figures());
+    }
+    state.SetLabel(std::to_string(days) + " days, " + std::to_string(tasks) + " tasks" +
+                   (days > tasks ? ", newest first" : ""));
+}
+
 // Opening the history window until it is painted, beside an empty window of the same size.
 void open_history(benchmark::State &state)
 {
@@ -287,6 +303,10 @@ BENCHMARK(flip)
     ->Args({ten_years, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(history_figures)->Unit(benchmark::kMillisecond);
+BENCHMARK(history_figures_of_huge_records)
+    ->Args({100000, 30})
+    ->Args({100, 20000})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(open_history)
     ->Args({ten_years, 1})
     ->Args({0, 0})

@@ -9,8 +9,10 @@
 
 // A document as years of daily use leave it: `tasks` names of about 25 characters and one
 // history entry per day for `days` days, each with about 60 % of the tasks done. The same
-// seed gives the same document.
-inline Document generated_document(int days, int tasks, unsigned seed = 1)
+// seed gives the same document. Days stand oldest first, as the program writes them, or newest
+// first, as a file edited by other tools may hold them.
+inline Document generated_document(int days, int tasks, unsigned seed = 1,
+                                   bool newest_first = false)
 {
     static const char *const words[] = {"Read",    "Walk",  "Write", "Water",  "Practice",
                                         "Stretch", "Call",  "Plan",  "Review", "Clean",
@@ -32,12 +34,13 @@ inline Document generated_document(int days, int tasks, unsigned seed = 1)
     const QDate first(2016, 1, 1);
     // Appended as the parser appends, without searching the days before for the same name.
     auto &history = document["history"].get_ref<Json::object_t &>();
-    for (int day = 0; day < days; ++day) {
+    for (int i = 0; i < days; ++i) {
         Json entry = Json::array();
         for (const std::string &name : names) {
             if (done(random))
                 entry.push_back(name);
         }
+        const int day = newest_first ? days - 1 - i : i;
         history.emplace_back(day_key(first.addDays(day)), std::move(entry));
     }
     return Document(document);

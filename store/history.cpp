@@ -35,8 +35,12 @@ History::History(const Document &document, const QDate &today)
         if (!day.isValid() || entry.other)
             ++left_out_entries;
         else if (day <= today)
-            add_entry(day, entry.names, document.names());
+            add_entry(day, entry.names, document.names(), Order::Later);
     }
+    // Sorted once at the end: a file may hold its days in any order, and keeping each list
+    // sorted while reading made a record of years written newest first quadratic.
+    for (std::vector<QDate> &days : days_done)
+        std::sort(days.begin(), days.end());
 }
 
 void History::update_entry(const Document &document, const QDate &day)
@@ -52,21 +56,30 @@ void History::update_entry(const Document &document, const QDate &day)
         return;
     const Document::Day *entry = document.find_day(day_key(day));
     if (entry && !entry->other)
-        add_entry(day, entry->names, document.names());
+        add_entry(day, entry->names, document.names(), Order::Now);
 }
 
 void History::add_entry(const QDate &day, const std::vector<NameTable::Number> &entry,
-                        const NameTable &entry_names)
+                        const NameTable &entry_names, Order order)
 {
+    // Each name once: marked with the number of this entry, not searched for among the names
+    // before it, which an entry of thousands of names made quadratic.
+    ++entries_added;
     std::vector<int> done;
+    done.reserve(entry.size());
     for (const NameTable::Number name : entry) {
         const int number = number_of(entry_names.text(name));
-        if (std::find(done.begin(), done.end(), number) == done.end())
+        if (last_entry_of[number] != entries_added) {
+            last_entry_of[number] = entries_added;
             done.push_back(number);
+        }
     }
     for (const int number : done) {
         std::vector<QDate> &days = days_done[number];
-        days.insert(std::upper_bound(days.begin(), days.end(), day), day); // in order
+        if (order == Order::Now)
+            days.insert(std::upper_bound(days.begin(), days.end(), day), day);
+        else
+            days.push_back(day);
     }
     entries[day] = std::move(done);
 }
@@ -78,6 +91,7 @@ int History::number_of(const std::string &name)
         names.push_back(QString::fromStdString(name));
         in_task_list.push_back(false);
         days_done.emplace_back();
+        last_entry_of.push_back(0);
     }
     return place->second;
 }

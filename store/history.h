@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -55,8 +56,10 @@ private:
     // Names are kept once each and entries refer to them by number: a record of years holds
     // the same few names tens of thousands of times.
     int number_of(const std::string &name);
+    // Whether each name's days are put in order now, or all at once after the last entry.
+    enum class Order { Now, Later };
     void add_entry(const QDate &day, const std::vector<NameTable::Number> &entry,
-                   const NameTable &entry_names);
+                   const NameTable &entry_names, Order order);
 
     QDate day_today;
     QStringList task_list;
@@ -65,5 +68,7 @@ private:
     std::vector<bool> in_task_list;            // by name number
     std::map<QDate, std::vector<int>> entries; // valid days up to today, names each once
     std::vector<std::vector<QDate>> days_done; // by name number, earliest first
+    std::vector<std::uint64_t> last_entry_of;  // by name number: the entry that held it last
+    std::uint64_t entries_added = 0;
     int left_out_entries = 0;
 };

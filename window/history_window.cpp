@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -164,13 +165,17 @@ void HistoryWindow::show_day(const QDate &day)
     shown_day = day;
     day_label->setText(YearMap::day_text(*history, day));
     day_list->clear();
+    // Sets, not lists, to look names up in: a list of thousands of tasks is checked against
+    // an entry of thousands of names.
     const QStringList done = history->done_on(day);
+    const QSet<QString> done_names(done.begin(), done.end());
+    const QSet<QString> listed(history->tasks().begin(), history->tasks().end());
     for (const QString &name : done) {
-        day_list->addItem(history->tasks().contains(name) ? QStringLiteral("\u2714  ") + name
-                                                          : tr("\u2714  %1 (removed)").arg(name));
+        day_list->addItem(listed.contains(name) ? QStringLiteral("\u2714  ") + name
+                                                : tr("\u2714  %1 (removed)").arg(name));
     }
     for (const QString &name : history->tasks()) {
-        if (!done.contains(name))
+        if (!done_names.contains(name))
             day_list->addItem(QStringLiteral("\u2718  ") + name);
     }
 }

@@ -163,6 +163,31 @@ private slots:
         }
     }
 
+    void days_in_any_order_give_the_same_figures()
+    {
+        // Newest first, shuffled, and a name twice in one entry.
+        const QDate today(2024, 3, 10);
+        const History forward = history_of(
+            R"({"items": ["A", "B"], "history": {"2024-03-06": ["A"], "2024-03-07": ["A", "B"],
+                "2024-03-08": ["B"], "2024-03-09": ["A", "B"], "2024-03-10": ["A"]}})",
+            today);
+        const History backward = history_of(
+            R"({"items": ["A", "B"], "history": {"2024-03-10": ["A", "A"], "2024-03-08": ["B"],
+                "2024-03-09": ["B", "A", "B"], "2024-03-06": ["A"], "2024-03-07": ["A", "B"]}})",
+            today);
+        for (const History *figures : {&forward, &backward}) {
+            const QList<History::TaskFigures> tasks = figures->task_figures();
+            QCOMPARE(tasks[0].all_days, 4);
+            QCOMPARE(tasks[0].best_streak, 2); // the 6th to the 7th, and the 9th to the 10th
+            QCOMPARE(tasks[0].current_streak, 2);
+            QCOMPARE(tasks[0].first_day, QDate(2024, 3, 6));
+            QCOMPARE(tasks[1].best_streak, 3);
+            QCOMPARE(tasks[1].current_streak, 3); // to yesterday, today not yet
+            QCOMPARE(figures->done_count(QDate(2024, 3, 9)), 2);
+        }
+        QCOMPARE(backward.done_on(QDate(2024, 3, 9)), (QStringList{"B", "A"}));
+    }
+
     void names_only_in_past_entries_are_removed_tasks()
     {
         const History figures = history_of(
