@@ -223,8 +223,18 @@ private slots:
         QVERIFY2(icon.contains(QStringLiteral("Icon (48 x 48)")), qPrintable(icon.left(300)));
     }
 
+    void a_logout_with_a_change_that_could_not_be_saved_says_so_data()
+    {
+        QTest::addColumn<int>("signal_number");
+        QTest::newRow("SIGHUP, a logout") << SIGHUP;
+        QTest::newRow("SIGTERM, a shutdown") << SIGTERM;
+        QTest::newRow("SIGINT, Ctrl+C in its terminal") << SIGINT;
+        QTest::newRow("SIGQUIT, Ctrl+\\ in its terminal") << SIGQUIT;
+    }
+
     void a_logout_with_a_change_that_could_not_be_saved_says_so()
     {
+        QFETCH(int, signal_number);
         const QByteArray content = R"({"items": ["Read", "Walk", "Cook"]})";
         const QPoint offset = check_box_offset(content, QStringLiteral("Cook"));
         QTemporaryDir folder;
@@ -246,7 +256,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(program->windows(QStringLiteral("Daily Tallyrow")).size() == 2,
                                  10000);
 
-        ::kill(program->process.processId(), SIGHUP);
+        ::kill(program->process.processId(), signal_number);
         QVERIFY(program->process.waitForFinished(10000));
         QCOMPARE(program->process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program->process.exitCode(), 1);
@@ -255,6 +265,8 @@ private slots:
                      QStringLiteral("could not be saved to \"%1\": File too large").arg(data_file)),
                  qPrintable(said));
         QCOMPARE(read_file(data_file), content);
+        QCOMPARE(files_in(folder.path()),
+                 (QStringList{QStringLiteral("tallyrow"), QStringLiteral("tallyrow_data.json")}));
     }
 
     void a_second_copy_is_refused_and_the_first_goes_on()

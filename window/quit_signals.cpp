@@ -12,7 +12,7 @@ namespace {
 // Qt offers no way to hear Unix signals; a handler may only write to a descriptor, which the
 // event loop then reads (the pattern of Qt's own documentation).
 int signal_pipe[2] = {-1, -1};
-constexpr int quit_signals[] = {SIGTERM, SIGHUP};
+constexpr int quit_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 extern "C" void on_quit_signal(int signal_number)
 {
