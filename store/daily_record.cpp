@@ -142,6 +142,13 @@ bool DailyRecord::day_is_current() const
 
 bool DailyRecord::entry_writable()
 {
+    // A clock set beyond the year 9999 (or before the year 1) gives a date that has no day key:
+    // its marks must not land under an empty or a wrong one.
+    if (day_key(day).size() != 10) {
+        emit entry_unwritable(
+            tr("the date %1 can't be written as YYYY-MM-DD in \"history\"").arg(shown_date(day)));
+        return false;
+    }
     // Start-up refuses a file whose entry for today holds more than task names; a day that
     // began while the program ran gets the same care: its entry is kept, and the user told.
     const QString problem = document_problem(data, day_key(day));

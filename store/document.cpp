@@ -149,6 +149,16 @@ std::string day_key(const QDate &date)
     return date.toString(Qt::ISODate).toStdString();
 }
 
+QString shown_date(const QDate &date)
+{
+    const QString key = date.toString(Qt::ISODate);
+    return key.isEmpty() ? QStringLiteral("%1-%2-%3")
+                               .arg(date.year())
+                               .arg(date.month(), 2, 10, QLatin1Char('0'))
+                               .arg(date.day(), 2, 10, QLatin1Char('0'))
+                         : key;
+}
+
 bool is_array_of_strings(const Json &value)
 {
     return value.is_array() &&

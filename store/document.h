@@ -89,8 +89,11 @@ private:
 // {"items": [], "history": {}}
 Document empty_document();
 
-// The day key of a date: YYYY-MM-DD.
+// The day key of a date: YYYY-MM-DD; empty for a date outside the years 1 to 9999.
 std::string day_key(const QDate &date);
+// A date as the user reads it: its day key, or, outside the years the key can hold, the year,
+// month and day all the same.
+QString shown_date(const QDate &date);
 
 bool is_array_of_strings(const Json &value);
 

@@ -734,6 +734,22 @@ private slots:
         QVERIFY(file["history"]["2024-03-02"] == Json::parse(R"(["Walk", 7, {"note": "keep"}])"));
     }
 
+    void a_clock_beyond_the_year_9999_shows_its_date_and_writes_no_mark()
+    {
+        WindowFixture fixture(data_file({QStringLiteral("A")}),
+                              QDateTime(QDate(10000, 1, 1), QTime(9, 0)));
+        QCOMPARE(fixture.text_of("date_label"), QStringLiteral("10000-01-01"));
+        const QByteArray before = fixture.file_bytes();
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        Pointer pointer;
+        pointer.double_click(fixture.check_box(QStringLiteral("A")));
+        QVERIFY2(MessageBox::last_answered().text.contains(QStringLiteral(
+                     "the date 10000-01-01 can't be written as YYYY-MM-DD")),
+                 qPrintable(MessageBox::last_answered().text));
+        QVERIFY(fixture.marked_names().isEmpty());
+        QCOMPARE(fixture.file_bytes(), before);
+    }
+
     void a_screen_readers_toggle_is_a_saved_flip()
     {
         WindowFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));

@@ -60,7 +60,7 @@ void MainWindow::build_heading(QVBoxLayout *layout)
     layout->addWidget(
         make_label(tr("Daily Tallyrow"), theme::heading, theme::font(13, QFont::Bold)), 0,
         Qt::AlignHCenter);
-    date_label = make_label(record->today().toString(Qt::ISODate), theme::date, theme::font(9));
+    date_label = make_label(shown_date(record->today()), theme::date, theme::font(9));
     date_label->setObjectName(QStringLiteral("date_label"));
     layout->addWidget(date_label, 0, Qt::AlignHCenter);
     layout->addSpacing(6 + 4);
@@ -156,7 +156,7 @@ void MainWindow::connect_record()
     connect(record, &DailyRecord::list_changed, this, &MainWindow::show_list);
     connect(record, &DailyRecord::marks_changed, this, &MainWindow::show_marks);
     connect(record, &DailyRecord::day_changed, this,
-            [this](const QDate &today) { date_label->setText(today.toString(Qt::ISODate)); });
+            [this](const QDate &today) { date_label->setText(shown_date(today)); });
     connect(record, &DailyRecord::save_failed, this, &MainWindow::warn_save_failed);
     connect(record, &DailyRecord::entry_unwritable, this, &MainWindow::warn_entry_unwritable);
     // A row's own handler may have opened a dialog (a warning after a failed save); the rows
@@ -267,7 +267,7 @@ void MainWindow::end_of_day()
         return;
     MessageBox::inform(
         this, tr("End of Day Summary"),
-        day_summary(record->today().toString(Qt::ISODate), record->tasks(), record->done_today()));
+        day_summary(shown_date(record->today()), record->tasks(), record->done_today()));
 }
 
 void MainWindow::warn_save_failed(const QString &reason)

@@ -211,6 +211,24 @@ private slots:
         QVERIFY(fixture.file()["history"]["2024-03-02"] == Json::parse(R"(["A", 7])"));
     }
 
+    void a_date_without_a_day_key_is_never_written()
+    {
+        RecordFixture fixture;
+        QSignalSpy unwritable(fixture.record.get(), &DailyRecord::entry_unwritable);
+        fixture.now = QDateTime(QDate(10000, 1, 1), QTime(9, 0)); // a clock set wildly
+        fixture.record->check_day();
+        QCOMPARE(fixture.record->today(), QDate(10000, 1, 1));
+        QVERIFY(!fixture.record->flip_mark("A"));
+        QVERIFY(!fixture.record->clear_today());
+        QVERIFY(!fixture.record->end_day());
+        QVERIFY(unwritable.size() >= 3);
+        QVERIFY2(unwritable.last().first().toString().contains("10000-01-01"),
+                 qPrintable(unwritable.last().first().toString()));
+        QCOMPARE(read_file(fixture.path), three_tasks);
+        QVERIFY(fixture.record->add_task("D")); // other changes are saved
+        QVERIFY(!fixture.file()["history"].contains(""));
+    }
+
     void a_failed_save_is_kept_and_written_with_the_next()
     {
         RecordFixture fixture;
