@@ -98,7 +98,7 @@ bool DailyRecord::clear_today()
     if (!entry_writable())
         return false;
     marked.clear();
-    set_done_on(data, day_key(day), {});
+    write_today();
     save(&DailyRecord::marks_changed);
     return true;
 }
@@ -169,7 +169,25 @@ void DailyRecord::read_marks()
     }
 }
 
+// Today's entry from the marks: the marked tasks in list order, then, as they stood, the names
+// the entry held of tasks no longer on the list: what was done today stays on record when its
+// task is removed.
 void DailyRecord::write_today()
+{
+    QStringList done = marked_tasks();
+    const QStringList listed_names = tasks();
+    const QSet<QString> listed(listed_names.begin(), listed_names.end());
+    QSet<QString> written(done.begin(), done.end());
+    for (const QString &name : done_today()) {
+        if (!listed.contains(name) && !written.contains(name)) {
+            written.insert(name);
+            done.append(name);
+        }
+    }
+    set_done_on(data, day_key(day), done);
+}
+
+QStringList DailyRecord::marked_tasks() const
 {
     QStringList done;
     QSet<QString> written; // a hand-edited list may hold a name twice
@@ -179,7 +197,7 @@ void DailyRecord::write_today()
             done.append(name);
         }
     }
-    set_done_on(data, day_key(day), done);
+    return done;
 }
 
 // Saves the change just made; then those who show the record see it, and only then hear of a

@@ -38,8 +38,10 @@ public:
     QStringList tasks() const;
     // The tasks of the list marked done today.
     const QSet<QString> &marks() const { return marked; }
-    // The names of today's entry, in its order.
+    // The names of today's entry, in its order; it may hold tasks removed today.
     QStringList done_today() const;
+    // The tasks of the list marked today, in list order, each once.
+    QStringList marked_tasks() const;
     // A change that could not be saved yet.
     bool has_unsaved_change() const { return unsaved_change; }
 
@@ -55,7 +57,7 @@ public:
     bool remove_task(const QString &name);
     // Moves a task `step` places towards the end (negative: the start).
     bool move_task(const QString &name, int step);
-    // Unmarks every task for the current day.
+    // Unmarks every task of the list for the current day.
     bool clear_today();
     // Writes today's entry again, even unchanged, for the day's report.
     bool end_day();

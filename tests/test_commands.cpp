@@ -169,13 +169,15 @@ private slots:
         QTest::mouseClick(fixture.button("add_task"), Qt::LeftButton);
         QCOMPARE(fixture.marked_names(), (QStringList{"B", long_name}));
 
-        // Once today's entry has been rewritten without it, it comes back unmarked.
+        // Today's entry keeps its mark while it is off the list, through a flip of another task.
         pointer.click(fixture.row(long_name));
         press_and_answer(fixture, "remove_task", QMessageBox::Yes);
         pointer.double_click(fixture.check_box("A"));
+        QCOMPARE(names_in(fixture.file()["history"]["2024-03-01"]),
+                 (QStringList{"A", "B", long_name}));
         type_into_add_dialog(nullptr, long_name);
         QTest::mouseClick(fixture.button("add_task"), Qt::LeftButton);
-        QCOMPARE(fixture.marked_names(), (QStringList{"A", "B"}));
+        QCOMPARE(fixture.marked_names(), (QStringList{"A", "B", long_name}));
     }
 
     void question_boxes_show_names_as_plain_text()

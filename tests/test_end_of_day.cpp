@@ -94,13 +94,14 @@ private slots:
         QVERIFY(fixture.file_exists());
     }
 
-    void a_removed_task_left_in_today_is_neither_counted_nor_listed()
+    void a_removed_task_left_in_today_is_neither_counted_nor_listed_but_kept()
     {
         WindowFixture fixture(R"({"items":["Read"],"history":{"2024-03-01":["Gone","Read"]}})");
         const SeenDialog seen = end_the_day(fixture);
         QVERIFY2(!seen.text.contains(QStringLiteral("Gone")), qPrintable(seen.text));
         QVERIFY(seen.text.contains(QStringLiteral("Completed: 1/1\n")));
-        QVERIFY(!fixture.file_bytes().contains("Gone"));
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"),
+                 (QStringList{QStringLiteral("Read"), QStringLiteral("Gone")}));
     }
 
     void twice_in_a_row_gives_the_same_report_and_saves_each_time()

@@ -241,7 +241,7 @@ private slots:
                  (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
     }
 
-    void a_flip_rewrites_today_in_list_order_without_removed_tasks()
+    void a_flip_rewrites_today_in_list_order_keeping_removed_tasks()
     {
         WindowFixture fixture(
             R"({"items": ["A", "B", "C"], "history": {"2024-03-01": ["C", "Gone", "A"],
@@ -251,7 +251,8 @@ private slots:
         pointer.double_click(fixture.check_box(QStringLiteral("B")));
         const Json file = fixture.file();
         QCOMPARE(entry_of(file, "2024-03-01"),
-                 (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+                 (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                              QStringLiteral("Gone")}));
         QCOMPARE(entry_of(file, "2024-02-29"), QStringList{QStringLiteral("Gone")});
         QCOMPARE(QString::fromStdString(file["history"].begin().key()),
                  QStringLiteral("2024-03-01"));
@@ -743,8 +744,8 @@ private slots:
         MessageBox::set_next_answer(QMessageBox::Ok);
         Pointer pointer;
         pointer.double_click(fixture.check_box(QStringLiteral("A")));
-        QVERIFY2(MessageBox::last_answered().text.contains(QStringLiteral(
-                     "the date 10000-01-01 can't be written as YYYY-MM-DD")),
+        QVERIFY2(MessageBox::last_answered().text.contains(
+                     QStringLiteral("the date 10000-01-01 can't be written as YYYY-MM-DD")),
                  qPrintable(MessageBox::last_answered().text));
         QVERIFY(fixture.marked_names().isEmpty());
         QCOMPARE(fixture.file_bytes(), before);

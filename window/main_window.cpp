@@ -267,7 +267,7 @@ void MainWindow::end_of_day()
         return;
     MessageBox::inform(
         this, tr("End of Day Summary"),
-        day_summary(shown_date(record->today()), record->tasks(), record->done_today()));
+        day_summary(shown_date(record->today()), record->tasks(), record->marked_tasks()));
 }
 
 void MainWindow::warn_save_failed(const QString &reason)

@@ -65,10 +65,12 @@ private slots:
 
         const QStringList abc{"A", "B", "C"};
         const QStringList as_read{"Gone", "B"};
+        // Today's entry keeps the mark of a task removed today (Gone) after the marks of the
+        // list, in list order.
         QTest::newRow("flip marks") << Command([](DailyRecord &r) { return r.flip_mark("A"); })
-                                    << true << abc << QStringList{"A", "B"} << "marks";
+                                    << true << abc << QStringList{"A", "B", "Gone"} << "marks";
         QTest::newRow("flip unmarks") << Command([](DailyRecord &r) { return r.flip_mark("B"); })
-                                      << true << abc << QStringList{} << "marks";
+                                      << true << abc << QStringList{"Gone"} << "marks";
         QTest::newRow("flip of a name not listed")
             << Command([](DailyRecord &r) { return r.flip_mark("Gone"); }) << false << abc
             << as_read << "";
@@ -89,11 +91,12 @@ private slots:
         QTest::newRow("move the first up")
             << Command([](DailyRecord &r) { return r.move_task("A", -1); }) << false << abc
             << as_read << "";
-        QTest::newRow("clear") << Command([](DailyRecord &r) { return r.clear_today(); }) << true
-                               << abc << QStringList{} << "marks";
+        QTest::newRow("clear unmarks the list's tasks")
+            << Command([](DailyRecord &r) { return r.clear_today(); }) << true << abc
+            << QStringList{"Gone"} << "marks";
         QTest::newRow("end of day writes the marks in list order")
             << Command([](DailyRecord &r) { return r.end_day(); }) << true << abc
-            << QStringList{"B"} << "marks";
+            << QStringList{"B", "Gone"} << "marks";
     }
 
     void commands()
@@ -124,17 +127,22 @@ private slots:
         QVERIFY(!fixture.record->has_unsaved_change());
     }
 
-    void a_task_added_back_is_marked_while_todays_entry_holds_it()
+    void a_task_removed_today_keeps_its_mark()
     {
         RecordFixture fixture;
         fixture.record->remove_task("B");
         QCOMPARE(fixture.marks(), QStringList{});
+        QCOMPARE(fixture.record->marked_tasks(), QStringList{});
         fixture.record->add_task("B");
         QCOMPARE(fixture.marks(), QStringList{"B"});
+        // Flips of other tasks and Clear All keep it in today's entry.
         fixture.record->remove_task("B");
         fixture.record->flip_mark("A");
-        fixture.record->add_task("B"); // today's entry was written without it
-        QCOMPARE(fixture.marks(), QStringList{"A"});
+        fixture.record->clear_today();
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"Gone", "B"}));
+        fixture.record->add_task("B");
+        QCOMPARE(fixture.marks(), QStringList{"B"});
+        QCOMPARE(fixture.record->marked_tasks(), QStringList{"B"});
     }
 
     void the_day_turns_at_midnight()
@@ -247,7 +255,7 @@ private slots:
 
         QVERIFY(fixture.record->flip_mark("C"));
         QVERIFY(!fixture.record->has_unsaved_change());
-        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"A", "B", "C"}));
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"A", "B", "C", "Gone"}));
     }
 
     void saving_again_and_before_quitting()
@@ -264,7 +272,7 @@ private slots:
         }
         QVERIFY(fixture.record->save_before_quit());
         QVERIFY(!fixture.record->has_unsaved_change());
-        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"A", "B"}));
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"A", "B", "Gone"}));
     }
 
     void a_file_that_cannot_be_used_gives_no_record()
