@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <cerrno>
 #include <cstring>
@@ -109,6 +110,12 @@ QString temporary_path(const QString &path)
     return path + QStringLiteral(".saving");
 }
 
+// Ten years of daily use of a hundred tasks write about 10 MB; a file a hundred times that is
+// not a record of this program, and reading it would take more memory than a desktop has.
+constexpr qint64 largest_readable_file = qint64(1) << 30;
+
+std::optional<Document> read_data_file(const QString &path, QString *error);
+
 mode_t default_file_mode()
 {
     const mode_t mask = ::umask(0);
@@ -119,6 +126,23 @@ mode_t default_file_mode()
 } // namespace
 
 std::optional<Document> load_data(const QString &path, QString *error)
+{
+    // Whatever the file holds, running out of memory while reading it is a reason to refuse
+    // it like any other, never an abort.
+    try {
+        return read_data_file(path, error);
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = QCoreApplication::translate("DataFile",
+                                                 "there is not enough memory to read it (%1)")
+                         .arg(QLocale().formattedDataSize(QFileInfo(path).size()));
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+std::optional<Document> read_data_file(const QString &path, QString *error)
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -142,6 +166,9 @@ std::optional<Document> load_data(const QString &path, QString *error)
         return fail(QCoreApplication::translate("DataFile", "it is a folder, not a file"));
     if (!S_ISREG(status.st_mode))
         return fail(QCoreApplication::translate("DataFile", "it is not a regular file"));
+    if (status.st_size > largest_readable_file)
+        return fail(QCoreApplication::translate("DataFile", "it is too big to read: %1")
+                        .arg(QLocale().formattedDataSize(status.st_size)));
 
     if (std::optional<Document> document = read_fast(file.get()))
         return document;
@@ -155,6 +182,8 @@ std::optional<Document> load_data(const QString &path, QString *error)
 
     return parse_document_thoroughly(text, error);
 }
+
+} // namespace
 
 QString resolved_data_file(const QString &path)
 {

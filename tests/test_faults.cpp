@@ -394,6 +394,23 @@ private slots:
         QVERIFY(fixture.startup_error.isEmpty());
     }
 
+    void a_file_too_big_to_read_is_refused_with_its_size()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(100) << 30))
+            QSKIP("this file system holds no sparse file of 100 GB");
+        file.close();
+        QString error;
+        QVERIFY(!DailyRecord::open(path, &error));
+        QVERIFY2(error.contains(path) && error.contains(QStringLiteral("is too big to read: ")) &&
+                     error.contains(QLocale().formattedDataSize(qint64(100) << 30)),
+                 qPrintable(error));
+        QCOMPARE(QFileInfo(path).size(), qint64(100) << 30);
+        QCOMPARE(files_in(folder.path()), QStringList{QStringLiteral("tallyrow_data.json")});
+    }
+
     void a_50_megabyte_file_starts_and_saves_whole()
     {
         Json document = Json::parse(R"({"items": ["Read"], "history": {}, "archive": []})");
