@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,8 +33,20 @@ qint64 owner_of(int descriptor)
     return number && pid > 0 ? pid : 0;
 }
 
-QString already_running(qint64 owner, const QString &data_file)
+QString user_name(uid_t uid)
 {
+    const passwd *user = ::getpwuid(uid);
+    return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid);
+}
+
+QString already_running(qint64 owner, uid_t owner_uid, const QString &data_file)
+{
+    if (owner_uid != ::geteuid())
+        return QCoreApplication::translate(
+                   "InstanceLock", "Daily Tallyrow is already running for the user \"%1\" with "
+                                   "the data file \"%2\".\n\nClose it there before starting "
+                                   "it here.")
+            .arg(user_name(owner_uid), native(data_file));
     if (owner == 0)
         return QCoreApplication::translate(
                    "InstanceLock", "Daily Tallyrow is already running with the data file "
@@ -85,9 +98,25 @@ bool InstanceLock::acquire(QString *error)
         int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0 && errno == EISDIR) // a folder of that name locks as well as a file
             fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        // Another user's lock file can't be written, but it can be locked: read-only is enough
+        // for flock, so a lock file left by another user's copy that has ended blocks nobody.
+        bool foreign = false;
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            foreign = fd >= 0;
+        }
         if (fd < 0) {
             const int reason = errno;
-            if (reason == EACCES || reason == EROFS || reason == EPERM) {
+            struct stat there {};
+            if (reason == EACCES && ::lstat(path.constData(), &there) == 0 &&
+                there.st_uid != ::geteuid()) {
+                *error = QCoreApplication::translate(
+                             "InstanceLock",
+                             "Daily Tallyrow can't open its lock file \"%1\": it belongs to the "
+                             "user \"%2\", who may be using the data file \"%3\".\n\nClose "
+                             "Daily Tallyrow there, or ask that user to remove the lock file.")
+                             .arg(native(lock_path), user_name(there.st_uid), native(data_file));
+            } else if (reason == EACCES || reason == EROFS || reason == EPERM) {
                 *error = QCoreApplication::translate(
                              "InstanceLock",
                              "Daily Tallyrow can't create files in the folder \"%1\", where it "
@@ -113,9 +142,11 @@ bool InstanceLock::acquire(QString *error)
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int reason = errno;
             const qint64 owner = reason == EWOULDBLOCK ? owner_of(fd) : 0;
+            struct stat held {};
+            const uid_t owner_uid = ::fstat(fd, &held) == 0 ? held.st_uid : ::geteuid();
             ::close(fd);
             if (reason == EWOULDBLOCK) {
-                *error = already_running(owner, data_file);
+                *error = already_running(owner, owner_uid, data_file);
             } else {
                 *error =
                     QCoreApplication::translate(
@@ -129,6 +160,12 @@ bool InstanceLock::acquire(QString *error)
         }, there{};
         if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &there) == 0 &&
             same_file(held, there)) {
+            // Held, but its process number is a dead copy's: removed while held, as a closing
+            // copy does, and made anew as ours where the folder allows.
+            if (foreign && ::unlink(path.constData()) == 0) {
+                ::close(fd);
+                continue;
+            }
             descriptor = fd;
             break;
         }

@@ -2,6 +2,7 @@
 // files that can't be written, things that are not files, and damaged or hand-edited content.
 // None of them may cost a change that was saved, or touch a file that could not be read.
 
+#include "store/instance_lock.h"
 #include "tests/support/loop_documents.h"
 #include "tests/support/pointer.h"
 #include "tests/support/window_fixture.h"
@@ -204,6 +205,44 @@ private slots:
                  qPrintable(result.output));
         QCOMPARE(result.exit_code, 1);
         QFile::setPermissions(outer.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void another_users_lock_is_named_and_a_dead_ones_blocks_nobody()
+    {
+        if (geteuid() != 0)
+            QSKIP("a second user is needed: run as root");
+        QTemporaryDir folder;
+        QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7777)));
+        const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        {
+            // A copy running as root: the other user is told so, not that the folder is closed.
+            InstanceLock running(path);
+            QString error;
+            QVERIFY(running.acquire(&error));
+            const ToolResult refused = run_unprivileged({QStringLiteral("lock"), path});
+            QCOMPARE(refused.exit_code, 1);
+            QVERIFY2(
+                refused.output.contains(QStringLiteral("already running for the user \"root\"")),
+                qPrintable(refused.output));
+        }
+        // What root's copy leaves when it is killed: its lock file, which nobody holds.
+        QVERIFY(write_file(path + QStringLiteral(".lock"), "4242\n"));
+        QProcess other;
+        other.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=%1").arg(nobody),
+                     QStringLiteral("--regid=%1").arg(nobody), QStringLiteral("--clear-groups"),
+                     store_tool(), QStringLiteral("lock"), path});
+        QVERIFY(other.waitForReadyRead(30000));
+        QCOMPARE(other.readLine().trimmed(), QByteArray("locked"));
+        // And holds it now, against root too.
+        InstanceLock later(path);
+        QString error;
+        QVERIFY(!later.acquire(&error));
+        QVERIFY2(error.contains(QStringLiteral("already running for the user \"nobody\"")),
+                 qPrintable(error));
+        QVERIFY(!error.contains(QStringLiteral("4242"))); // not the dead copy's number
+        other.kill();
+        other.waitForFinished();
     }
 
     void a_folder_in_the_temporary_files_place_is_named()
