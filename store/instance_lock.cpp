@@ -102,8 +102,11 @@ bool InstanceLock::acquire(QString *error)
         // for flock, so a lock file left by another user's copy that has ended blocks nobody.
         bool foreign = false;
         if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            const int cannot_create = errno;
             fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             foreign = fd >= 0;
+            if (fd < 0 && errno == ENOENT) // no lock file: the folder is what refused
+                errno = cannot_create;
         }
         if (fd < 0) {
             const int reason = errno;
