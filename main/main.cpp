@@ -1,6 +1,7 @@
 #include "main/command_line.h"
 #include "main/data_location.h"
 #include "store/daily_record.h"
+#include "store/data_file.h"
 #include "store/instance_lock.h"
 #include "window/main_window.h"
 #include "window/quit_signals.h"
@@ -89,6 +90,19 @@ int main(int argc, char *argv[])
     if (!record) {
         show_startup_error(error);
         return 1;
+    }
+    record->save_only_while_held(&lock);
+    // A save writes a new file and renames it into place: other names of the file stay behind.
+    if (const int names = names_of_file(data_file); names > 1) {
+        QMessageBox box(QMessageBox::Warning, QApplication::translate("main", "Daily Tallyrow"),
+                        QApplication::translate(
+                            "main", "The data file \"%1\" has %2 names (hard links). Each change "
+                                    "is saved under this name alone: the other names keep what "
+                                    "the file holds now.")
+                            .arg(QDir::toNativeSeparators(data_file))
+                            .arg(names));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
 
     MainWindow window(record.get());

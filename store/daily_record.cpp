@@ -2,6 +2,7 @@
 
 #include "store/data_file.h"
 #include "store/document_reader.h"
+#include "store/instance_lock.h"
 #include "store/task_name.h"
 
 #include <QDir>
@@ -205,7 +206,7 @@ QStringList DailyRecord::marked_tasks() const
 void DailyRecord::save(void (DailyRecord::*changed)())
 {
     QString reason;
-    unsaved_change = !save_data(path, data, writer, &reason);
+    unsaved_change = !write(&reason);
     emit(this->*changed)();
     if (unsaved_change)
         emit save_failed(reason);
@@ -213,8 +214,20 @@ void DailyRecord::save(void (DailyRecord::*changed)())
 
 bool DailyRecord::save_again(QString *reason)
 {
-    unsaved_change = !save_data(path, data, writer, reason);
+    unsaved_change = !write(reason);
     return !unsaved_change;
+}
+
+bool DailyRecord::write(QString *reason)
+{
+    if (lock && !lock->still_held(reason))
+        return false;
+    return save_data(path, data, writer, reason);
+}
+
+void DailyRecord::save_only_while_held(const InstanceLock *held)
+{
+    lock = held;
 }
 
 bool DailyRecord::save_before_quit()

@@ -18,6 +18,8 @@
 // data file. Each operation a user can do changes the document and saves it at once; the
 // signals tell whoever shows it what changed. It follows the local date: a day that began
 // while it was open is the new today, with every task unmarked.
+class InstanceLock;
+
 class DailyRecord : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +46,10 @@ public:
     QStringList marked_tasks() const;
     // A change that could not be saved yet.
     bool has_unsaved_change() const { return unsaved_change; }
+
+    // Saves only while `lock` still keeps other copies off the file; a save it refuses fails
+    // as any other, and the change is kept.
+    void save_only_while_held(const InstanceLock *lock);
 
     // While `busy` says so, a new day waits: whoever shows the record may be in the middle of
     // something that must end on the day it began.
@@ -90,6 +96,7 @@ private:
     void read_marks();
     void write_today();
     void save(void (DailyRecord::*changed)());
+    bool write(QString *reason);
 
     QString path;
     Document data;
@@ -99,4 +106,5 @@ private:
     QSet<QString> marked;
     bool unsaved_change = false;
     std::function<bool()> day_turn_held;
+    const InstanceLock *lock = nullptr;
 };

@@ -185,6 +185,14 @@ std::optional<Document> read_data_file(const QString &path, QString *error)
 
 } // namespace
 
+int names_of_file(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return static_cast<int>(status.st_nlink);
+}
+
 QString resolved_data_file(const QString &path)
 {
     const QFileInfo info(path);

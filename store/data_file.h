@@ -23,6 +23,9 @@ bool save_data(const QString &path, const Document &document, QString *error);
 bool save_data(const QString &path, const Document &document, DocumentWriter &writer,
                QString *error);
 
+// How many names (hard links) the file at `path` has; 0 when there is none.
+int names_of_file(const QString &path);
+
 // Replaces the data file with `text` as `save_data` does: the save protocol alone.
 bool write_data_file(const QString &path, const std::string &text, QString *error);
 

@@ -88,6 +88,21 @@ InstanceLock::~InstanceLock()
     ::close(descriptor);
 }
 
+bool InstanceLock::still_held(QString *reason) const
+{
+    struct stat held {
+    }, there{};
+    if (descriptor >= 0 && ::fstat(descriptor, &held) == 0 &&
+        ::lstat(QFile::encodeName(lock_path).constData(), &there) == 0 && same_file(held, there))
+        return true;
+    *reason = QCoreApplication::translate(
+                  "InstanceLock", "its lock file \"%1\" was removed or replaced while Daily "
+                                  "Tallyrow ran, so another copy may be using the file now. "
+                                  "Close this window and start Daily Tallyrow again")
+                  .arg(native(lock_path));
+    return false;
+}
+
 bool InstanceLock::acquire(QString *error)
 {
     // The kernel drops the lock when its process dies, however it dies: neither the file's

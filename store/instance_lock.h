@@ -16,6 +16,10 @@ public:
     // a crashed or killed copy left in the lock file does not count.
     bool acquire(QString *error);
 
+    // Whether the lock still keeps other copies off: false, and why, when its file was removed
+    // or replaced, so that a copy started since may be writing the data file too.
+    bool still_held(QString *reason) const;
+
 private:
     QString data_file;
     QString lock_path;

@@ -294,6 +294,28 @@ private slots:
         QCOMPARE(third.process.state(), QProcess::Running);
     }
 
+    void a_data_file_with_a_second_name_is_told_before_the_window_opens()
+    {
+        QTemporaryDir folder, elsewhere;
+        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        QVERIFY(write_file(data_file, R"({"items": ["Read"]})"));
+        QCOMPARE(
+            ::link(QFile::encodeName(data_file).constData(),
+                   QFile::encodeName(elsewhere.filePath(QStringLiteral("copy.json"))).constData()),
+            0);
+        RunningProgram program(folder.path());
+        const QString box = program.window(QStringLiteral("Daily Tallyrow"));
+        QVERIFY2(!box.isEmpty(), "no window appeared");
+        QCOMPARE(program.windows(QStringLiteral("Daily Tallyrow")).size(), 1); // the box alone
+        press_return_in(box);
+        // Then the window opens as usual.
+        QTRY_VERIFY_WITH_TIMEOUT(program.windows(QStringLiteral("Daily Tallyrow")).size() == 1 &&
+                                     program.windows(QStringLiteral("Daily Tallyrow")).first() !=
+                                         box,
+                                 10000);
+        QCOMPARE(program.process.state(), QProcess::Running);
+    }
+
     void a_bad_data_file_stops_the_start_and_is_left_alone()
     {
         QTemporaryDir folder;

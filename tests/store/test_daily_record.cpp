@@ -2,9 +2,11 @@
 // sets, and saves that fail.
 
 #include "store/daily_record.h"
+#include "store/instance_lock.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -256,6 +258,40 @@ private slots:
         QVERIFY(fixture.record->flip_mark("C"));
         QVERIFY(!fixture.record->has_unsaved_change());
         QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"A", "B", "C", "Gone"}));
+    }
+
+    void a_lock_pulled_away_stops_every_save_data()
+    {
+        QTest::addColumn<bool>("folder_in_its_place");
+        QTest::newRow("lock file removed") << false;
+        QTest::newRow("a folder in its place") << true;
+    }
+
+    void a_lock_pulled_away_stops_every_save()
+    {
+        QFETCH(bool, folder_in_its_place);
+        RecordFixture fixture;
+        InstanceLock lock(fixture.path);
+        QString reason;
+        QVERIFY(lock.acquire(&reason));
+        fixture.record->save_only_while_held(&lock);
+        QVERIFY(fixture.record->flip_mark("A")); // held: saved
+        const QByteArray saved = read_file(fixture.path);
+
+        const QString lock_file = fixture.path + ".lock";
+        QVERIFY(QFile::remove(lock_file));
+        if (folder_in_its_place)
+            QVERIFY(QDir().mkdir(lock_file));
+        // Another copy may start now and read the file; this one must not write over it.
+        QSignalSpy failed(fixture.record.get(), &DailyRecord::save_failed);
+        QVERIFY(fixture.record->flip_mark("C"));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed.first().first().toString().contains(lock_file),
+                 qPrintable(failed.first().first().toString()));
+        QVERIFY(fixture.record->has_unsaved_change());
+        QVERIFY(!fixture.record->save_again(&reason));
+        QCOMPARE(read_file(fixture.path), saved);
+        QVERIFY(fixture.record->marks().contains("C")); // the change is kept
     }
 
     void saving_again_and_before_quitting()
