@@ -5,6 +5,7 @@
 #include "store/instance_lock.h"
 #include "window/main_window.h"
 #include "window/quit_signals.h"
+#include "window/window_raiser.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,6 +84,9 @@ int main(int argc, char *argv[])
     }
     InstanceLock lock(data_file);
     if (!lock.acquire(&error)) {
+        // Started again from the menu: the window already open is what the user wants.
+        if (lock.held_by_another_copy() && WindowRaiser::ask_running_copy(data_file))
+            return 0;
         show_startup_error(error);
         return 1;
     }
@@ -106,6 +110,7 @@ int main(int argc, char *argv[])
     }
 
     MainWindow window(record.get());
+    new WindowRaiser(data_file, &window);
     // At logout: end as a closed window does, without the close question nobody could answer.
     QuitSignals quit_signals;
     QObject::connect(&quit_signals, &QuitSignals::received, record.get(),

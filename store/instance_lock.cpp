@@ -164,6 +164,7 @@ bool InstanceLock::acquire(QString *error)
             const uid_t owner_uid = ::fstat(fd, &held) == 0 ? held.st_uid : ::geteuid();
             ::close(fd);
             if (reason == EWOULDBLOCK) {
+                another_copy = true;
                 *error = already_running(owner, owner_uid, data_file);
             } else {
                 *error =

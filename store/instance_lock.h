@@ -19,9 +19,12 @@ public:
     // Whether the lock still keeps other copies off: false, and why, when its file was removed
     // or replaced, so that a copy started since may be writing the data file too.
     bool still_held(QString *reason) const;
+    // After `acquire` failed: whether a running copy holds the lock (and not some other fault).
+    bool held_by_another_copy() const { return another_copy; }
 
 private:
     QString data_file;
     QString lock_path;
     int descriptor = -1;
+    bool another_copy = false;
 };

@@ -28,6 +28,24 @@ QString xdotool(const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// Whether the top-level window `upper` stands above `lower` (ids in decimal).
+bool stacked_above(const QString &upper, const QString &lower)
+{
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-root"), QStringLiteral("-children")});
+    xwininfo.waitForFinished(10000);
+    // Children are listed from the top of the stack to its bottom.
+    QStringList order;
+    const QRegularExpression id(QStringLiteral("^\\s*0x([0-9a-f]+)"));
+    for (const QString &line : QString::fromUtf8(xwininfo.readAllStandardOutput()).split(u'\n')) {
+        const QRegularExpressionMatch match = id.match(line);
+        if (match.hasMatch())
+            order.append(QString::number(match.captured(1).toULongLong(nullptr, 16)));
+    }
+    return order.indexOf(upper) >= 0 && order.indexOf(upper) < order.indexOf(lower);
+}
+
 void double_click_at(QPoint global)
 {
     xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
@@ -269,18 +287,56 @@ private slots:
                  (QStringList{QStringLiteral("tallyrow"), QStringLiteral("tallyrow_data.json")}));
     }
 
-    void a_second_copy_is_refused_and_the_first_goes_on()
+    void a_second_start_brings_the_first_window_forward()
     {
         QTemporaryDir folder;
         RunningProgram first(folder.path());
-        QVERIFY(!first.window(QStringLiteral("Daily Tallyrow")).isEmpty());
+        const QString window = first.window(QStringLiteral("Daily Tallyrow"));
+        QVERIFY(!window.isEmpty());
+        // The user has gone on in another window, over it.
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Another program"));
+        other.setGeometry(RunningProgram::origin_of(window).x(),
+                          RunningProgram::origin_of(window).y(), 400, 400);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        const QString other_id = QString::number(other.winId());
+        QTRY_VERIFY(stacked_above(other_id, window));
+
+        RunningProgram second(folder.path());
+        QVERIFY(second.process.waitForFinished(10000));
+        QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process.exitCode(), 0); // quietly: no box, no window of its own
+        QTRY_VERIFY_WITH_TIMEOUT(stacked_above(window, other_id), 5000);
+        QCOMPARE(first.windows(QStringLiteral("Daily Tallyrow")), QStringList{window});
+        QCOMPARE(first.process.state(), QProcess::Running);
+    }
+
+    void a_second_copy_is_refused_where_the_first_cannot_be_reached()
+    {
+        QTemporaryDir folder;
+        // A copy that holds the lock but answers no request: what an older version does.
+        QProcess holder;
+        holder.start(
+            QStringLiteral(STORE_TOOL),
+            {QStringLiteral("lock"), folder.filePath(QStringLiteral("tallyrow_data.json"))});
+        QVERIFY(holder.waitForReadyRead(10000));
 
         RunningProgram second(folder.path());
         const QString box = second.window(QStringLiteral("Daily Tallyrow"));
         QVERIFY(!box.isEmpty());
         QVERIFY(second.dismiss_box_and_finish(box));
         QCOMPARE(second.process.exitCode(), 1);
-        QCOMPARE(first.process.state(), QProcess::Running);
+        QCOMPARE(holder.state(), QProcess::Running);
+        holder.kill();
+        holder.waitForFinished();
+    }
+
+    void a_copy_killed_outright_leaves_no_lock_in_the_way()
+    {
+        QTemporaryDir folder;
+        RunningProgram first(folder.path());
+        QVERIFY(!first.window(QStringLiteral("Daily Tallyrow")).isEmpty());
 
         // A copy killed outright leaves no lock that keeps the next one out.
         first.process.kill();
