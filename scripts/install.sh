@@ -11,6 +11,19 @@ program_dir="$HOME/.local/lib/tallyrow"
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 manifest="$program_dir/installed-files"
 
+# Every folder is checked before anything is built or installed, so that a failure leaves
+# nothing half done. CMake takes a backslash in a path for a separator.
+case "$program_dir$data_home" in
+*\\*)
+    echo "Cannot install: the path \"$program_dir\" or \"$data_home\" holds a backslash." >&2
+    exit 1
+    ;;
+esac
+mkdir -p "$program_dir" "$data_home" 2>/dev/null && [ -w "$program_dir" ] && [ -w "$data_home" ] || {
+    echo "Cannot install: \"$program_dir\" and \"$data_home\" must be folders you can write." >&2
+    exit 1
+}
+
 scripts/install-deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target tallyrow -j"$(nproc)"
@@ -29,11 +42,6 @@ place() { # place FROM TO
     echo "$2" >>"$manifest.new"
 }
 
-# Every folder is checked before anything is installed, so that a failure leaves nothing half done.
-mkdir -p "$program_dir" "$data_home" || {
-    echo "Cannot install: \"$program_dir\" and \"$data_home\" must be folders you can write." >&2
-    exit 1
-}
 : >"$manifest.new"
 place "$staged/lib/tallyrow/tallyrow" "$program_dir/tallyrow"
 (cd "$staged/share" && find . -type f) | sort | while read -r file; do

@@ -5,7 +5,8 @@
 set -euo pipefail
 source_dir=$1
 work=$(mktemp -d)
-export HOME="$work/home" XDG_DATA_HOME="$work/data home" TALLYROW_BUILD_DIR="$work/build"
+# A home whose path holds what the menu entry must escape: % (a field code), " and $.
+export HOME="$work/ho%me \"q\$x" XDG_DATA_HOME="$work/data home" TALLYROW_BUILD_DIR="$work/build"
 mkdir -p "$HOME" "$XDG_DATA_HOME"
 program_dir="$HOME/.local/lib/tallyrow"
 data_file="$program_dir/tallyrow_data.json"
@@ -39,12 +40,32 @@ else
     unset DBUS_SESSION_BUS_ADDRESS
 fi
 
+# The program an Exec line of one quoted argument names, read as the Desktop Entry
+# specification says: the string's escapes, then %%, then the quoting's backslashes.
+program_of_entry() {
+    local line quoted i c out=""
+    line=$(sed -n 's/^Exec=//p' "$entry")
+    line=${line//\\\\/\\}
+    line=${line//%%/%}
+    [[ $line == \"*\" ]] || fail "the Exec line is not one quoted argument: $line"
+    quoted=${line:1:${#line}-2}
+    for ((i = 0; i < ${#quoted}; i++)); do
+        c=${quoted:i:1}
+        if [ "$c" = "\\" ]; then
+            i=$((i + 1))
+            c=${quoted:i:1}
+        fi
+        out+=$c
+    done
+    printf '%s' "$out"
+}
+
 # Starts the program as the menu entry says and waits for its window.
 start_from_entry() {
-    local exec_line
-    exec_line=$(sed -n 's/^Exec=//p' "$entry")
-    eval "set -- $exec_line" # the entry's quoting is the shell's for these characters
-    "$@" >/dev/null 2>&1 &
+    local exec_program
+    exec_program=$(program_of_entry)
+    [ "$exec_program" = "$program_dir/tallyrow" ] || fail "the entry names $exec_program"
+    "$exec_program" >/dev/null 2>&1 &
     program=$!
     for _ in $(seq 100); do
         window=$(xdotool search --onlyvisible --pid "$program" --name '^Daily Tallyrow$' 2>/dev/null | head -1) || true
@@ -58,6 +79,19 @@ stop_program() {
     wait "$program" || fail "the program did not end cleanly at SIGTERM"
     program=""
 }
+
+# Folders that can't take an install are refused before anything is installed.
+for bad in file backslash; do
+    if [ $bad = file ]; then
+        touch "$work/a file"
+        XDG_DATA_HOME="$work/a file" "$source_dir/scripts/install.sh" >"$work/bad.log" 2>&1 && fail "installed into a file"
+    else
+        HOME="$work/back\\slash" "$source_dir/scripts/install.sh" >"$work/bad.log" 2>&1 && fail "installed with a backslash"
+    fi
+    grep -q "Cannot install" "$work/bad.log" || { cat "$work/bad.log"; fail "install.sh did not say why ($bad)"; }
+    [ -z "$(find "$HOME" "$XDG_DATA_HOME" "$work/back\\slash" -type f 2>/dev/null)" ] || fail "files left by a refused install ($bad)"
+done
+check "folders that can't take an install are refused first"
 
 "$source_dir/scripts/install.sh" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "install.sh"; }
 grep -qF "$program_dir/tallyrow" "$work/install.log" || fail "install.sh does not say where the program is"
@@ -120,4 +154,4 @@ done <"$work/installed-files"
 [ "$(ls -A "$program_dir")" = tallyrow_data.json ] || fail "left beside the data file: $(ls -A "$program_dir")"
 cmp -s "$data_file" "$work/data-before" || fail "uninstalling touched the data file"
 check "uninstalling leaves only the data file"
-echo "5 passed, 0 failed"
+echo "6 passed, 0 failed"
