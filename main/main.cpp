@@ -27,6 +27,14 @@ void show_startup_error(const QString &text)
     box.exec();
 }
 
+// Shown before the window, about a file that can be used but not quite as it is.
+void show_startup_notice(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::translate("main", "Daily Tallyrow"), text);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 void print(std::FILE *stream, const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
@@ -96,18 +104,26 @@ int main(int argc, char *argv[])
         return 1;
     }
     record->save_only_while_held(&lock);
+    if (const std::vector<std::string> &twice = record->document().days_read_twice();
+        !twice.empty()) {
+        QStringList days;
+        for (const std::string &day : twice)
+            days.append(QString::fromStdString(day));
+        show_startup_notice(
+            QApplication::translate("main", "The data file \"%1\" held these days twice: %2. The "
+                                            "marks of both are kept, as one list for each day, and "
+                                            "the file is written that way with your next change.")
+                .arg(QDir::toNativeSeparators(data_file), days.join(u", ")));
+    }
     // A save writes a new file and renames it into place: other names of the file stay behind.
-    if (const int names = names_of_file(data_file); names > 1) {
-        QMessageBox box(QMessageBox::Warning, QApplication::translate("main", "Daily Tallyrow"),
-                        QApplication::translate(
-                            "main", "The data file \"%1\" has %2 names (hard links). Each change "
+    if (const int names = names_of_file(data_file); names > 1)
+        show_startup_notice(
+            QApplication::translate("main",
+                                    "The data file \"%1\" has %2 names (hard links). Each change "
                                     "is saved under this name alone: the other names keep what "
                                     "the file holds now.")
-                            .arg(QDir::toNativeSeparators(data_file))
-                            .arg(names));
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+                .arg(QDir::toNativeSeparators(data_file))
+                .arg(names));
 
     MainWindow window(record.get());
     new WindowRaiser(data_file, &window);

@@ -57,6 +57,9 @@ public:
     // The last change to anything but the days.
     std::uint64_t members_changed_at() const { return members_change; }
 
+    // Days the file held twice, whose lists of names were read as one.
+    const std::vector<std::string> &days_read_twice() const { return tidied_days; }
+
     // Changes, for a document whose shape `document_problem` accepted. "items" as a whole is
     // taken for changed, so that the next write is a whole one.
     Json &items();
@@ -84,6 +87,7 @@ private:
     bool days_held = false;
     std::vector<Day> day_list;
     NameTable name_table;
+    std::vector<std::string> tidied_days;
 };
 
 // {"items": [], "history": {}}

@@ -1,5 +1,7 @@
 #include "store/document_builder.h"
 
+#include <algorithm>
+
 bool DocumentBuilder::text(std::string_view value)
 {
     if (!open_containers.empty() && open_containers.back().kind == Container::DayNames) {
@@ -22,13 +24,18 @@ bool DocumentBuilder::open(Json &&container)
     if (!open_containers.empty()) {
         switch (open_containers.back().kind) {
         case Container::DayNames:
+            if (open_containers.back().repeated)
+                return refuse_repeated_day(document.day_list[open_containers.back().day].key);
             day_names_to_value();
             break;
         case Container::Days: {
-            Document::Day &day = start_day();
+            bool repeated = false;
+            Document::Day &day = start_day(&repeated);
+            if (repeated && (day.other || !container.is_array()))
+                return refuse_repeated_day(day.key);
             if (container.is_array()) {
                 const auto index = static_cast<size_t>(&day - document.day_list.data());
-                open_containers.push_back({Container::DayNames, nullptr, {}, index});
+                open_containers.push_back({Container::DayNames, nullptr, {}, index, repeated});
                 day_names.clear();
                 return true;
             }
@@ -56,8 +63,21 @@ bool DocumentBuilder::open(Json &&container)
 
 bool DocumentBuilder::close()
 {
-    if (const Open &closed = open_containers.back(); closed.kind == Container::DayNames)
-        document.day_list[closed.day].names.assign(day_names.begin(), day_names.end());
+    if (const Open &closed = open_containers.back(); closed.kind == Container::DayNames) {
+        Document::Day &day = document.day_list[closed.day];
+        if (closed.repeated) {
+            // What both lists say, in the order of the first.
+            for (const NameTable::Number name : day_names) {
+                if (std::find(day.names.begin(), day.names.end(), name) == day.names.end())
+                    day.names.push_back(name);
+            }
+            if (std::find(document.tidied_days.begin(), document.tidied_days.end(), day.key) ==
+                document.tidied_days.end())
+                document.tidied_days.push_back(day.key);
+        } else {
+            day.names.assign(day_names.begin(), day_names.end());
+        }
+    }
     open_containers.pop_back();
     return true;
 }
@@ -67,11 +87,18 @@ bool DocumentBuilder::add(Json &&value)
     if (!open_containers.empty()) {
         switch (open_containers.back().kind) {
         case Container::DayNames:
+            if (open_containers.back().repeated)
+                return refuse_repeated_day(document.day_list[open_containers.back().day].key);
             day_names_to_value();
             break;
-        case Container::Days:
-            start_day().other = std::make_shared<const Json>(std::move(value));
+        case Container::Days: {
+            bool repeated = false;
+            Document::Day &day = start_day(&repeated);
+            if (repeated)
+                return refuse_repeated_day(day.key);
+            day.other = std::make_shared<const Json>(std::move(value));
             return true;
+        }
         case Container::Value:
             break;
         }
@@ -115,7 +142,13 @@ bool DocumentBuilder::at_history_member() const
            pending_key == "history";
 }
 
-Document::Day &DocumentBuilder::start_day()
+bool DocumentBuilder::refuse_repeated_day(const std::string &key)
+{
+    day_written_twice = key;
+    return false;
+}
+
+Document::Day &DocumentBuilder::start_day(bool *repeated)
 {
     std::vector<Document::Day> &days = document.day_list;
     if (days_in_order && (days.empty() || days.back().key < pending_key))
@@ -127,10 +160,8 @@ Document::Day &DocumentBuilder::start_day()
     }
     const auto [index, added] = day_index.try_emplace(pending_key, days.size());
     if (!added) {
-        Document::Day &day = days[index->second];
-        day.names.clear();
-        day.other.reset();
-        return day;
+        *repeated = true;
+        return days[index->second];
     }
     return days.emplace_back(Document::Day{std::move(pending_key), {}, {}, 0});
 }

@@ -12,8 +12,10 @@ constexpr int max_nesting_depth = 256;
 
 // Builds a document from a reader's events, in file order. Each object keeps a hash index of
 // its members, where the ordered map's own insertion would search every earlier member. A
-// name that occurs twice keeps its last value at the place of its first occurrence. The days
-// of the top-level "history" object go straight into their compact form.
+// name that occurs twice keeps its last value at the place of its first occurrence, except a
+// day of "history": written twice as lists of names, it keeps the names of both, in the order
+// of the first; written twice otherwise, the document is refused. The days of the top-level
+// "history" object go straight into their compact form.
 class DocumentBuilder : public nlohmann::json_sax<Json> {
 public:
     // The events of the thorough reader.
@@ -47,6 +49,8 @@ public:
         std::string what;
         size_t position = 0;
     } failure;
+    // A day written twice, not both times as a list of names; the document is refused.
+    std::string day_written_twice;
 
 private:
     enum class Container { Value, Days, DayNames };
@@ -55,6 +59,7 @@ private:
         Json *value = nullptr;                                // Value
         std::unordered_map<std::string, size_t> member_index; // Value objects
         size_t day = 0;                                       // DayNames
+        bool repeated = false; // DayNames: the day was read before, and its names are kept
     };
 
     bool open(Json &&container);
@@ -62,7 +67,8 @@ private:
     bool add(Json &&value);
     Json *place(Json &&value);
     bool at_history_member() const;
-    Document::Day &start_day();
+    Document::Day &start_day(bool *repeated);
+    bool refuse_repeated_day(const std::string &key);
     void day_names_to_value();
 
     Document document;

@@ -72,6 +72,22 @@ int nesting_depth(const std::string &text)
     return deepest;
 }
 
+// Where the second member named `key` begins; the end of the text when there is none.
+size_t second_member(const std::string &text, const std::string &key)
+{
+    const std::string quoted = '"' + key + '"';
+    size_t found = std::string::npos;
+    for (size_t at = text.find(quoted), count = 0; at != std::string::npos;
+         at = text.find(quoted, at + 1)) {
+        const size_t after = text.find_first_not_of(" \t\r\n", at + quoted.size());
+        if (after != std::string::npos && text[after] == ':' && ++count == 2) {
+            found = at;
+            break;
+        }
+    }
+    return found == std::string::npos ? text.size() : found;
+}
+
 std::optional<Document> read_document(const std::string &bytes, Reader reader, QString *error)
 {
     const auto fail = [error](const QString &reason) {
@@ -100,6 +116,13 @@ std::optional<Document> read_document(const std::string &bytes, Reader reader, Q
     DocumentBuilder builder;
     if (Json::sax_parse(bytes, &builder))
         return builder.take_document();
+    if (!builder.day_written_twice.empty())
+        return fail(
+            QCoreApplication::translate("DocumentReader",
+                                        "the day %1 is written twice in \"history\", and not "
+                                        "both times as a list of task names (%2)")
+                .arg(QString::fromStdString(builder.day_written_twice),
+                     line_and_column(bytes, second_member(bytes, builder.day_written_twice))));
     constexpr int number_overflow = 406;
     if (builder.failure.id == number_overflow)
         return fail(

@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (written_form(*loaded) != written_form(*thorough))
         std::abort(); // the two readers read different values
     document_problem(*loaded, "2024-03-01");
+    // A day written twice keeps the names of both; the library keeps the last value alone.
     const Json plain = Json::parse(bytes, nullptr, false);
-    if (!plain.is_discarded() && plain != loaded->to_json())
+    if (!plain.is_discarded() && loaded->days_read_twice().empty() && plain != loaded->to_json())
         std::abort(); // the document holds other values than the library's own reader reads
 
     const std::string written = written_form(*loaded);

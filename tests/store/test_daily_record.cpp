@@ -311,6 +311,46 @@ private slots:
         QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"A", "B", "Gone"}));
     }
 
+    void a_day_written_twice_keeps_what_both_lists_say()
+    {
+        RecordFixture fixture(R"({"items": ["Read", "Write", "Walk"], "history": {
+            "2024-03-01": ["Read"], "2024-02-29": ["Walk"], "2024-03-01": ["Write", "Read"]}})");
+        QVERIFY2(fixture.record, qPrintable(fixture.error));
+        QCOMPARE(fixture.record->document().days_read_twice(),
+                 std::vector<std::string>{"2024-03-01"});
+        QCOMPARE(fixture.record->done_today(), (QStringList{"Read", "Write"}));
+        QVERIFY(fixture.record->flip_mark("Walk"));
+        const Json file = fixture.file();
+        QCOMPARE(file["history"].size(), 2u);
+        QCOMPARE(entry_of(file, "2024-03-01"), (QStringList{"Read", "Write", "Walk"}));
+        QCOMPARE(QString::fromStdString(file["history"].begin().key()), "2024-03-01");
+    }
+
+    void a_day_written_twice_not_as_lists_is_refused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("then a number")
+            << QByteArray("{\"items\": [\"Read\"], \"history\": {\n\"2024-02-01\": [\"Read\"],\n\n"
+                          "  \"2024-02-01\": 7}}");
+        QTest::newRow("first an object")
+            << QByteArray("{\"items\": [\"Read\"], \"history\": {\n\"2024-02-01\": {},\n\n"
+                          "  \"2024-02-01\": [\"Read\"]}}");
+        QTest::newRow("then a list of other values")
+            << QByteArray("{\"items\": [\"Read\"], \"history\": {\n\"2024-02-01\": [\"Read\"],\n\n"
+                          "  \"2024-02-01\": [\"Read\", 1]}}");
+    }
+
+    void a_day_written_twice_not_as_lists_is_refused()
+    {
+        QFETCH(QByteArray, content);
+        RecordFixture fixture(content);
+        QVERIFY(!fixture.record);
+        QVERIFY2(fixture.error.contains("the day 2024-02-01 is written twice in \"history\"") &&
+                     fixture.error.contains("line 4, column 3"),
+                 qPrintable(fixture.error));
+        QCOMPARE(read_file(fixture.path), content);
+    }
+
     void a_file_that_cannot_be_used_gives_no_record()
     {
         RecordFixture fixture(R"({"items": "A"})");

@@ -309,8 +309,12 @@ private slots:
         QTest::newRow("today's entry given twice, the last not names")
             << QByteArray("{\"items\": [], \"history\": {\"2024-03-01\": [\"A\"], "
                           "\"2024-02-01\": [], \"2024-03-01\": [\"A\", 1]}}")
-            << QStringLiteral(
-                   "the entry for 2024-03-01 in \"history\" is not a list of task names");
+            << QStringLiteral("the day 2024-03-01 is written twice in \"history\", and not both "
+                              "times as a list of task names (line 1, column 66)");
+        QTest::newRow("a day given as a list, then as another value, and back")
+            << QByteArray(R"({"history": {"a": ["x"], "a": 3, "b": {"c": 1}, "b": ["y"]}})")
+            << QStringLiteral("the day a is written twice in \"history\", and not both times "
+                              "as a list of task names (line 1, column 26)");
         QTest::newRow("a NUL byte far into the file")
             << QByteArray("{\"items\": [], \"note\": \"" + QByteArray(100'000, 'x') + "\"}") +
                    QByteArray(1, '\0') + QByteArray("{}")
@@ -345,17 +349,12 @@ private slots:
         const auto row = [](const char *name, const QByteArray &content) {
             QTest::newRow(name) << content;
         };
-        row("days out of order, one repeated",
-            R"({"items": [], "history": {"b": ["x"], "a": ["y"], "b": ["z", "x"]}})");
-        row("the last day repeated", R"({"items": [], "history": {"a": ["x"], "a": ["y"]}})");
         row("a name twice in a day", R"({"items": [], "history": {"a": ["x", "x"]}})");
         row("lists that turn out to hold other values",
             R"({"history": {"a": ["x", 1, "y"], "b": ["x", ["x"]], "c": ["x", {"k": "x"}],
                             "d": [null], "e": ["x", true]}})");
         row("days that are not lists",
             R"({"history": {"a": 5, "b": "x", "c": {}, "d": null, "e": {"k": ["x"]}, "f": []}})");
-        row("a list day repeated as another value and back",
-            R"({"history": {"a": ["x"], "a": 3, "b": {"c": 1}, "b": ["y"]}})");
         row("history given twice",
             R"({"history": {"a": ["x"]}, "items": [], "history": {"b": []}})");
         row("history an object, then not", R"({"history": {"a": ["x"]}, "history": [1]})");
@@ -410,6 +409,37 @@ private slots:
             QVERIFY(changed.to_json() == changed_plain);
         }
         QVERIFY(loaded->to_json() == plain); // the copy changed alone
+    }
+
+    // Where the library keeps the last value of a day written twice, the marks of both are kept.
+    void a_day_written_twice_keeps_both_lists_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("tidied");
+        QTest::newRow("days out of order, one repeated")
+            << QByteArray(R"({"items": [], "history": {"b": ["x"], "a": ["y"], "b": ["z", "x"]}})")
+            << QByteArray(R"({"items": [], "history": {"b": ["x", "z"], "a": ["y"]}})");
+        QTest::newRow("the last day repeated")
+            << QByteArray(R"({"items": [], "history": {"a": ["x"], "a": ["y"]}})")
+            << QByteArray(R"({"items": [], "history": {"a": ["x", "y"]}})");
+        QTest::newRow("three times, a name twice")
+            << QByteArray(R"({"history": {"a": ["x", "x"], "a": [], "a": ["y", "x"]}})")
+            << QByteArray(R"({"history": {"a": ["x", "x", "y"]}})");
+    }
+
+    void a_day_written_twice_keeps_both_lists()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, tidied);
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        QVERIFY(write_file(path, content));
+        QString error;
+        const std::optional<Document> loaded = load_data(path, &error);
+        QVERIFY2(loaded, qPrintable(error));
+        QVERIFY(loaded->to_json() == Json::parse(tidied.toStdString()));
+        QCOMPARE(loaded->days_read_twice().size(), 1u);
+        const std::optional<Document> parsed = parse_document(content.toStdString(), &error);
+        QVERIFY(parsed && parsed->to_json() == loaded->to_json());
     }
 
     void other_days_are_not_checked()
