@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QTableWidget>
 #include <QToolButton>
@@ -180,20 +181,49 @@ private slots:
                  QStringLiteral("2022-06-01 \u00b7 1 of 3 done"));
     }
 
-    void works_from_the_keyboard()
+    // 1 January 2022 is a Saturday, 2023 a Sunday, 2024 a Monday: each year's first week is
+    // placed by the locale's first day of the week.
+    void each_day_stands_in_its_weekdays_row_and_its_weeks_column()
     {
         std::unique_ptr<WindowFixture> fixture(open_fixture(record));
         fixture->window->show_history();
         HistoryWindow *window = history_of(*fixture);
+        auto *map = window->findChild<YearMap *>();
+        for (const int year : {2022, 2023, 2024}) {
+            window->show_year(year);
+            QCOMPARE(window->year(), year);
+            const QDate january_1(year, 1, 1);
+            for (QDate day = january_1; day.year() == year; day = day.addDays(1)) {
+                const QTableWidgetItem *cell = cell_of(window, day);
+                QVERIFY2(cell, qPrintable(day.toString(Qt::ISODate)));
+                QCOMPARE(map->verticalHeaderItem(cell->row())->text(),
+                         QLocale().dayName(day.dayOfWeek(), QLocale::ShortFormat));
+                // Weeks run left to right: a week later is one column on, in the same row.
+                const int week = static_cast<int>(
+                    (january_1.daysTo(day) +
+                     (january_1.dayOfWeek() - QLocale().firstDayOfWeek() + 7) % 7) /
+                    7);
+                QCOMPARE(cell->column(), week);
+            }
+        }
+    }
+
+    void works_from_the_keyboard()
+    {
+        // A Wednesday: the day before stands above it whichever day the locale's weeks start on.
+        std::unique_ptr<WindowFixture> fixture(
+            new WindowFixture(record, QDateTime(QDate(2024, 3, 13), QTime(12, 0))));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
         auto *map = window->findChild<QTableWidget *>(QStringLiteral("year_map"));
         map->setFocus();
-        QCOMPARE(map->currentItem(), cell_of(window, QDate(2024, 3, 10)));
+        QCOMPARE(map->currentItem(), cell_of(window, QDate(2024, 3, 13)));
         QTest::keyClick(map, Qt::Key_Up);   // the day before
         QTest::keyClick(map, Qt::Key_Left); // a week before that
-        QCOMPARE(map->currentItem(), cell_of(window, QDate(2024, 3, 2)));
+        QCOMPARE(map->currentItem(), cell_of(window, QDate(2024, 3, 5)));
         QTest::keyClick(map, Qt::Key_Return);
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("day_label"))->text(),
-                 QStringLiteral("2024-03-02 \u00b7 0 of 3 done"));
+                 QStringLiteral("2024-03-05 \u00b7 0 of 3 done"));
         QTest::keyClick(map, Qt::Key_Escape);
         QVERIFY(!window->isVisible());
     }
