@@ -16,6 +16,7 @@
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -49,14 +50,9 @@ QString data_file_of(const CommandLine &command_line)
                              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Answers --help, --version or a wrong command line; none when the program is to run.
+std::optional<int> answer_command_line(const CommandLine &command_line)
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    const CommandLine command_line = parse_command_line(arguments);
     switch (command_line.action) {
     case CommandLine::Action::ShowHelp:
         print(stdout, help_text());
@@ -71,8 +67,11 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Run:
         break;
     }
+    return std::nullopt;
+}
 
-    QApplication application(argc, argv);
+void set_up_application()
+{
     QApplication::setApplicationVersion(QStringLiteral(TALLYROW_VERSION));
     // One look everywhere, so that the window's colours are the ones the user sees.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -82,6 +81,47 @@ int main(int argc, char *argv[])
         icon.addFile(QStringLiteral(":/icons/tallyrow-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tallyrow.tallyrow"));
+}
+
+// What the user should know about a file that can be used, but not quite as it is.
+void tell_about_the_file(const DailyRecord &record)
+{
+    const QString data_file = QDir::toNativeSeparators(record.data_file());
+    if (const std::vector<std::string> &twice = record.document().days_read_twice();
+        !twice.empty()) {
+        QStringList days;
+        for (const std::string &day : twice)
+            days.append(QString::fromStdString(day));
+        show_startup_notice(
+            QApplication::translate("main", "The data file \"%1\" held these days twice: %2. The "
+                                            "marks of both are kept, as one list for each day, and "
+                                            "the file is written that way with your next change.")
+                .arg(data_file, days.join(u", ")));
+    }
+    // A save writes a new file and renames it into place: other names of the file stay behind.
+    if (const int names = names_of_file(record.data_file()); names > 1)
+        show_startup_notice(
+            QApplication::translate("main",
+                                    "The data file \"%1\" has %2 names (hard links). Each change "
+                                    "is saved under this name alone: the other names keep what "
+                                    "the file holds now.")
+                .arg(data_file)
+                .arg(names));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine command_line = parse_command_line(arguments);
+    if (const std::optional<int> status = answer_command_line(command_line))
+        return *status;
+
+    QApplication application(argc, argv);
+    set_up_application();
 
     const QString data_file = data_file_of(command_line);
     QString error;
@@ -104,26 +144,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     record->save_only_while_held(&lock);
-    if (const std::vector<std::string> &twice = record->document().days_read_twice();
-        !twice.empty()) {
-        QStringList days;
-        for (const std::string &day : twice)
-            days.append(QString::fromStdString(day));
-        show_startup_notice(
-            QApplication::translate("main", "The data file \"%1\" held these days twice: %2. The "
-                                            "marks of both are kept, as one list for each day, and "
-                                            "the file is written that way with your next change.")
-                .arg(QDir::toNativeSeparators(data_file), days.join(u", ")));
-    }
-    // A save writes a new file and renames it into place: other names of the file stay behind.
-    if (const int names = names_of_file(data_file); names > 1)
-        show_startup_notice(
-            QApplication::translate("main",
-                                    "The data file \"%1\" has %2 names (hard links). Each change "
-                                    "is saved under this name alone: the other names keep what "
-                                    "the file holds now.")
-                .arg(QDir::toNativeSeparators(data_file))
-                .arg(names));
+    tell_about_the_file(*record);
 
     MainWindow window(record.get());
     new WindowRaiser(data_file, &window);

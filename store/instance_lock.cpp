@@ -103,6 +103,35 @@ bool InstanceLock::still_held(QString *reason) const
     return false;
 }
 
+QString InstanceLock::cannot_open(int reason) const
+{
+    struct stat there {};
+    if (reason == EACCES && ::lstat(QFile::encodeName(lock_path).constData(), &there) == 0 &&
+        there.st_uid != ::geteuid())
+        return QCoreApplication::translate(
+                   "InstanceLock",
+                   "Daily Tallyrow can't open its lock file \"%1\": it belongs to the user "
+                   "\"%2\", who may be using the data file \"%3\".\n\nClose Daily Tallyrow there, "
+                   "or ask that user to remove the lock file.")
+            .arg(native(lock_path), user_name(there.st_uid), native(data_file));
+    if (reason == EACCES || reason == EROFS || reason == EPERM)
+        return QCoreApplication::translate(
+                   "InstanceLock",
+                   "Daily Tallyrow can't create files in the folder \"%1\", where it keeps its "
+                   "data file, so it could not save any change.\n\nAllow writing to that "
+                   "folder, or move the program to a folder of your own.")
+            .arg(native(QFileInfo(lock_path).absolutePath()));
+    if (reason == ELOOP)
+        return QCoreApplication::translate(
+                   "InstanceLock", "Daily Tallyrow can't use its lock file \"%1\": it is a link "
+                                   "to another place.\n\nRemove the link, then start Daily "
+                                   "Tallyrow again.")
+            .arg(native(lock_path));
+    return QCoreApplication::translate("InstanceLock",
+                                       "Daily Tallyrow could not create its lock file \"%1\": %2.")
+        .arg(native(lock_path), QString::fromLocal8Bit(std::strerror(reason)));
+}
+
 bool InstanceLock::acquire(QString *error)
 {
     // The kernel drops the lock when its process dies, however it dies: neither the file's
@@ -124,37 +153,7 @@ bool InstanceLock::acquire(QString *error)
                 errno = cannot_create;
         }
         if (fd < 0) {
-            const int reason = errno;
-            struct stat there {};
-            if (reason == EACCES && ::lstat(path.constData(), &there) == 0 &&
-                there.st_uid != ::geteuid()) {
-                *error = QCoreApplication::translate(
-                             "InstanceLock",
-                             "Daily Tallyrow can't open its lock file \"%1\": it belongs to the "
-                             "user \"%2\", who may be using the data file \"%3\".\n\nClose "
-                             "Daily Tallyrow there, or ask that user to remove the lock file.")
-                             .arg(native(lock_path), user_name(there.st_uid), native(data_file));
-            } else if (reason == EACCES || reason == EROFS || reason == EPERM) {
-                *error = QCoreApplication::translate(
-                             "InstanceLock",
-                             "Daily Tallyrow can't create files in the folder \"%1\", where it "
-                             "keeps its data file, so it could not save any change.\n\n"
-                             "Allow writing to that folder, or move the program to a folder "
-                             "of your own.")
-                             .arg(native(QFileInfo(lock_path).absolutePath()));
-            } else if (reason == ELOOP) {
-                *error =
-                    QCoreApplication::translate(
-                        "InstanceLock", "Daily Tallyrow can't use its lock file \"%1\": it is a "
-                                        "link to another place.\n\nRemove the link, then start "
-                                        "Daily Tallyrow again.")
-                        .arg(native(lock_path));
-            } else {
-                *error =
-                    QCoreApplication::translate(
-                        "InstanceLock", "Daily Tallyrow could not create its lock file \"%1\": %2.")
-                        .arg(native(lock_path), QString::fromLocal8Bit(std::strerror(reason)));
-            }
+            *error = cannot_open(errno);
             return false;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -163,15 +162,14 @@ bool InstanceLock::acquire(QString *error)
             struct stat held {};
             const uid_t owner_uid = ::fstat(fd, &held) == 0 ? held.st_uid : ::geteuid();
             ::close(fd);
-            if (reason == EWOULDBLOCK) {
-                another_copy = true;
-                *error = already_running(owner, owner_uid, data_file);
-            } else {
-                *error =
-                    QCoreApplication::translate(
-                        "InstanceLock", "Daily Tallyrow could not lock its lock file \"%1\": %2.")
-                        .arg(native(lock_path), QString::fromLocal8Bit(std::strerror(reason)));
-            }
+            another_copy = reason == EWOULDBLOCK;
+            *error =
+                another_copy
+                    ? already_running(owner, owner_uid, data_file)
+                    : QCoreApplication::translate("InstanceLock",
+                                                  "Daily Tallyrow could not lock its lock file "
+                                                  "\"%1\": %2.")
+                          .arg(native(lock_path), QString::fromLocal8Bit(std::strerror(reason)));
             return false;
         }
         // A copy that was closing may have removed the file between our open and our lock.

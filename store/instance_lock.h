@@ -23,6 +23,9 @@ public:
     bool held_by_another_copy() const { return another_copy; }
 
 private:
+    // Why the lock file could not be opened, in plain words.
+    QString cannot_open(int reason) const;
+
     QString data_file;
     QString lock_path;
     int descriptor = -1;
