@@ -162,6 +162,69 @@ private slots:
         QCOMPARE(column(tasks, 0), (QStringList{"A", "B", "C", "D"}));
     }
 
+    void the_shown_day_and_year_follow_every_change()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        auto *day = window->findChild<QListWidget *>(QStringLiteral("day_list"));
+        const auto listed = [day] {
+            QStringList texts;
+            for (int i = 0; i < day->count(); ++i)
+                texts.append(day->item(i)->text());
+            return texts;
+        };
+        window->show_day(QDate(2024, 3, 10));
+        QCOMPARE(listed(), (QStringList{"\u2714  B", "\u2718  A", "\u2718  C"}));
+
+        // A flip in the main window shows in the day shown, and in today's cell only.
+        const QString ninth = cell_of(window, QDate(2024, 3, 9))->toolTip();
+        Pointer pointer;
+        pointer.double_click(fixture->check_box(QStringLiteral("A")));
+        QCOMPARE(listed(), (QStringList{"\u2714  A", "\u2714  B", "\u2718  C"}));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("day_label"))->text(),
+                 QStringLiteral("2024-03-10 \u00b7 2 of 3 done"));
+        QCOMPARE(cell_of(window, QDate(2024, 3, 10))->toolTip(),
+                 QStringLiteral("2024-03-10 \u00b7 2 of 3 done"));
+        QCOMPARE(cell_of(window, QDate(2024, 3, 9))->toolTip(), ninth);
+
+        // Looking at an earlier year, a flip and an Add leave the year shown.
+        window->show_year(2022);
+        pointer.double_click(fixture->check_box(QStringLiteral("C")));
+        QCOMPARE(window->year(), 2022);
+        MessageBox::set_next_answer(QMessageBox::Yes);
+        QTest::mouseClick(fixture->button("clear_all"), Qt::LeftButton);
+        QCOMPARE(window->year(), 2022);
+        when_dialog_opens(nullptr, [](QWidget *dialog) {
+            auto *input = qobject_cast<QInputDialog *>(dialog);
+            input->setTextValue(QStringLiteral("D"));
+            input->accept();
+        });
+        QTest::mouseClick(fixture->button("add_task"), Qt::LeftButton);
+        QCOMPARE(window->year(), 2022);
+        QCOMPARE(cell_of(window, QDate(2022, 6, 1))->toolTip(),
+                 QStringLiteral("2022-06-01 \u00b7 1 of 4 done"));
+    }
+
+    void a_day_with_few_tasks_done_is_not_painted_as_none()
+    {
+        // 1 of 20 done is the first step of green, not the colour of a day with none done.
+        QByteArray content = R"({"items": [)";
+        for (int i = 0; i < 20; ++i)
+            content += (i ? ", " : "") + QByteArray("\"T") + QByteArray::number(i) + "\"";
+        content += R"(], "history": {"2024-03-08": [], "2024-03-09": ["T0"],
+                      "2024-03-10": ["T0", "T1", "T2", "T3", "T4", "T5"]}})";
+        std::unique_ptr<WindowFixture> fixture(open_fixture(content));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        const auto colour = [window](int day) {
+            return cell_of(window, QDate(2024, 3, day))->data(Qt::BackgroundRole).value<QColor>();
+        };
+        QVERIFY(colour(9) != colour(8));
+        QVERIFY(colour(10) != colour(9)); // 6 of 20 is over a quarter: the next step
+        QCOMPARE(colour(7), colour(8));   // no entry at all is a day with none done
+    }
+
     void goes_back_to_the_first_recorded_year_and_no_further_than_this_one()
     {
         std::unique_ptr<WindowFixture> fixture(open_fixture(record));

@@ -7,7 +7,9 @@ source_dir=$1
 work=$(mktemp -d)
 # A home whose path holds what the menu entry must escape: % (a field code), " and $.
 export HOME="$work/ho%me \"q\$x" XDG_DATA_HOME="$work/data home" TALLYROW_BUILD_DIR="$work/build"
-mkdir -p "$HOME" "$XDG_DATA_HOME"
+# The scripts' own temporary folders go here, to be seen gone afterwards.
+export TMPDIR="$work/tmp"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$TMPDIR"
 program_dir="$HOME/.local/lib/tallyrow"
 data_file="$program_dir/tallyrow_data.json"
 entry="$XDG_DATA_HOME/applications/org.tallyrow.tallyrow.desktop"
@@ -110,6 +112,7 @@ while read -r file; do
     *) fail "installed outside the program's folder and XDG_DATA_HOME: $file" ;;
     esac
 done <"$manifest"
+[ -z "$(ls -A "$TMPDIR")" ] || fail "install.sh left its staging folder: $(ls -A "$TMPDIR")"
 check "installed files"
 desktop-file-validate "$entry" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$XDG_DATA_HOME/metainfo/org.tallyrow.tallyrow.metainfo.xml" >/dev/null ||

@@ -186,6 +186,23 @@ private slots:
         QCOMPARE(entry_of(file, "2024-03-01"), (QStringList{"Gone", "B"}));
     }
 
+    void the_wait_for_the_next_day_is_never_long()
+    {
+        // A timer stands still while the machine sleeps: it must look again within minutes,
+        // whatever the hour.
+        for (const QTime time : {QTime(0, 0, 1), QTime(12, 0), QTime(23, 59, 59)}) {
+            RecordFixture fixture;
+            fixture.now = QDateTime(QDate(2024, 3, 1), time);
+            fixture.record =
+                DailyRecord::open(fixture.path, &fixture.error, [&fixture] { return fixture.now; });
+            const auto *timer = fixture.record->findChild<QTimer *>("midnight_timer");
+            QVERIFY(timer && timer->isActive());
+            QVERIFY2(timer->remainingTime() <= 10 * 60 * 1000,
+                     qPrintable(QString::number(timer->remainingTime())));
+            QVERIFY(timer->remainingTime() > 0);
+        }
+    }
+
     void a_held_new_day_waits_until_released()
     {
         RecordFixture fixture;

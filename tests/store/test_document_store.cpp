@@ -442,6 +442,21 @@ private slots:
         QVERIFY(parsed && parsed->to_json() == loaded->to_json());
     }
 
+    // A writer keeps the text of the document it wrote last; a copy changed apart is another
+    // document, whose text it must write whole.
+    void a_writer_given_a_changed_copy_writes_the_copy()
+    {
+        Document document = parse(R"({"items": ["A"], "history": {"2024-03-01": ["A"]}})");
+        DocumentWriter writer;
+        writer.written_form(document);
+        Document copy = document;
+        set_done_on(copy, "2024-03-01", {});
+        set_done_on(document, "2024-03-02", {"A"});
+        QCOMPARE(writer.written_form(copy), written_json(copy.to_json()));
+        QCOMPARE(writer.written_form(document), written_json(document.to_json()));
+        QVERIFY(copy.identity() != document.identity());
+    }
+
     void other_days_are_not_checked()
     {
         const Document document =

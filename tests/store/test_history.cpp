@@ -91,11 +91,15 @@ private slots:
         const History figures = history_of(
             R"({"items": ["A"], "history": {"2024-03-10": ["A"], "2024-02-30": ["A"],
                 "2024-3-9": ["A"], "yesterday": [], "2024-03-09": ["A", 7], "2024-03-08": "A",
-                "2030-01-01": ["A"]}})",
+                "2024-03-07x": ["A"], "2024-03-06 ": ["A"], " 2024-03-05": ["A"],
+                "2024-03-0a": ["A"], "2030-01-01": ["A"]}})",
             QDate(2024, 3, 10));
-        QCOMPARE(figures.left_out(), 5); // a day in the future is not wrong, only not yet
+        // Keys that only begin or end like a day are not days; a day in the future is not
+        // wrong, only not yet.
+        QCOMPARE(figures.left_out(), 9);
         QCOMPARE(figures.first_day(), QDate(2024, 3, 10));
-        QVERIFY(!figures.has_entry(QDate(2024, 3, 9)));
+        for (int day = 5; day <= 9; ++day)
+            QVERIFY(!figures.has_entry(QDate(2024, 3, day)));
     }
 
     void a_day_counts_todays_tasks_it_holds()
@@ -110,6 +114,20 @@ private slots:
         QCOMPARE(figures.done_count(QDate(2024, 3, 2)), 0);
         QVERIFY(!figures.has_entry(QDate(2024, 3, 3)));
         QCOMPARE(figures.first_day(), QDate(2024, 3, 1));
+    }
+
+    void a_name_the_list_holds_twice_counts_once()
+    {
+        const History figures = history_of(
+            R"({"items": ["A", "B", "A"], "history": {"2024-03-09": ["A"], "2024-03-10": ["A", "B"]}})",
+            QDate(2024, 3, 10));
+        QCOMPARE(figures.done_count(QDate(2024, 3, 9)), 1);
+        QCOMPARE(figures.done_count(QDate(2024, 3, 10)), 2);
+        const QList<History::TaskFigures> tasks = figures.task_figures();
+        QCOMPARE(tasks.size(), 2);
+        QCOMPARE(tasks[0].name, QStringLiteral("A"));
+        QCOMPARE(tasks[0].all_days, 2);
+        QCOMPARE(tasks[1].name, QStringLiteral("B"));
     }
 
     void a_name_removed_and_added_back_keeps_its_days()
