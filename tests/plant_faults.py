@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Plants faults in the code one at a time and says which tests catch each.
+
+Each fault replaces one piece of code that occurs exactly once. The tree is built in
+build-faults/ (configured on first use), the tests run (all but the install and package tests,
+which test the scripts), and the file is put back, also when the run is interrupted.
+
+    tests/plant_faults.py            # every fault; a Markdown table on stdout
+    tests/plant_faults.py 3 7        # faults 3 and 7 only
+"""
+
+import os
+import re
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build-faults")
+
+# (file, code as it stands, code with the fault, what the fault does)
+FAULTS = [
+    ("store/daily_record.cpp",
+     "if (!listed.contains(name) && !written.contains(name)) {",
+     "if (false) {",
+     "today's entry drops the marks of tasks removed today"),
+    ("store/daily_record.cpp",
+     "    if (!marked.remove(name))\n        marked.insert(name);",
+     "    marked.insert(name);",
+     "a flip never unmarks"),
+    ("store/daily_record.cpp",
+     "    read_marks(); // a task added back",
+     "    // a task added back",
+     "a task added back does not show today's mark"),
+    ("store/daily_record.cpp",
+     "if (day_turn_held && day_turn_held()) {",
+     "if (false) {",
+     "a new day does not wait for an open dialog"),
+    ("store/daily_record.cpp",
+     "bool DailyRecord::clear_today()\n{\n    turn_to_current_day();",
+     "bool DailyRecord::clear_today()\n{",
+     "Clear All clears the day shown, not the current one"),
+    ("store/daily_record.cpp",
+     "    if (unsaved_change)\n        emit save_failed(reason);",
+     "",
+     "a failed save is not told"),
+    ("store/daily_record.cpp",
+     "if (lock && !lock->still_held(reason))",
+     "if (false)",
+     "saves go on after the lock file was pulled away"),
+    ("store/daily_record.cpp",
+     "if (day_key(day).size() != 10) {",
+     "if (false) {",
+     "a date beyond 9999 writes under an empty key"),
+    ("store/history.cpp",
+     "        std::sort(days.begin(), days.end());",
+     "",
+     "days read out of order are not sorted"),
+    ("store/history.cpp",
+     "if (key.size() != 10 ||",
+     "if (key.size() < 10 ||",
+     "a key that only begins like a day is taken for one"),
+    ("store/history.cpp",
+     "days.back() == day_today.addDays(-1)",
+     "days.back() == day_today.addDays(-2)",
+     "the current streak ends when today is not done yet"),
+    ("store/day_watcher.cpp",
+     "return static_cast<int>(std::min(left, longest_wait));",
+     "return static_cast<int>(left);",
+     "the wait for the next day loses its cap"),
+    ("store/document_builder.cpp",
+     "if (std::find(day.names.begin(), day.names.end(), name) == day.names.end())",
+     "if (false)",
+     "a day written twice keeps only its first list"),
+    ("store/data_file.cpp",
+     "if (status.st_size > largest_readable_file)",
+     "if (false)",
+     "a huge file is read into memory"),
+    ("store/instance_lock.cpp",
+     "            if (foreign && ::unlink(path.constData()) == 0) {",
+     "            if (false) {",
+     "a dead copy's lock file keeps its process number"),
+    ("store/task_name.cpp",
+     "u == 0x00A0 ||",
+     "",
+     "a no-break space is not trimmed"),
+    ("window/task_list.cpp",
+     "defer(10, [this, shown_fraction] { list_view->move_to_fraction(shown_fraction); });",
+     "defer(10, [this] { list_view->move_to_fraction(0); });",
+     "a rebuild loses the view's place"),
+    ("window/task_list.cpp",
+     "        if (TaskRow *row = row_of.value(*previous))\n            row->set_selected(false);",
+     "",
+     "selecting another task leaves the old one highlighted"),
+    ("window/main_window.cpp",
+     "static_cast<double>(done) / total);",
+     "static_cast<double>(done) / (total + 1));",
+     "the progress bar is drawn short"),
+    ("window/main_window.cpp",
+     "    task_list->clear_selection();",
+     "",
+     "Remove keeps the removed task selected"),
+    ("window/main_window.cpp",
+     "record->tasks(), record->marked_tasks()));",
+     "record->tasks(), record->done_today()));",
+     "the report counts tasks no longer on the list"),
+    ("window/main_window.cpp",
+     "        if (answer == QMessageBox::Discard)\n            return true;",
+     "        if (answer == QMessageBox::Discard)\n            return false;",
+     "Discard keeps the window open"),
+    ("window/history_window.cpp",
+     "    if (shown_day == today)\n        show_day(today);",
+     "",
+     "a flip does not refresh the day shown"),
+    ("window/history_window.cpp",
+     "show_year(year() == 0 ? today.year() : year());",
+     "show_year(today.year());",
+     "a change jumps back to this year"),
+    ("window/year_map.cpp",
+     "return std::min(4, (4 * done + total - 1) / total);",
+     "return std::min(4, (4 * done) / total);",
+     "a day with few tasks done is painted as none"),
+]
+
+SKIPPED_TESTS = "test_install|test_package"
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, cwd=ROOT, capture_output=True, text=True, **kwargs)
+
+
+def configure():
+    if not os.path.exists(os.path.join(BUILD, "CMakeCache.txt")):
+        run(["cmake", "-S", ".", "-B", BUILD, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], check=True)
+
+
+def failing_tests():
+    built = run(["cmake", "--build", BUILD, f"-j{os.cpu_count()}"])
+    if built.returncode != 0:
+        return None
+    tested = subprocess.run(["ctest", f"-j{os.cpu_count()}", "--timeout", "300",
+                             "-E", SKIPPED_TESTS], cwd=BUILD, capture_output=True, text=True)
+    return sorted(set(re.findall(r"\d+ - (\S+) \(", tested.stdout)))
+
+
+def plant(number, fault):
+    path, original, planted, _ = fault
+    full = os.path.join(ROOT, path)
+    with open(full, encoding="utf-8") as file:
+        text = file.read()
+    if text.count(original) != 1:
+        return f"fault {number}: the code to change is not in {path} exactly once"
+    try:
+        with open(full, "w", encoding="utf-8") as file:
+            file.write(text.replace(original, planted))
+        failed = failing_tests()
+    finally:
+        with open(full, "w", encoding="utf-8") as file:
+            file.write(text)
+    if failed is None:
+        return "does not build"
+    return ", ".join(failed) if failed else "NOT CAUGHT"
+
+
+def main():
+    chosen = [int(arg) for arg in sys.argv[1:]] or range(1, len(FAULTS) + 1)
+    configure()
+    if failing_tests():
+        sys.exit("the tests fail without any fault planted")
+    caught = 0
+    print("| # | Where | Fault | Caught by |")
+    print("|---|---|---|---|")
+    for number in chosen:
+        fault = FAULTS[number - 1]
+        result = plant(number, fault)
+        caught += result not in ("NOT CAUGHT",)
+        print(f"| {number} | `{fault[0]}` | {fault[3]} | {result} |", flush=True)
+    failing_tests()  # the tree as it is again
+    print(f"\n{caught} of {len(chosen)} caught")
+
+
+if __name__ == "__main__":
+    main()
