@@ -125,7 +125,7 @@ private slots:
         WindowFixture fixture(QByteArray::fromStdString(written_form(document)));
 
         // Seen while the box is open, checked once it is closed.
-        int box_height = 0, screen_height = 0, scroll_range = 0;
+        int box_height = 0, screen_height = 0, scroll_range = 0, room = 0, widest = 0;
         QString shown;
         qreal mark_x = -1, name_x = -1;
         when_dialog_opens(nullptr, [&](QWidget *dialog) {
@@ -134,6 +134,11 @@ private slots:
             if (auto *view = dialog->findChild<QPlainTextEdit *>()) {
                 shown = view->toPlainText();
                 scroll_range = view->verticalScrollBar()->maximum();
+                // Every line fits beside the scroll bar: none is cut at the right.
+                room = view->viewport()->width() -
+                       2 * static_cast<int>(view->document()->documentMargin());
+                for (const QString &line : shown.split(u'\n'))
+                    widest = std::max(widest, view->fontMetrics().horizontalAdvance(line));
             }
             // "   ✘  לקרוא ספר", the seventh line: the mark stays left of the name.
             mark_x = x_in_message_text(dialog, 6, 3);
@@ -145,6 +150,7 @@ private slots:
         QVERIFY2(box_height <= screen_height,
                  qPrintable(QStringLiteral("%1 > %2").arg(box_height).arg(screen_height)));
         QVERIFY(scroll_range > 0);
+        QVERIFY2(widest <= room, qPrintable(QStringLiteral("%1 > %2").arg(widest).arg(room)));
         QCOMPARE(shown, day_summary(QStringLiteral("2024-03-01"), fixture.shown_names(), {}));
         QVERIFY2(mark_x >= 0 && mark_x < name_x,
                  qPrintable(QStringLiteral("%1 %2").arg(mark_x).arg(name_x)));

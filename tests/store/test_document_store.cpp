@@ -464,6 +464,14 @@ private slots:
         QCOMPARE(document_problem(document, "2024-03-01"), QString());
     }
 
+    void a_read_error_is_never_taken_for_the_end_of_the_file()
+    {
+        // A regular file whose every read fails (EIO): what a failing disk gives.
+        QString error;
+        QVERIFY(!load_data(QStringLiteral("/proc/self/mem"), &error));
+        QVERIFY2(error.startsWith(QStringLiteral("it can't be read (")), qPrintable(error));
+    }
+
     void a_folder_at_the_path_is_refused()
     {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
