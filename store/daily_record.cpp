@@ -40,6 +40,11 @@ QStringList DailyRecord::tasks() const
     return task_names(data);
 }
 
+qsizetype DailyRecord::task_count() const
+{
+    return static_cast<qsizetype>(data.members().at("items").size());
+}
+
 QStringList DailyRecord::done_today() const
 {
     return done_on(data, day_key(day));

@@ -38,6 +38,7 @@ public:
     QDate today() const { return day; }
     // The tasks, in list order.
     QStringList tasks() const;
+    qsizetype task_count() const;
     // The tasks of the list marked done today.
     const QSet<QString> &marks() const { return marked; }
     // The names of today's entry, in its order; it may hold tasks removed today.

@@ -178,7 +178,7 @@ void MainWindow::show_marks()
 
 void MainWindow::show_progress()
 {
-    const qsizetype total = record->tasks().size();
+    const qsizetype total = record->task_count();
     const qsizetype done = record->marks().size();
     progress_label->setText(tr("%1 of %2 complete").arg(done).arg(total));
     progress_bar->set_fraction(total == 0 ? 0.0 : static_cast<double>(done) / total);
