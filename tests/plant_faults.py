@@ -53,7 +53,7 @@ FAULTS = [
      "a date beyond 9999 writes under an empty key"),
     ("store/history.cpp",
      "        std::sort(days.begin(), days.end());",
-     "",
+     "        (void)days;",
      "days read out of order are not sorted"),
     ("store/history.cpp",
      "if (key.size() != 10 ||",
