@@ -172,7 +172,7 @@ def main():
     for number in chosen:
         fault = FAULTS[number - 1]
         result = plant(number, fault)
-        caught += result not in ("NOT CAUGHT",)
+        caught += result not in ("NOT CAUGHT", "does not build")
         print(f"| {number} | `{fault[0]}` | {fault[3]} | {result} |", flush=True)
     failing_tests()  # the tree as it is again
     print(f"\n{caught} of {len(chosen)} caught")
