@@ -180,8 +180,8 @@ void DailyRecord::read_marks()
 // task is removed.
 void DailyRecord::write_today()
 {
-    QStringList done = marked_tasks();
-    const QStringList listed_names = tasks();
+    const QStringList listed_names = tasks(); // made once: a flip runs this
+    QStringList done = marked_among(listed_names);
     const QSet<QString> listed(listed_names.begin(), listed_names.end());
     QSet<QString> written(done.begin(), done.end());
     for (const QString &name : done_today()) {
@@ -195,9 +195,14 @@ void DailyRecord::write_today()
 
 QStringList DailyRecord::marked_tasks() const
 {
+    return marked_among(tasks());
+}
+
+QStringList DailyRecord::marked_among(const QStringList &listed_names) const
+{
     QStringList done;
     QSet<QString> written; // a hand-edited list may hold a name twice
-    for (const QString &name : tasks()) {
+    for (const QString &name : listed_names) {
         if (marked.contains(name) && !written.contains(name)) {
             written.insert(name);
             done.append(name);

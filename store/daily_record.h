@@ -96,6 +96,7 @@ private:
     bool entry_writable();
     void read_marks();
     void write_today();
+    QStringList marked_among(const QStringList &listed_names) const;
     void save(void (DailyRecord::*changed)());
     bool write(QString *reason);
 

@@ -21,6 +21,16 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The id of a visible window titled exactly $1, waited for up to ten seconds; empty if none.
+window_named() {
+    local found=""
+    for _ in $(seq 100); do
+        found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+        [ -n "$found" ] && break
+        sleep 0.1
+    done
+    echo "$found"
+}
 check() { echo "PASS: $*"; }
 passed=0
 
@@ -88,21 +98,11 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; do
 runuser -u "$user" -- env -i HOME="$work/home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
     /usr/bin/tallyrow >"$work/program.log" 2>&1 &
 program=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Daily Tallyrow$' 2>/dev/null | head -1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+window=$(window_named "Daily Tallyrow")
 [ -n "$window" ] || { cat "$work/program.log"; fail "/usr/bin/tallyrow showed no window"; }
 # A change: End of Day writes today's entry (Shift+Tab reaches its button, the last one).
 xdotool windowfocus --sync "$window" key shift+Tab key space
-box=""
-for _ in $(seq 100); do
-    box=$(xdotool search --onlyvisible --name '^End of Day Summary$' 2>/dev/null | head -1) || true
-    [ -n "$box" ] && break
-    sleep 0.1
-done
+box=$(window_named "End of Day Summary")
 [ -n "$box" ] || fail "End of Day showed no report"
 xdotool windowfocus --sync "$box" key Return
 data_file="$work/home/.local/share/tallyrow/tallyrow_data.json"
