@@ -42,8 +42,8 @@ else
     unset DBUS_SESSION_BUS_ADDRESS
 fi
 
-# The program an Exec line of one quoted argument names, read as the Desktop Entry
-# specification says: the string's escapes, then %%, then the quoting's backslashes.
+# The program an Exec line of one quoted argument names, read as desktop environments read it:
+# the string's escapes, then %%, then the quoting's backslashes.
 program_of_entry() {
     local line quoted i c out=""
     line=$(sed -n 's/^Exec=//p' "$entry")
