@@ -4,6 +4,7 @@
 #include "store/document_reader.h"
 #include "store/instance_lock.h"
 #include "store/task_name.h"
+#include "store/task_periods.h"
 
 #include <QDir>
 
@@ -32,6 +33,10 @@ DailyRecord::DailyRecord(const QString &data_file, Document document, Clock cloc
     , day(watcher.now().date())
 {
     read_marks();
+    // A file that has task periods has them brought in line with its list; one written before
+    // they were kept gains them with the first change of its list.
+    if (data.members().contains(TaskPeriods::member_name))
+        keep_task_periods([](TaskPeriods &) {});
     connect(&watcher, &DayWatcher::day_may_have_changed, this, &DailyRecord::check_day);
 }
 
@@ -74,8 +79,11 @@ bool DailyRecord::flip_mark(const QString &name)
 
 bool DailyRecord::add_task(const QString &typed_name)
 {
-    if (!::add_task(data, trim_task_name(typed_name)))
+    turn_to_current_day();
+    const QString name = trim_task_name(typed_name);
+    if (!::add_task(data, name))
         return false;
+    keep_task_periods([&](TaskPeriods &periods) { periods.joined(name, day); });
     read_marks(); // a task added back is marked while today's entry still holds it
     save(&DailyRecord::list_changed);
     return true;
@@ -83,8 +91,11 @@ bool DailyRecord::add_task(const QString &typed_name)
 
 bool DailyRecord::remove_task(const QString &name)
 {
+    turn_to_current_day();
     if (!::remove_task(data, name))
         return false;
+    if (!tasks().contains(name)) // a hand-edited list may hold it twice
+        keep_task_periods([&](TaskPeriods &periods) { periods.left(name, day); });
     read_marks();
     save(&DailyRecord::list_changed);
     return true;
@@ -162,6 +173,21 @@ bool DailyRecord::entry_writable()
         return true;
     emit entry_unwritable(problem);
     return false;
+}
+
+// Brings the document's task periods in line with the list, with `change` made to them; a
+// member edited by hand into another form is kept as it is.
+void DailyRecord::keep_task_periods(const std::function<void(TaskPeriods &)> &change)
+{
+    if (!TaskPeriods::member_writable(data))
+        return;
+    TaskPeriods periods = TaskPeriods::of(data, day);
+    change(periods);
+    Json member = periods.to_json();
+    const Json &members = data.members();
+    const auto stored = members.find(TaskPeriods::member_name);
+    if (stored == members.end() ? !member.empty() : *stored != member)
+        data.set_member(TaskPeriods::member_name, std::move(member));
 }
 
 void DailyRecord::read_marks()

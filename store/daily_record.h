@@ -19,6 +19,7 @@
 // signals tell whoever shows it what changed. It follows the local date: a day that began
 // while it was open is the new today, with every task unmarked.
 class InstanceLock;
+class TaskPeriods;
 
 class DailyRecord : public QObject {
     Q_OBJECT
@@ -94,6 +95,7 @@ signals:
 private:
     bool day_is_current() const;
     bool entry_writable();
+    void keep_task_periods(const std::function<void(TaskPeriods &)> &change);
     void read_marks();
     void write_today();
     QStringList marked_among(const QStringList &listed_names) const;

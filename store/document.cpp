@@ -112,6 +112,12 @@ const Document::Day *Document::find_day(std::string_view key) const
     return find_in(day_list, key);
 }
 
+void Document::set_member(const std::string &name, Json member)
+{
+    members_change = ++change_count;
+    value[name] = std::move(member);
+}
+
 Json &Document::items()
 {
     members_change = ++change_count;
@@ -157,6 +163,23 @@ QString shown_date(const QDate &date)
                                .arg(date.month(), 2, 10, QLatin1Char('0'))
                                .arg(date.day(), 2, 10, QLatin1Char('0'))
                          : key;
+}
+
+QDate date_of_key(std::string_view key)
+{
+    if (key.size() != 10 || key[4] != '-' || key[7] != '-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part) {
+        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            if (key[i] < '0' || key[i] > '9')
+                return {};
+            parts[part] = parts[part] * 10 + (key[i] - '0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]); // invalid for 2024-02-30
 }
 
 bool is_array_of_strings(const Json &value)

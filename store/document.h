@@ -63,6 +63,8 @@ public:
     // Changes, for a document whose shape `document_problem` accepted. "items" as a whole is
     // taken for changed, so that the next write is a whole one.
     Json &items();
+    // Sets a member other than "history"; a new one is appended.
+    void set_member(const std::string &name, Json member);
     // See `set_done_on`.
     void set_day(const std::string &key, const QStringList &names);
 
@@ -98,6 +100,9 @@ std::string day_key(const QDate &date);
 // A date as the user reads it: its day key, or, outside the years the key can hold, the year,
 // month and day all the same.
 QString shown_date(const QDate &date);
+// The date of a member name of "history" that is a real day written as a day key; invalid
+// for anything else ("2024-02-30", "2024-3-9", "2024-03-09 ").
+QDate date_of_key(std::string_view key);
 
 bool is_array_of_strings(const Json &value);
 

@@ -4,43 +4,81 @@
 
 namespace {
 
-// A member name that is a real day written as the program writes one: YYYY-MM-DD.
-QDate day_of(const std::string &key)
+// The streaks and counts of `days`, earliest first, as they stand on `today`.
+History::Streaks streaks_of(const std::vector<QDate> &days, const QDate &today)
 {
-    if (key.size() != 10 || key[4] != '-' || key[7] != '-')
-        return {};
-    int parts[3] = {0, 0, 0};
-    const int starts[3] = {0, 5, 8};
-    const int lengths[3] = {4, 2, 2};
-    for (int part = 0; part < 3; ++part) {
-        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
-            if (key[i] < '0' || key[i] > '9')
-                return {};
-            parts[part] = parts[part] * 10 + (key[i] - '0');
-        }
+    History::Streaks streaks;
+    if (days.empty())
+        return streaks;
+    streaks.all_days = static_cast<int>(days.size());
+    const QDate month_start = today.addDays(-29);
+    int run = 0;
+    for (size_t i = 0; i < days.size(); ++i) {
+        run = i > 0 && days[i - 1].addDays(1) == days[i] ? run + 1 : 1;
+        streaks.best_streak = std::max(streaks.best_streak, run);
+        if (days[i] >= month_start)
+            ++streaks.last_30_days;
     }
-    return QDate(parts[0], parts[1], parts[2]); // invalid for 2024-02-30
+    // The run that ends on the last day counts while that day is today or yesterday.
+    if (days.back() == today || days.back() == today.addDays(-1))
+        streaks.current_streak = run;
+    return streaks;
 }
 
 } // namespace
 
 History::History(const Document &document, const QDate &today)
     : day_today(today)
+    , first_tracked(today)
     , task_list(task_names(document))
 {
     for (const QString &name : task_list)
-        in_task_list[number_of(name.toStdString())] = true;
+        in_task_list[number_of(name)] = true;
     for (const Document::Day &entry : document.days()) {
-        const QDate day = day_of(entry.key);
-        if (!day.isValid() || entry.other)
+        const QDate day = date_of_key(entry.key);
+        if (!day.isValid() || entry.other) {
             ++left_out_entries;
-        else if (day <= today)
+            if (day.isValid())
+                left_out_days.insert(day);
+        } else if (day <= today) {
             add_entry(day, entry.names, document.names(), Order::Later);
+            first_tracked = std::min(first_tracked, day);
+        }
     }
     // Sorted once at the end: a file may hold its days in any order, and keeping each list
     // sorted while reading made a record of years written newest first quadratic.
     for (std::vector<QDate> &days : days_done)
         std::sort(days.begin(), days.end());
+    read_periods(TaskPeriods::of(document, today));
+}
+
+void History::read_periods(const TaskPeriods &periods)
+{
+    std::vector<bool> ordered(names.size(), false);
+    for (const QString &name : task_list) {
+        const int number = number_of(name);
+        if (!ordered[number]) {
+            ordered[number] = true;
+            listed_order.push_back(number);
+        }
+    }
+    std::map<QDate, int> changes;
+    for (const TaskPeriods::Task &task : periods.tasks()) {
+        const int number = number_of(task.name);
+        periods_of[number] = task.periods;
+        if (number >= static_cast<int>(ordered.size()) || !ordered[number])
+            listed_order.push_back(number);
+        for (const TaskPeriods::Period &period : task.periods) {
+            ++changes[period.from];
+            if (period.until.isValid())
+                --changes[period.until.addDays(1)];
+        }
+    }
+    int size = 0;
+    for (const auto &[day, change] : changes)
+        list_sizes.emplace_back(day, size += change);
+    if (const QDate first = periods.first_day(); first.isValid() && first < first_tracked)
+        first_tracked = first;
 }
 
 void History::update_entry(const Document &document, const QDate &day)
@@ -52,11 +90,18 @@ void History::update_entry(const Document &document, const QDate &day)
         }
         entries.erase(old);
     }
+    left_out_days.erase(day);
     if (day > day_today)
         return;
     const Document::Day *entry = document.find_day(day_key(day));
-    if (entry && !entry->other)
+    if (!entry)
+        return;
+    if (entry->other) {
+        left_out_days.insert(day);
+    } else {
         add_entry(day, entry->names, document.names(), Order::Now);
+        first_tracked = std::min(first_tracked, day);
+    }
 }
 
 void History::add_entry(const QDate &day, const std::vector<NameTable::Number> &entry,
@@ -92,13 +137,27 @@ int History::number_of(const std::string &name)
         in_task_list.push_back(false);
         days_done.emplace_back();
         last_entry_of.push_back(0);
+        periods_of.emplace_back();
     }
     return place->second;
 }
 
-QDate History::first_day() const
+bool History::listed_on(int number, const QDate &day) const
 {
-    return entries.empty() ? day_today : entries.begin()->first;
+    const std::vector<TaskPeriods::Period> &periods = periods_of[number];
+    return std::any_of(periods.begin(), periods.end(),
+                       [&day](const TaskPeriods::Period &period) { return period.covers(day); });
+}
+
+History::DayKind History::kind_of(const QDate &day) const
+{
+    if (day > day_today)
+        return DayKind::AfterToday;
+    if (left_out_days.count(day))
+        return DayKind::LeftOut;
+    if (day < first_tracked)
+        return DayKind::NotTracked;
+    return task_count_on(day) == 0 ? DayKind::NoTasks : DayKind::Tracked;
 }
 
 QStringList History::done_on(const QDate &day) const
@@ -112,13 +171,32 @@ QStringList History::done_on(const QDate &day) const
     return done;
 }
 
+QStringList History::tasks_on(const QDate &day) const
+{
+    QStringList listed;
+    for (const int number : listed_order) {
+        if (listed_on(number, day))
+            listed.append(names[number]);
+    }
+    return listed;
+}
+
+int History::task_count_on(const QDate &day) const
+{
+    const auto after = std::upper_bound(
+        list_sizes.begin(), list_sizes.end(), day,
+        [](const QDate &wanted, const std::pair<QDate, int> &size) { return wanted < size.first; });
+    return after == list_sizes.begin() ? 0 : std::prev(after)->second;
+}
+
 int History::done_count(const QDate &day) const
 {
     const auto entry = entries.find(day);
     if (entry == entries.end())
         return 0;
-    return static_cast<int>(std::count_if(entry->second.begin(), entry->second.end(),
-                                          [this](int number) { return in_task_list[number]; }));
+    return static_cast<int>(
+        std::count_if(entry->second.begin(), entry->second.end(),
+                      [this, &day](int number) { return listed_on(number, day); }));
 }
 
 QList<History::TaskFigures> History::task_figures() const
@@ -148,25 +226,23 @@ QList<History::TaskFigures> History::removed_task_figures() const
     return figures;
 }
 
+History::Streaks History::perfect_days() const
+{
+    std::vector<QDate> perfect;
+    for (const auto &[day, done] : entries) {
+        const int listed = task_count_on(day);
+        if (listed > 0 && done_count(day) == listed)
+            perfect.push_back(day);
+    }
+    return streaks_of(perfect, day_today);
+}
+
 History::TaskFigures History::figures_of(int number) const
 {
     TaskFigures figures;
+    static_cast<Streaks &>(figures) = streaks_of(days_done[number], day_today);
     figures.name = names[number];
-    const std::vector<QDate> &days = days_done[number];
-    if (days.empty())
-        return figures;
-    figures.first_day = days.front();
-    figures.all_days = static_cast<int>(days.size());
-    const QDate month_start = day_today.addDays(-29);
-    int run = 0;
-    for (size_t i = 0; i < days.size(); ++i) {
-        run = i > 0 && days[i - 1].addDays(1) == days[i] ? run + 1 : 1;
-        figures.best_streak = std::max(figures.best_streak, run);
-        if (days[i] >= month_start)
-            ++figures.last_30_days;
-    }
-    // The run that ends on the last day done counts while that day is today or yesterday.
-    if (days.back() == day_today || days.back() == day_today.addDays(-1))
-        figures.current_streak = run;
+    if (!days_done[number].empty())
+        figures.first_day = days_done[number].front();
     return figures;
 }

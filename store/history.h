@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/document.h"
+#include "store/task_periods.h"
 
 #include <QDate>
 #include <QList>
@@ -8,23 +9,35 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 // What the record of past days says, for looking back: which tasks were done on which day,
-// and each task's streaks and counts. Read-only, worked out once from a document and a day.
-// Entries whose name is not a real day (YYYY-MM-DD) or whose value is not a list of names are
-// left out of every figure, and counted; days after `today` count nowhere.
+// judged against the tasks that were on the list that day, and the streaks and counts of each
+// task and of the days with every task done. Read-only, worked out once from a document and a
+// day. Entries whose name is not a real day (YYYY-MM-DD) or whose value is not a list of names
+// are left out of every figure, and counted; days after `today` count nowhere.
 class History {
 public:
-    struct TaskFigures {
-        QString name;
-        int current_streak = 0; // days in a row, ending today, or yesterday while today is not done
+    struct Streaks {
+        int current_streak = 0; // days in a row, ending today, or yesterday while today is not
         int best_streak = 0;
-        int last_30_days = 0; // days done among the 30 that end today
+        int last_30_days = 0; // days among the 30 that end today
         int all_days = 0;
+    };
+    struct TaskFigures : Streaks {
+        QString name;
         QDate first_day; // invalid when never done
+    };
+
+    enum class DayKind {
+        Tracked,    // judged against the tasks on the list that day
+        NoTasks,    // tracked, but the list was empty
+        NotTracked, // before the first day the file records
+        AfterToday,
+        LeftOut, // its entry is not a list of task names
     };
 
     History(const Document &document, const QDate &today);
@@ -34,41 +47,57 @@ public:
     void update_entry(const Document &document, const QDate &day);
 
     QDate today() const { return day_today; }
-    // The earliest day with an entry; today when there is none.
-    QDate first_day() const;
+    // The first day the file records: its earliest entry, or the earliest day a task was on
+    // the list; today when there is none.
+    QDate first_day() const { return first_tracked; }
     int left_out() const { return left_out_entries; }
+    // Today's tasks, in list order.
     const QStringList &tasks() const { return task_list; }
 
+    DayKind kind_of(const QDate &day) const;
     bool has_entry(const QDate &day) const { return entries.count(day) > 0; }
     // The names of a day's entry, in its order, each once.
     QStringList done_on(const QDate &day) const;
-    // How many of today's tasks the entry of `day` holds.
+    // The tasks on the list at the end of `day`: today's in list order, then the others.
+    QStringList tasks_on(const QDate &day) const;
+    int task_count_on(const QDate &day) const;
+    // How many of the tasks on the list that day the entry of `day` holds.
     int done_count(const QDate &day) const;
 
     // Today's tasks, in list order.
     QList<TaskFigures> task_figures() const;
     // Names found only in past entries, by the day they were first done.
     QList<TaskFigures> removed_task_figures() const;
+    // The days with every task of their list done.
+    Streaks perfect_days() const;
 
 private:
     TaskFigures figures_of(int number) const;
+    bool listed_on(int number, const QDate &day) const;
 
     // Names are kept once each and entries refer to them by number: a record of years holds
     // the same few names tens of thousands of times.
     int number_of(const std::string &name);
+    int number_of(const QString &name) { return number_of(name.toStdString()); }
     // Whether each name's days are put in order now, or all at once after the last entry.
     enum class Order { Now, Later };
     void add_entry(const QDate &day, const std::vector<NameTable::Number> &entry,
                    const NameTable &entry_names, Order order);
+    void read_periods(const TaskPeriods &periods);
 
     QDate day_today;
+    QDate first_tracked;
     QStringList task_list;
     std::vector<QString> names;
     std::unordered_map<std::string, int> numbers;
-    std::vector<bool> in_task_list;            // by name number
-    std::map<QDate, std::vector<int>> entries; // valid days up to today, names each once
-    std::vector<std::vector<QDate>> days_done; // by name number, earliest first
-    std::vector<std::uint64_t> last_entry_of;  // by name number: the entry that held it last
+    std::vector<bool> in_task_list;                           // by name number
+    std::vector<std::vector<TaskPeriods::Period>> periods_of; // by name number
+    std::vector<int> listed_order;                            // names with periods, for tasks_on
+    std::vector<std::pair<QDate, int>> list_sizes;            // from each date on, sorted
+    std::map<QDate, std::vector<int>> entries;                // valid days up to today
+    std::set<QDate> left_out_days;                            // real days, odd values
+    std::vector<std::vector<QDate>> days_done;                // by name number, earliest first
+    std::vector<std::uint64_t> last_entry_of; // by name number: the entry that held it last
     std::uint64_t entries_added = 0;
     int left_out_entries = 0;
 };

@@ -2,6 +2,7 @@
 // sets, and saves that fail.
 
 #include "store/daily_record.h"
+#include "store/history.h"
 #include "store/instance_lock.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
@@ -145,6 +146,74 @@ private slots:
         fixture.record->add_task("B");
         QCOMPARE(fixture.marks(), QStringList{"B"});
         QCOMPARE(fixture.record->marked_tasks(), QStringList{"B"});
+    }
+
+    // A week and more of use, as the record sees it: each past day is judged by the list it had,
+    // whatever the list becomes later.
+    void a_past_day_keeps_its_figures_when_the_list_changes()
+    {
+        RecordFixture fixture(R"({"items": [], "history": {}})");
+        DailyRecord &record = *fixture.record;
+        const auto turn_to = [&](int day) {
+            fixture.now = QDateTime(QDate(2024, 3, day), QTime(20, 0));
+            record.turn_to_current_day();
+        };
+        const auto mark = [&](const QStringList &names) {
+            for (const QString &name : names)
+                QVERIFY(record.flip_mark(name));
+        };
+        const QStringList seven{"A", "B", "C", "D", "E", "F", "G"};
+        for (const QString &name : seven)
+            record.add_task(name);
+        for (int day = 1; day <= 13; ++day) {
+            turn_to(day);
+            if (day == 7) {
+                record.add_task(QStringLiteral("H"));
+                mark({"A", "B", "C", "D", "H"});
+            } else {
+                mark(seven);
+            }
+            if (day == 8)
+                record.remove_task(QStringLiteral("H"));
+        }
+        turn_to(14);
+        const auto days = [&record] {
+            const History history(record.document(), record.today());
+            QStringList shown;
+            for (QDate day(2024, 2, 28); day < record.today(); day = day.addDays(1)) {
+                QStringList listed = history.tasks_on(day);
+                listed.sort();
+                shown.append(QStringLiteral("%1 %2/%3 %4 %5")
+                                 .arg(day.toString(Qt::ISODate))
+                                 .arg(history.done_count(day))
+                                 .arg(history.task_count_on(day))
+                                 .arg(listed.join(QLatin1Char(',')))
+                                 .arg(int(history.kind_of(day))));
+            }
+            return shown;
+        };
+        const QStringList before = days();
+        QCOMPARE(before[0],
+                 QStringLiteral("2024-02-28 0/0  %1").arg(int(History::DayKind::NotTracked)));
+        QCOMPARE(before[8], QStringLiteral("2024-03-07 5/8 A,B,C,D,E,F,G,H %1")
+                                .arg(int(History::DayKind::Tracked)));
+        QCOMPARE(
+            before[14],
+            QStringLiteral("2024-03-13 7/7 A,B,C,D,E,F,G %1").arg(int(History::DayKind::Tracked)));
+
+        record.add_task(QStringLiteral("I"));
+        record.remove_task(QStringLiteral("A"));
+        QCOMPARE(days(), before);
+        // Read again from the file, the same.
+        QString error;
+        const auto reopened =
+            DailyRecord::open(fixture.path, &error, [&fixture] { return fixture.now; });
+        QVERIFY2(reopened, qPrintable(error));
+        const History history(reopened->document(), reopened->today());
+        QCOMPARE(history.done_count(QDate(2024, 3, 7)), 5);
+        QCOMPARE(history.task_count_on(QDate(2024, 3, 14)), 7); // B to G, and I
+        QCOMPARE(history.perfect_days().all_days, 12);          // all but the 7th
+        QCOMPARE(history.perfect_days().current_streak, 6);     // the 8th to the 13th
     }
 
     void the_day_turns_at_midnight()

@@ -22,6 +22,7 @@ History history_of(const char *json, const QDate &today)
 } // namespace
 
 Q_DECLARE_METATYPE(Expected)
+Q_DECLARE_METATYPE(History::Streaks)
 
 class TestHistory : public QObject {
     Q_OBJECT
@@ -204,6 +205,67 @@ private slots:
             QCOMPARE(figures->done_count(QDate(2024, 3, 9)), 2);
         }
         QCOMPARE(backward.done_on(QDate(2024, 3, 9)), (QStringList{"B", "A"}));
+    }
+
+    // A joined on the 1st, B on the 8th; C was on the list from the 2nd to the 5th.
+    void perfect_days_data()
+    {
+        QTest::addColumn<QByteArray>("history");
+        QTest::addColumn<History::Streaks>("expected");
+        QTest::newRow("none") << QByteArray("{}") << History::Streaks{};
+        QTest::newRow("each day by its own list")
+            << QByteArray(R"({"2024-03-01": ["A"], "2024-03-02": ["A", "C"], "2024-03-06": ["A"],
+                              "2024-03-07": ["A"], "2024-03-08": ["A", "B"]})")
+            << History::Streaks{0, 3, 5, 5};
+        QTest::newRow("today not yet: the run to yesterday")
+            << QByteArray(
+                   R"({"2024-03-08": ["B", "A"], "2024-03-09": ["A", "B"], "2024-03-10": ["A"]})")
+            << History::Streaks{2, 2, 2, 2};
+        QTest::newRow("a task missing, or only removed ones done, is not a perfect day")
+            << QByteArray(
+                   R"({"2024-03-03": ["A"], "2024-03-09": ["A", "Gone"], "2024-03-10": ["A", "B"]})")
+            << History::Streaks{1, 1, 1, 1};
+        QTest::newRow("the last 30 days end today")
+            << QByteArray(R"({"2024-02-09": ["A"], "2024-02-10": ["A"], "2024-03-10": ["A", "B"]})")
+            << History::Streaks{1, 2, 2, 3};
+    }
+
+    void perfect_days()
+    {
+        QFETCH(QByteArray, history);
+        QFETCH(History::Streaks, expected);
+        const std::string file = R"({"items": ["A", "B"], "history": )" + history.toStdString() +
+                                 R"(, "task_periods": {"A": [{"from": "2024-01-01"}],
+                                     "B": [{"from": "2024-03-08"}],
+                                     "C": [{"from": "2024-03-02", "until": "2024-03-05"}]}})";
+        const History::Streaks perfect =
+            History(Document(Json::parse(file)), QDate(2024, 3, 10)).perfect_days();
+        QCOMPARE(perfect.current_streak, expected.current_streak);
+        QCOMPARE(perfect.best_streak, expected.best_streak);
+        QCOMPARE(perfect.last_30_days, expected.last_30_days);
+        QCOMPARE(perfect.all_days, expected.all_days);
+    }
+
+    void what_kind_of_day_each_is()
+    {
+        const History history = history_of(
+            R"({"items": ["A"], "history": {"2024-03-05": ["A"], "2024-03-07": "A",
+                "2024-03-12": ["A"]}, "task_periods": {"A": [{"from": "2024-03-06"}],
+                "B": [{"from": "2024-03-04", "until": "2024-03-04"}]}})",
+            QDate(2024, 3, 10));
+        using Kind = History::DayKind;
+        const std::pair<int, Kind> days[] = {
+            {3, Kind::NotTracked},                     // before the first entry and the first task
+            {4, Kind::Tracked},    {5, Kind::NoTasks}, // A done, but on no list yet
+            {6, Kind::Tracked},    {7, Kind::LeftOut},     {8, Kind::Tracked},
+            {10, Kind::Tracked},   {11, Kind::AfterToday}, {12, Kind::AfterToday},
+        };
+        for (const auto &[day, kind] : days)
+            QCOMPARE(int(history.kind_of(QDate(2024, 3, day))), int(kind));
+        QCOMPARE(history.first_day(), QDate(2024, 3, 4));
+        QCOMPARE(history.done_count(QDate(2024, 3, 5)), 0);
+        QCOMPARE(history.done_on(QDate(2024, 3, 5)), QStringList{QStringLiteral("A")});
+        QCOMPARE(history.tasks_on(QDate(2024, 3, 4)), QStringList{QStringLiteral("B")});
     }
 
     void names_only_in_past_entries_are_removed_tasks()

@@ -1,0 +1,221 @@
+#include "store/task_periods.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+std::optional<std::vector<TaskPeriods::Period>> periods_in(const Json &value)
+{
+    if (!value.is_array())
+        return std::nullopt;
+    std::vector<TaskPeriods::Period> periods;
+    for (const Json &period : value) {
+        if (!period.is_object() || period.size() > 2)
+            return std::nullopt;
+        const auto from = period.find("from");
+        const auto until = period.find("until");
+        if (from == period.end() || !from->is_string() ||
+            period.size() != 1u + (until != period.end()))
+            return std::nullopt;
+        TaskPeriods::Period read{date_of_key(from->get_ref<const std::string &>()), {}};
+        if (!read.from.isValid())
+            return std::nullopt;
+        if (until != period.end()) {
+            if (!until->is_string())
+                return std::nullopt;
+            read.until = date_of_key(until->get_ref<const std::string &>());
+            if (!read.until.isValid() || read.until < read.from)
+                return std::nullopt;
+        }
+        periods.push_back(read);
+    }
+    std::sort(periods.begin(), periods.end(),
+              [](const auto &a, const auto &b) { return a.from < b.from; });
+    return periods;
+}
+
+// The member as periods; none when it is absent or not of their form.
+std::optional<std::vector<TaskPeriods::Task>> read_member(const Json &member)
+{
+    if (!member.is_object())
+        return std::nullopt;
+    std::vector<TaskPeriods::Task> tasks;
+    for (auto task = member.begin(); task != member.end(); ++task) {
+        std::optional<std::vector<TaskPeriods::Period>> periods = periods_in(task.value());
+        if (!periods)
+            return std::nullopt;
+        tasks.push_back({QString::fromStdString(task.key()), std::move(*periods)});
+    }
+    return tasks;
+}
+
+const Json *member_of(const Document &document)
+{
+    const Json &members = document.members();
+    const auto member = members.find(TaskPeriods::member_name);
+    return member == members.end() ? nullptr : &*member;
+}
+
+// The earliest day of "history" up to today that holds a list of names; today when there is
+// none.
+QDate first_recorded_day(const Document &document, const QDate &today)
+{
+    QDate first = today;
+    for (const Document::Day &entry : document.days()) {
+        const QDate day = date_of_key(entry.key);
+        if (day.isValid() && !entry.other && day < first)
+            first = day;
+    }
+    return first;
+}
+
+} // namespace
+
+TaskPeriods TaskPeriods::of(const Document &document, const QDate &today)
+{
+    TaskPeriods periods;
+    const QStringList listed = task_names(document);
+    const Json *member = member_of(document);
+    std::optional<std::vector<Task>> read = member ? read_member(*member) : std::nullopt;
+    if (read) {
+        for (Task &task : *read)
+            periods.task(task.name).periods = std::move(task.periods);
+    } else {
+        const QDate first = first_recorded_day(document, today);
+        for (const QString &name : listed) {
+            Task &task = periods.task(name);
+            if (task.periods.empty())
+                task.periods.push_back({first, {}});
+        }
+    }
+    const QSet<QString> on_list(listed.begin(), listed.end());
+    for (const QString &name : listed)
+        periods.joined(name, today);
+    for (size_t i = periods.task_list.size(); i-- > 0;) {
+        if (!on_list.contains(periods.task_list[i].name))
+            periods.left(periods.task_list[i].name, today);
+    }
+    return periods;
+}
+
+bool TaskPeriods::member_writable(const Document &document)
+{
+    const Json *member = member_of(document);
+    return !member || read_member(*member).has_value();
+}
+
+Json TaskPeriods::to_json() const
+{
+    Json member = Json::object();
+    for (const Task &task : task_list) {
+        Json periods = Json::array();
+        for (const Period &period : task.periods) {
+            Json written = Json::object();
+            written["from"] = day_key(period.from);
+            if (period.until.isValid())
+                written["until"] = day_key(period.until);
+            periods.push_back(std::move(written));
+        }
+        member[task.name.toStdString()] = std::move(periods);
+    }
+    return member;
+}
+
+void TaskPeriods::joined(const QString &name, const QDate &today)
+{
+    std::vector<Period> &periods = task(name).periods;
+    if (!periods.empty()) {
+        Period &last = periods.back();
+        if (!last.until.isValid())
+            return;
+        // Taken off and put back within a day: one period, not two that touch.
+        if (last.until >= today.addDays(-1)) {
+            last.until = QDate();
+            return;
+        }
+    }
+    periods.push_back({today, {}});
+}
+
+void TaskPeriods::left(const QString &name, const QDate &today)
+{
+    Task *left_task = find(name);
+    if (!left_task || left_task->periods.empty() || left_task->periods.back().until.isValid())
+        return;
+    Period &last = left_task->periods.back();
+    if (last.from < today) {
+        last.until = today.addDays(-1);
+        return;
+    }
+    // On the list at no day's end.
+    left_task->periods.pop_back();
+    if (left_task->periods.empty())
+        erase(left_task);
+}
+
+void TaskPeriods::renamed(const QString &from, const QString &to)
+{
+    Task *renamed_task = find(from);
+    if (!renamed_task || from == to)
+        return;
+    Task *earlier = find(to);
+    if (!earlier) {
+        places.insert(to, places.take(from));
+        renamed_task->name = to;
+        return;
+    }
+    std::vector<Period> all = earlier->periods;
+    all.insert(all.end(), renamed_task->periods.begin(), renamed_task->periods.end());
+    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.from < b.from; });
+    std::vector<Period> merged;
+    for (const Period &period : all) {
+        if (!merged.empty()) {
+            Period &last = merged.back();
+            if (!last.until.isValid())
+                continue;
+            if (period.from <= last.until.addDays(1)) {
+                if (!period.until.isValid() || period.until > last.until)
+                    last.until = period.until;
+                continue;
+            }
+        }
+        merged.push_back(period);
+    }
+    earlier->periods = std::move(merged);
+    erase(renamed_task);
+}
+
+QDate TaskPeriods::first_day() const
+{
+    QDate first;
+    for (const Task &listed : task_list) {
+        if (!listed.periods.empty() && (!first.isValid() || listed.periods.front().from < first))
+            first = listed.periods.front().from;
+    }
+    return first;
+}
+
+TaskPeriods::Task *TaskPeriods::find(const QString &name)
+{
+    const auto place = places.constFind(name);
+    return place == places.cend() ? nullptr : &task_list[*place];
+}
+
+TaskPeriods::Task &TaskPeriods::task(const QString &name)
+{
+    if (Task *found = find(name))
+        return *found;
+    places.insert(name, task_list.size());
+    return task_list.emplace_back(Task{name, {}});
+}
+
+void TaskPeriods::erase(Task *task)
+{
+    const size_t place = static_cast<size_t>(task - task_list.data());
+    places.remove(task->name);
+    task_list.erase(task_list.begin() + static_cast<std::ptrdiff_t>(place));
+    for (size_t i = place; i < task_list.size(); ++i)
+        places[task_list[i].name] = i;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "store/document.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// When each task was on the list, so that a past day is judged by the list it had: kept in
+// the document's "task_periods" member as {"Read": [{"from": "2024-03-01"}], "Walk":
+// [{"from": "2024-03-01", "until": "2024-03-09"}]}. A task counts on a day when it was on the
+// list at that day's end: "until" is the last such day, and a task still on the list has none.
+class TaskPeriods {
+public:
+    struct Period {
+        QDate from;
+        QDate until; // invalid while the task is on the list
+        bool covers(const QDate &day) const
+        {
+            return from <= day && (!until.isValid() || day <= until);
+        }
+        friend bool operator==(const Period &, const Period &) = default;
+    };
+    struct Task {
+        QString name;
+        std::vector<Period> periods; // earliest first
+        friend bool operator==(const Task &, const Task &) = default;
+    };
+
+    static constexpr const char *member_name = "task_periods";
+
+    // The periods of `document` as of `today`: its member where it has one of the right form;
+    // for a file written before the member existed, every task of the list from the first day
+    // the file records. Either way brought in line with "items": a task on the list without a
+    // period joins today, a period of a task no longer on the list ends yesterday.
+    static TaskPeriods of(const Document &document, const QDate &today);
+    // Whether the document's member may be written: it is absent, or of the form above. One
+    // edited by hand into another form is left as it is.
+    static bool member_writable(const Document &document);
+    // The member's value.
+    Json to_json() const;
+
+    // A task put on the list on `today`, or taken off it.
+    void joined(const QString &name, const QDate &today);
+    void left(const QString &name, const QDate &today);
+    // Gives `from`'s periods to `to`, with any `to` had before.
+    void renamed(const QString &from, const QString &to);
+
+    const std::vector<Task> &tasks() const { return task_list; }
+    // The earliest day a task was on the list; invalid when none ever was.
+    QDate first_day() const;
+
+    friend bool operator==(const TaskPeriods &a, const TaskPeriods &b)
+    {
+        return a.task_list == b.task_list;
+    }
+
+private:
+    Task *find(const QString &name);
+    Task &task(const QString &name);
+    void erase(Task *task);
+
+    std::vector<Task> task_list;
+    QHash<QString, size_t> places; // of the tasks in task_list: a list may hold thousands
+};
