@@ -5,13 +5,17 @@
 #include "window/history_window.h"
 #include "window/year_map.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QListWidget>
 #include <QLocale>
+#include <QMap>
 #include <QMenu>
 #include <QTableWidget>
 #include <QToolButton>
+#include <cmath>
 
 namespace {
 
@@ -51,6 +55,34 @@ QTableWidgetItem *cell_of(HistoryWindow *window, const QDate &day)
         }
     }
     return nullptr;
+}
+
+// The legend's colours by the names a screen reader reads for them.
+QMap<QString, QColor> legend_colours(HistoryWindow *window)
+{
+    QMap<QString, QColor> colours;
+    for (const QFrame *swatch : window->findChildren<QFrame *>(QStringLiteral("legend_swatch"))) {
+        if (swatch->autoFillBackground())
+            colours.insert(swatch->accessibleName(), swatch->palette().color(QPalette::Window));
+    }
+    return colours;
+}
+
+// Relative luminance and contrast ratio, as accessibility guidelines reckon them.
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace
@@ -148,7 +180,7 @@ private slots:
         Pointer pointer;
         pointer.double_click(fixture->check_box(QStringLiteral("C")));
         QCOMPARE(cell_of(window, QDate(2024, 3, 10))->toolTip(),
-                 QStringLiteral("2024-03-10 \u00b7 2 of 3 done"));
+                 QStringLiteral("2024-03-10 (today) \u00b7 2 of 3 done"));
         auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
         QCOMPARE(column(tasks, 1), (QStringList{"3", "3", "2"}));
 
@@ -183,9 +215,9 @@ private slots:
         pointer.double_click(fixture->check_box(QStringLiteral("A")));
         QCOMPARE(listed(), (QStringList{"\u2714  A", "\u2714  B", "\u2718  C"}));
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("day_label"))->text(),
-                 QStringLiteral("2024-03-10 \u00b7 2 of 3 done"));
+                 QStringLiteral("2024-03-10 (today) \u00b7 2 of 3 done"));
         QCOMPARE(cell_of(window, QDate(2024, 3, 10))->toolTip(),
-                 QStringLiteral("2024-03-10 \u00b7 2 of 3 done"));
+                 QStringLiteral("2024-03-10 (today) \u00b7 2 of 3 done"));
         QCOMPARE(cell_of(window, QDate(2024, 3, 9))->toolTip(), ninth);
 
         // Looking at an earlier year, a flip and an Add leave the year shown.
@@ -206,23 +238,115 @@ private slots:
                  QStringLiteral("2022-06-01 \u00b7 1 of 4 done"));
     }
 
-    void a_day_with_few_tasks_done_is_not_painted_as_none()
+    // With 20 tasks, each count of done tasks in the colour of its step, and the top colour
+    // for all 20 alone.
+    void each_step_of_colour_has_its_stated_bounds()
     {
-        // 1 of 20 done is the first step of green, not the colour of a day with none done.
         QByteArray content = R"({"items": [)";
         for (int i = 0; i < 20; ++i)
             content += (i ? ", " : "") + QByteArray("\"T") + QByteArray::number(i) + "\"";
-        content += R"(], "history": {"2024-03-08": [], "2024-03-09": ["T0"],
-                      "2024-03-10": ["T0", "T1", "T2", "T3", "T4", "T5"]}})";
+        content += R"(], "history": {)";
+        // 2024-01-01 + n days holds the first n tasks, for n from 0 to 20.
+        for (int done = 0; done <= 20; ++done) {
+            content += (done ? ", \"" : "\"") +
+                       QDate(2024, 1, 1).addDays(done).toString(Qt::ISODate).toUtf8() + "\": [";
+            for (int i = 0; i < done; ++i)
+                content += (i ? ", " : "") + QByteArray("\"T") + QByteArray::number(i) + "\"";
+            content += "]";
+        }
+        content += "}}";
         std::unique_ptr<WindowFixture> fixture(open_fixture(content));
         fixture->window->show_history();
         HistoryWindow *window = history_of(*fixture);
-        const auto colour = [window](int day) {
-            return cell_of(window, QDate(2024, 3, day))->data(Qt::BackgroundRole).value<QColor>();
+        window->show_year(2024);
+        const QMap<QString, QColor> steps = legend_colours(window);
+        const auto step_of = [&](int done) {
+            const QColor colour = cell_of(window, QDate(2024, 1, 1).addDays(done))
+                                      ->data(Qt::BackgroundRole)
+                                      .value<QColor>();
+            return steps.key(colour);
         };
-        QVERIFY(colour(9) != colour(8));
-        QVERIFY(colour(10) != colour(9)); // 6 of 20 is over a quarter: the next step
-        QCOMPARE(colour(7), colour(8));   // no entry at all is a day with none done
+        QCOMPARE(step_of(0), QStringLiteral("None"));
+        for (int done = 1; done <= 9; ++done)
+            QCOMPARE(step_of(done), QStringLiteral("Under half"));
+        for (int done = 10; done <= 14; ++done)
+            QCOMPARE(step_of(done), QStringLiteral("Half or more"));
+        for (int done = 15; done <= 19; ++done)
+            QCOMPARE(step_of(done), QStringLiteral("Three quarters or more"));
+        QCOMPARE(step_of(20), QStringLiteral("All"));
+        QCOMPARE(cell_of(window, QDate(2024, 1, 16))->toolTip(),
+                 QStringLiteral("2024-01-16 \u00b7 15 of 20 done"));
+    }
+
+    // Each step apart from the window's background and from the others; the first at 3:1 or
+    // more; today's ring seen at 3:1 or more on every step.
+    void the_colours_stand_apart()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        const QColor background = window->findChild<YearMap *>()->palette().color(QPalette::Base);
+        const QMap<QString, QColor> steps = legend_colours(window);
+        const QStringList order{"None", "Under half", "Half or more", "Three quarters or more",
+                                "All"};
+        QCOMPARE(QStringList(steps.keys()).size(), order.size());
+        QVERIFY(contrast(steps["Under half"], background) >= 3.0);
+        QVERIFY(contrast(steps["None"], background) >= 1.5);
+        for (int i = 1; i < order.size(); ++i) {
+            QVERIFY2(contrast(steps[order[i]], steps[order[i - 1]]) >= 1.3, qPrintable(order[i]));
+            QVERIFY(luminance(steps[order[i]]) > luminance(steps[order[i - 1]]));
+        }
+        for (const QColor &step : steps)
+            QVERIFY(std::max(contrast(step, Qt::white), contrast(step, Qt::black)) >= 3.0);
+    }
+
+    void days_that_are_not_judged_say_why()
+    {
+        // The file begins on the 5th; the 7th's entry is odd; the 12th is after today.
+        std::unique_ptr<WindowFixture> fixture(open_fixture(
+            R"({"items": ["Read", "Walk"], "history": {"2024-03-05": ["Read"],
+                "2024-03-07": {"Read": true}, "2024-03-12": ["Read", "Walk"]}})"));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        const auto day_view = [window](int day) {
+            window->show_day(QDate(2024, 3, day));
+            QStringList shown{window->findChild<QLabel *>(QStringLiteral("day_label"))->text()};
+            auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
+            for (int i = 0; i < list->count(); ++i)
+                shown.append(list->item(i)->text());
+            return shown;
+        };
+        QCOMPARE(day_view(4), QStringList{QStringLiteral("2024-03-04 \u00b7 not tracked")});
+        QCOMPARE(day_view(7),
+                 QStringList{QStringLiteral(
+                     "2024-03-07 \u00b7 left out: its entry is not a list of task names")});
+        QCOMPARE(day_view(12), QStringList{QStringLiteral("2024-03-12 \u00b7 after today")});
+        QCOMPARE(day_view(6),
+                 (QStringList{"2024-03-06 \u00b7 0 of 2 done", "\u2718  Read", "\u2718  Walk"}));
+        // A day before the first is drawn apart from a missed one, and counts in no figure.
+        QVERIFY(!cell_of(window, QDate(2024, 3, 4))->data(Qt::BackgroundRole).isValid());
+        QVERIFY(cell_of(window, QDate(2024, 3, 6))->data(Qt::BackgroundRole).isValid());
+        auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
+        QCOMPARE(column(tasks, 4), (QStringList{"1", "0"}));
+    }
+
+    void perfect_days_stand_above_the_tasks()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(
+            R"({"items": ["A", "B"], "history": {"2024-03-06": ["A", "B"], "2024-03-07": ["A"],
+                "2024-03-08": ["A", "B"], "2024-03-09": ["B", "A"], "2024-03-10": []}})"));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        auto *perfect = window->findChild<QLabel *>(QStringLiteral("perfect_days_label"));
+        QCOMPARE(perfect->text(),
+                 QStringLiteral("Days with every task done: 3 of the last 30, 3 in "
+                                "all \u00b7 streak 2, best 2"));
+        Pointer pointer;
+        pointer.double_click(fixture->check_box(QStringLiteral("A")));
+        pointer.double_click(fixture->check_box(QStringLiteral("B")));
+        QCOMPARE(perfect->text(),
+                 QStringLiteral("Days with every task done: 4 of the last 30, 4 in "
+                                "all \u00b7 streak 3, best 3"));
     }
 
     void goes_back_to_the_first_recorded_year_and_no_further_than_this_one()
@@ -269,6 +393,150 @@ private slots:
                 QCOMPARE(cell->column(), week);
             }
         }
+    }
+
+    void tab_goes_through_every_part_and_back()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        window->show_year(2023); // both year buttons enabled
+        window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        auto *previous = window->findChild<QWidget *>(QStringLiteral("previous_year"));
+        previous->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), previous);
+        const QStringList parts{"previous_year", "next_year",  "year_map",
+                                "day_list",      "task_table", "removed_table"};
+        for (int i = 1; i < parts.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget()->objectName(), parts[i]);
+        }
+        for (int i = parts.size() - 2; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QTRY_COMPARE(QApplication::focusWidget()->objectName(), parts[i]);
+        }
+    }
+
+    void a_screen_reader_reads_the_cells_the_items_and_the_legend()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        auto *map = window->findChild<YearMap *>();
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(map);
+        QVERIFY(table && table->tableInterface());
+        const auto read_cell = [&](const QDate &day) {
+            const QTableWidgetItem *cell = cell_of(window, day);
+            return table->tableInterface()
+                ->cellAt(cell->row(), cell->column())
+                ->text(QAccessible::Name);
+        };
+        QCOMPARE(read_cell(QDate(2024, 3, 10)),
+                 QStringLiteral("2024-03-10 (today) \u00b7 1 of 3 done"));
+        QCOMPARE(read_cell(QDate(2024, 3, 9)), QStringLiteral("2024-03-09 \u00b7 3 of 3 done"));
+
+        window->show_day(QDate(2024, 3, 7));
+        auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
+        QAccessibleInterface *items = QAccessible::queryAccessibleInterface(list);
+        QStringList read;
+        for (int i = 0; i < items->childCount(); ++i)
+            read.append(items->child(i)->text(QAccessible::Name));
+        QCOMPARE(read, (QStringList{"A: done", "Gone: done, a task since removed", "B: not done",
+                                    "C: not done"}));
+
+        QStringList steps;
+        for (QFrame *swatch : window->findChildren<QFrame *>(QStringLiteral("legend_swatch"))) {
+            QAccessibleInterface *step = QAccessible::queryAccessibleInterface(swatch);
+            steps.append(step->text(QAccessible::Name));
+            QVERIFY(!step->text(QAccessible::Description).isEmpty());
+        }
+        QCOMPARE(steps, (QStringList{"Not tracked", "None", "Under half", "Half or more",
+                                     "Three quarters or more", "All"}));
+    }
+
+    void arrows_cross_into_other_years_and_home_and_end_keep_to_the_year()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        auto *map = window->findChild<YearMap *>();
+        map->setFocus();
+        const auto current = [map] { return map->date_at(map->currentItem()); };
+        QTest::keyClick(map, Qt::Key_Home);
+        QCOMPARE(current(), QDate(2024, 1, 1));
+        QTest::keyClick(map, Qt::Key_Up); // the day before: the year before
+        QCOMPARE(window->year(), 2023);
+        QCOMPARE(current(), QDate(2023, 12, 31));
+        QTest::keyClick(map, Qt::Key_Right); // a week on: back in 2024
+        QCOMPARE(window->year(), 2024);
+        QCOMPARE(current(), QDate(2024, 1, 7));
+        QTest::keyClick(map, Qt::Key_End); // no further than today
+        QCOMPARE(current(), QDate(2024, 3, 10));
+        QTest::keyClick(map, Qt::Key_Down);
+        QCOMPARE(current(), QDate(2024, 3, 10));
+        window->show_year(2022);
+        QTest::keyClick(map, Qt::Key_Home);
+        QTest::keyClick(map, Qt::Key_Left); // nothing before the first year
+        QCOMPARE(current(), QDate(2022, 1, 1));
+        QTest::keyClick(map, Qt::Key_End);
+        QCOMPARE(current(), QDate(2022, 12, 31));
+    }
+
+    void a_figure_column_sorts_largest_first()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
+        const auto click_title = [tasks](int section) {
+            QHeaderView *header = tasks->horizontalHeader();
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                       header->height() / 2));
+        };
+        click_title(4); // All days
+        QCOMPARE(column(tasks, 4), (QStringList{"4", "3", "1"}));
+        click_title(4);
+        QCOMPARE(column(tasks, 4), (QStringList{"1", "3", "4"}));
+        click_title(0); // names: A first
+        QCOMPARE(column(tasks, 0), (QStringList{"A", "B", "C"}));
+        click_title(5); // First done: a date, earliest first
+        QCOMPARE(column(tasks, 0), (QStringList{"A", "B", "C"}));
+    }
+
+    void turns_to_the_new_day_and_year_at_midnight()
+    {
+        std::unique_ptr<WindowFixture> fixture(
+            new WindowFixture(R"({"items": ["A"], "history": {"2024-12-31": ["A"]}})",
+                              QDateTime(QDate(2024, 12, 31), QTime(23, 59))));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        window->show_day(QDate(2024, 12, 31));
+        fixture->now = QDateTime(QDate(2025, 1, 1), QTime(0, 0, 1));
+        fixture->record->check_day();
+        QCOMPARE(window->year(), 2025);
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("day_label"))->text(),
+                 QStringLiteral("2025-01-01 (today) \u00b7 0 of 1 done"));
+        QVERIFY(cell_of(window, QDate(2025, 1, 1))->flags() & Qt::ItemIsEnabled);
+    }
+
+    void fits_beside_the_main_window_on_a_1280_pixel_screen()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        // 20 pixels for the two windows' frames.
+        QVERIFY2(fixture->window->width() + window->width() + 20 <= 1280,
+                 qPrintable(
+                     QStringLiteral("%1 + %2").arg(fixture->window->width()).arg(window->width())));
+        QVERIFY(window->minimumSizeHint().width() <= window->width());
+        // The day list grows with the window.
+        auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
+        const int height = list->height();
+        window->resize(window->width(), window->height() + 200);
+        QTRY_VERIFY(list->height() >= height + 150);
     }
 
     void works_from_the_keyboard()

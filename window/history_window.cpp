@@ -31,11 +31,14 @@ HistoryWindow::HistoryWindow(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     build_year_row(layout);
-    auto *map_row = new QHBoxLayout;
-    build_map(map_row);
-    layout->addLayout(map_row);
-    build_tables(layout);
-    resize(780, 560);
+    build_map(layout);
+    auto *below_map = new QHBoxLayout;
+    build_day_view(below_map);
+    build_tables(below_map);
+    layout->addLayout(below_map, 1);
+    set_tab_order();
+    // Beside the main window on a screen 1280 pixels wide.
+    resize(900, 620);
 }
 
 void HistoryWindow::keyPressEvent(QKeyEvent *event)
@@ -72,47 +75,76 @@ void HistoryWindow::build_year_row(QVBoxLayout *layout)
     layout->addLayout(row);
 }
 
-void HistoryWindow::build_map(QHBoxLayout *layout)
+void HistoryWindow::build_map(QVBoxLayout *layout)
 {
-    auto *map_column = new QVBoxLayout;
     map = new YearMap(this);
     connect(map, &YearMap::day_chosen, this, &HistoryWindow::show_day);
-    map_column->addWidget(map->month_ruler());
-    map_column->addWidget(map);
-    map_column->addWidget(YearMap::make_legend());
-    map_column->addStretch();
-    layout->addLayout(map_column);
+    connect(map, &YearMap::day_wanted, this, &HistoryWindow::go_to_day);
+    layout->addWidget(map->month_ruler());
+    layout->addWidget(map);
+    layout->addWidget(YearMap::make_legend());
+}
 
+void HistoryWindow::build_day_view(QHBoxLayout *layout)
+{
     auto *day_column = new QVBoxLayout;
     day_label = theme::make_label(tr("Choose a day"), theme::heading, theme::font(9, QFont::Bold));
     day_label->setObjectName(QStringLiteral("day_label"));
+    day_label->setWordWrap(true);
     day_list = new QListWidget;
     day_list->setObjectName(QStringLiteral("day_list"));
-    day_list->setMinimumWidth(220);
-    day_list->setFixedHeight(map->month_ruler()->height() + map->height() + map->rowHeight(0));
+    day_list->setAccessibleName(tr("Tasks of the day"));
+    day_list->setWordWrap(true); // long names wrap instead of being cut
+    day_list->setSpacing(2);
+    day_list->setMinimumWidth(180);
     day_column->addWidget(day_label);
-    day_column->addWidget(day_list);
-    layout->addLayout(day_column);
+    day_column->addWidget(day_list, 1);
+    layout->addLayout(day_column, 1);
 }
 
-void HistoryWindow::build_tables(QVBoxLayout *layout)
+void HistoryWindow::build_tables(QHBoxLayout *layout)
 {
+    auto *tables = new QVBoxLayout;
+    perfect_days_label = theme::make_label(QString(), theme::name, theme::font(9));
+    perfect_days_label->setObjectName(QStringLiteral("perfect_days_label"));
+    perfect_days_label->setWordWrap(true);
+    tables->addWidget(perfect_days_label);
     task_table = new TaskFiguresTable;
     task_table->setObjectName(QStringLiteral("task_table"));
     task_table->setAccessibleName(tr("Tasks"));
-    layout->addWidget(task_table, 2);
+    tables->addWidget(task_table, 2);
     removed_label =
         theme::make_label(tr("Removed tasks"), theme::heading, theme::font(9, QFont::Bold));
-    layout->addWidget(removed_label);
+    tables->addWidget(removed_label);
     removed_table = new TaskFiguresTable;
     removed_table->setObjectName(QStringLiteral("removed_table"));
     removed_table->setAccessibleName(tr("Removed tasks"));
-    layout->addWidget(removed_table, 1);
+    tables->addWidget(removed_table, 1);
+    layout->addLayout(tables, 3);
+}
+
+// Tab goes down the window as it reads: the years, the map, the day, the tables.
+void HistoryWindow::set_tab_order()
+{
+    setTabOrder(previous_year, next_year);
+    setTabOrder(next_year, map);
+    setTabOrder(map, day_list);
+    setTabOrder(day_list, task_table);
+    setTabOrder(task_table, removed_table);
 }
 
 void HistoryWindow::show_document(const Document &document, const QDate &today)
 {
+    // After midnight the window turns to the new day, as the main window does: the year and
+    // the day shown follow today where they were today's.
+    const QDate old_today = history ? history->today() : QDate();
     history.emplace(document, today);
+    if (old_today.isValid() && old_today != today) {
+        if (year() == old_today.year())
+            map->show_year(today.year(), *history);
+        if (shown_day == old_today)
+            shown_day = today;
+    }
     const int left_out = history->left_out();
     if (left_out == 0)
         left_out_label->clear();
@@ -125,8 +157,7 @@ void HistoryWindow::show_document(const Document &document, const QDate &today)
                 .arg(left_out));
     show_tables();
     show_year(year() == 0 ? today.year() : year());
-    if (shown_day.isValid())
-        show_day(shown_day);
+    show_day(shown_day.isValid() ? shown_day : today);
 }
 
 int HistoryWindow::year() const
@@ -158,6 +189,17 @@ void HistoryWindow::show_entry_change(const Document &document, const QDate &tod
         show_day(today);
 }
 
+void HistoryWindow::go_to_day(const QDate &day)
+{
+    if (!history)
+        return;
+    const QDate wanted =
+        std::clamp(day, QDate(history->first_day().year(), 1, 1), history->today());
+    if (wanted.year() != year())
+        show_year(wanted.year());
+    map->setCurrentItem(map->item_of(wanted));
+}
+
 void HistoryWindow::show_day(const QDate &day)
 {
     if (!day.isValid() || !history)
@@ -165,23 +207,48 @@ void HistoryWindow::show_day(const QDate &day)
     shown_day = day;
     day_label->setText(YearMap::day_text(*history, day));
     day_list->clear();
+    const History::DayKind kind = history->kind_of(day);
+    if (kind == History::DayKind::AfterToday || kind == History::DayKind::LeftOut ||
+        kind == History::DayKind::NotTracked)
+        return; // the label says why there is nothing to list
     // Sets, not lists, to look names up in: a list of thousands of tasks is checked against
     // an entry of thousands of names.
     const QStringList done = history->done_on(day);
+    const QStringList listed_that_day = history->tasks_on(day);
     const QSet<QString> done_names(done.begin(), done.end());
-    const QSet<QString> listed(history->tasks().begin(), history->tasks().end());
+    const QSet<QString> listed(listed_that_day.begin(), listed_that_day.end());
+    const QSet<QString> listed_now(history->tasks().begin(), history->tasks().end());
     for (const QString &name : done) {
-        day_list->addItem(listed.contains(name) ? QStringLiteral("\u2714  ") + name
-                                                : tr("\u2714  %1 (removed)").arg(name));
+        if (listed.contains(name))
+            add_day_item(QStringLiteral("\u2714  ") + name, tr("%1: done").arg(name));
+        else if (!listed_now.contains(name))
+            add_day_item(tr("\u2714  %1 (removed)").arg(name),
+                         tr("%1: done, a task since removed").arg(name));
+        else
+            add_day_item(tr("\u2714  %1 (not on the list that day)").arg(name),
+                         tr("%1: done, not on the list that day").arg(name));
     }
-    for (const QString &name : history->tasks()) {
+    for (const QString &name : listed_that_day) {
         if (!done_names.contains(name))
-            day_list->addItem(QStringLiteral("\u2718  ") + name);
+            add_day_item(QStringLiteral("\u2718  ") + name, tr("%1: not done").arg(name));
     }
+}
+
+void HistoryWindow::add_day_item(const QString &text, const QString &spoken)
+{
+    auto *item = new QListWidgetItem(text, day_list);
+    item->setData(Qt::AccessibleTextRole, spoken);
 }
 
 void HistoryWindow::show_tables()
 {
+    const History::Streaks perfect = history->perfect_days();
+    perfect_days_label->setText(
+        tr("Days with every task done: %1 of the last 30, %2 in all \u00b7 streak %3, best %4")
+            .arg(perfect.last_30_days)
+            .arg(perfect.all_days)
+            .arg(perfect.current_streak)
+            .arg(perfect.best_streak));
     task_table->show_figures(history->task_figures());
     const QList<History::TaskFigures> removed = history->removed_task_figures();
     removed_table->show_figures(removed);

@@ -14,8 +14,9 @@ class QVBoxLayout;
 class TaskFiguresTable;
 class YearMap;
 
-// A window for looking back: a year of days as a heat map, one day's tasks, and each task's
-// streaks and counts. It only reads: it never writes the file or changes the document.
+// A window for looking back: a year of days as a heat map, one day's tasks, the days with every
+// task done, and each task's streaks and counts. It only reads: it never writes the file or
+// changes the document.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -29,15 +30,20 @@ public:
     int year() const;
     void show_year(int year);
     void show_day(const QDate &day);
+    // Makes `day` the map's current day, in its year; kept between the first year and today.
+    void go_to_day(const QDate &day);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void build_year_row(QVBoxLayout *layout);
-    void build_map(QHBoxLayout *layout);
-    void build_tables(QVBoxLayout *layout);
+    void build_map(QVBoxLayout *layout);
+    void build_day_view(QHBoxLayout *layout);
+    void build_tables(QHBoxLayout *layout);
+    void set_tab_order();
     void show_tables();
+    void add_day_item(const QString &text, const QString &spoken);
 
     std::optional<History> history;
     QDate shown_day;
@@ -49,6 +55,7 @@ private:
     QLabel *day_label = nullptr;
     QListWidget *day_list = nullptr;
     QLabel *left_out_label = nullptr;
+    QLabel *perfect_days_label = nullptr;
     TaskFiguresTable *task_table = nullptr;
     QLabel *removed_label = nullptr;
     TaskFiguresTable *removed_table = nullptr;

@@ -21,6 +21,20 @@ TaskFiguresTable::TaskFiguresTable(QWidget *parent)
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     verticalHeader()->setDefaultSectionSize(22);
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // list order at first
+    setTabKeyNavigation(false); // Tab leaves the table for the rest of the window
+    // For a count the largest is what a user looks for first.
+    for (int column = 1; column <= 4; ++column)
+        horizontalHeaderItem(column)->setData(Qt::InitialSortOrderRole, Qt::DescendingOrder);
+}
+
+void TaskFiguresTable::focusInEvent(QFocusEvent *event)
+{
+    QTableWidget::focusInEvent(event);
+    if (rowCount() == 0)
+        return;
+    if (!currentIndex().isValid())
+        setCurrentCell(0, 0);
+    scrollTo(currentIndex());
 }
 
 void TaskFiguresTable::show_figures(const QList<History::TaskFigures> &figures)

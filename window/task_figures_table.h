@@ -4,7 +4,8 @@
 
 #include <QTableWidget>
 
-// Each task's streaks and counts, one row a task, sortable by any column.
+// Each task's streaks and counts, one row a task, sortable by any column: a figure's column
+// largest first at its first click.
 class TaskFiguresTable : public QTableWidget {
     Q_OBJECT
 public:
@@ -12,4 +13,7 @@ public:
 
     // Shows `figures`, sorted by the column the user chose, if any.
     void show_figures(const QList<History::TaskFigures> &figures);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
 };

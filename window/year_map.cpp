@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -18,35 +19,63 @@ constexpr int cell_size = 13;
 constexpr int weeks = 54; // the most columns a year can touch
 constexpr int date_role = Qt::UserRole;
 constexpr int today_role = Qt::UserRole + 1;
+constexpr int outline_role = Qt::UserRole + 2;
 
-// The empty colour, then four steps of green for up to a quarter, half, three quarters and
-// all of the day's tasks done.
-const std::array<QColor, 5> level_colours{theme::list, QColor(0x1f, 0x4d, 0x2b),
-                                          QColor(0x2b, 0x7a, 0x3e), QColor(0x3a, 0xa3, 0x52),
-                                          theme::progress_fill};
+// A day with none of its tasks done, then four steps of green, each brighter; the first
+// stands at more than 3:1 against the window, as anything that carries meaning should.
+struct Step {
+    QColor colour;
+    const char *name;
+    const char *meaning;
+};
+const std::array<Step, 5> steps{{
+    {QColor(0x45, 0x45, 0x45), QT_TRANSLATE_NOOP("YearMap", "None"),
+     QT_TRANSLATE_NOOP("YearMap", "None of the day's tasks done")},
+    {QColor(0x2e, 0x7d, 0x46), QT_TRANSLATE_NOOP("YearMap", "Under half"),
+     QT_TRANSLATE_NOOP("YearMap", "Some of the day's tasks done, fewer than half")},
+    {QColor(0x3f, 0x9a, 0x55), QT_TRANSLATE_NOOP("YearMap", "Half or more"),
+     QT_TRANSLATE_NOOP("YearMap",
+                       "Half of the day's tasks done or more, fewer than three quarters")},
+    {QColor(0x47, 0xb4, 0x5c), QT_TRANSLATE_NOOP("YearMap", "Three quarters or more"),
+     QT_TRANSLATE_NOOP("YearMap", "Three quarters of the day's tasks done or more, not all")},
+    {QColor(0x8f, 0xf0, 0xa0), QT_TRANSLATE_NOOP("YearMap", "All"),
+     QT_TRANSLATE_NOOP("YearMap", "Every one of the day's tasks done")},
+}};
+// Days that are judged against no list are drawn as an outline only.
+const QColor outline_colour(0x58, 0x58, 0x58);
 
-int level(int done, int total)
+int step_of(int done, int total)
 {
     if (done <= 0 || total <= 0)
         return 0;
-    return std::min(4, (4 * done + total - 1) / total);
+    if (done >= total)
+        return 4;
+    if (2 * done < total)
+        return 1;
+    return 4 * done < 3 * total ? 2 : 3;
 }
 
-// Paints a day as a square of its colour, outlined when it is today or the current cell.
+// Paints a day as a square of its colour, or an outline where it is judged against no list;
+// today has a white ring around a black one, which shows on every step.
 class DayDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
     {
-        const QVariant colour = index.data(Qt::BackgroundRole);
-        if (!colour.isValid())
-            return;
         const QRect square = option.rect.adjusted(1, 1, -1, -1);
-        painter->fillRect(square, colour.value<QColor>());
+        const QVariant colour = index.data(Qt::BackgroundRole);
+        if (colour.isValid()) {
+            painter->fillRect(square, colour.value<QColor>());
+        } else if (index.data(outline_role).toBool()) {
+            painter->setPen(outline_colour);
+            painter->drawRect(square.adjusted(0, 0, -1, -1));
+        }
         if (index.data(today_role).toBool()) {
             painter->setPen(Qt::white);
             painter->drawRect(square.adjusted(0, 0, -1, -1));
+            painter->setPen(Qt::black);
+            painter->drawRect(square.adjusted(1, 1, -2, -2));
         }
         if (option.state & (QStyle::State_HasFocus | QStyle::State_Selected)) {
             painter->setPen(theme::selection);
@@ -54,6 +83,31 @@ public:
         }
     }
 };
+
+// A swatch of the legend, named for a screen reader and explained in its tooltip.
+QWidget *make_swatch(const QColor &fill, const QString &name, const QString &meaning)
+{
+    auto *item = new QWidget;
+    auto *layout = new QHBoxLayout(item);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    auto *swatch = new QFrame;
+    swatch->setObjectName(QStringLiteral("legend_swatch"));
+    swatch->setFixedSize(cell_size - 2, cell_size - 2);
+    if (fill.isValid()) {
+        swatch->setAutoFillBackground(true);
+        theme::set_colour(swatch, QPalette::Window, fill);
+    } else {
+        swatch->setFrameShape(QFrame::Box);
+        theme::set_colour(swatch, QPalette::WindowText, outline_colour);
+    }
+    swatch->setAccessibleName(name);
+    swatch->setAccessibleDescription(meaning);
+    item->setToolTip(meaning);
+    layout->addWidget(swatch);
+    layout->addWidget(theme::make_label(name, theme::date, theme::font(8)));
+    return item;
+}
 
 // How many cells of the first week belong to the year before.
 int days_before_january_1(int year)
@@ -110,6 +164,7 @@ YearMap::YearMap(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setTabKeyNavigation(false); // Tab leaves the map for the rest of the window
     setItemDelegate(new DayDelegate(this));
     theme::set_colour(this, QPalette::Base, theme::window); // so that empty days show as squares
     QStringList weekdays;
@@ -127,6 +182,38 @@ YearMap::YearMap(QWidget *parent)
     connect(this, &QTableWidget::itemActivated, this, choose);
 }
 
+void YearMap::keyPressEvent(QKeyEvent *event)
+{
+    // Up and down go a day, left and right a week, past the ends of the year too.
+    const QDate current = date_at(currentItem());
+    if (!current.isValid() || event->modifiers() & ~Qt::KeypadModifier) {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Up:
+        emit day_wanted(current.addDays(-1));
+        break;
+    case Qt::Key_Down:
+        emit day_wanted(current.addDays(1));
+        break;
+    case Qt::Key_Left:
+        emit day_wanted(current.addDays(layoutDirection() == Qt::LeftToRight ? -7 : 7));
+        break;
+    case Qt::Key_Right:
+        emit day_wanted(current.addDays(layoutDirection() == Qt::LeftToRight ? 7 : -7));
+        break;
+    case Qt::Key_Home:
+        emit day_wanted(QDate(shown_year, 1, 1));
+        break;
+    case Qt::Key_End:
+        emit day_wanted(QDate(shown_year, 12, 31));
+        break;
+    default:
+        QTableWidget::keyPressEvent(event);
+    }
+}
+
 QWidget *YearMap::month_ruler() const
 {
     return months;
@@ -135,27 +222,39 @@ QWidget *YearMap::month_ruler() const
 QWidget *YearMap::make_legend()
 {
     auto *legend = new QWidget;
+    legend->setObjectName(QStringLiteral("legend"));
     auto *layout = new QHBoxLayout(legend);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(make_swatch(QColor(), tr("Not tracked"),
+                                  tr("Not judged: before the first day recorded, with no tasks on "
+                                     "the list, or an entry left out")));
+    for (const Step &step : steps)
+        layout->addWidget(make_swatch(step.colour, tr(step.name), tr(step.meaning)));
     layout->addStretch();
-    layout->addWidget(theme::make_label(tr("None"), theme::date, theme::font(8)));
-    for (const QColor &colour : level_colours) {
-        auto *swatch = new QLabel;
-        swatch->setFixedSize(cell_size - 2, cell_size - 2);
-        swatch->setAutoFillBackground(true);
-        theme::set_colour(swatch, QPalette::Window, colour);
-        layout->addWidget(swatch);
-    }
-    layout->addWidget(theme::make_label(tr("All of the day's tasks"), theme::date, theme::font(8)));
     return legend;
 }
 
 QString YearMap::day_text(const History &history, const QDate &day)
 {
+    const QString date =
+        day == history.today() ? tr("%1 (today)").arg(shown_date(day)) : shown_date(day);
+    switch (history.kind_of(day)) {
+    case History::DayKind::Tracked:
+        break;
+    case History::DayKind::NoTasks:
+        return tr("%1 \u00b7 no tasks on the list").arg(date);
+    case History::DayKind::NotTracked:
+        return tr("%1 \u00b7 not tracked").arg(date);
+    case History::DayKind::AfterToday:
+        return tr("%1 \u00b7 after today").arg(date);
+    case History::DayKind::LeftOut:
+        return tr("%1 \u00b7 left out: its entry is not a list of task names").arg(date);
+    }
     return tr("%1 \u00b7 %2 of %3 done")
-        .arg(day.toString(Qt::ISODate))
+        .arg(date)
         .arg(history.done_count(day))
-        .arg(history.tasks().size());
+        .arg(history.task_count_on(day));
 }
 
 void YearMap::show_year(int year, const History &history)
@@ -178,6 +277,8 @@ void YearMap::show_year(int year, const History &history)
             if (day.year() != year) {
                 cell->setFlags(Qt::NoItemFlags);
                 cell->setData(date_role, QVariant());
+                cell->setData(today_role, false);
+                cell->setData(outline_role, false);
                 cell->setData(Qt::BackgroundRole, QVariant());
                 cell->setToolTip(QString());
                 cell->setData(Qt::AccessibleTextRole, QVariant());
@@ -228,13 +329,18 @@ int YearMap::index_of(const QDate &day) const
 
 void YearMap::fill_day(QTableWidgetItem *cell, const QDate &day, const History &history)
 {
-    const bool future = day > history.today();
-    const int total = static_cast<int>(history.tasks().size());
+    const History::DayKind kind = history.kind_of(day);
+    const bool judged = kind == History::DayKind::Tracked;
     cell->setData(date_role, day);
     cell->setData(today_role, day == history.today());
-    cell->setData(Qt::BackgroundRole,
-                  level_colours[future ? 0 : level(history.done_count(day), total)]);
-    cell->setFlags(future ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    cell->setData(outline_role, kind != History::DayKind::AfterToday);
+    cell->setData(
+        Qt::BackgroundRole,
+        judged
+            ? QVariant(steps[step_of(history.done_count(day), history.task_count_on(day))].colour)
+            : QVariant());
+    cell->setFlags(kind == History::DayKind::AfterToday ? Qt::NoItemFlags
+                                                        : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     const QString text = day_text(history, day);
     cell->setToolTip(text);
     cell->setData(Qt::AccessibleTextRole, text);

@@ -7,8 +7,9 @@
 class MonthRuler;
 
 // A year of days as a heat map: a column per week, a row per weekday from the locale's first
-// day of the week, each day coloured by how much of the list was done on it and outlined when
-// it is today. A click or Enter on a day chooses it.
+// day of the week, each day coloured by how much of its list was done on it and ringed when it
+// is today. The arrow keys move over the days, into the years around too; a click or Enter on
+// a day chooses it.
 class YearMap : public QTableWidget {
     Q_OBJECT
 public:
@@ -18,7 +19,8 @@ public:
     QWidget *month_ruler() const;
     // What each colour stands for; to be placed below the map.
     static QWidget *make_legend();
-    // The tooltip of a day: its date and how many of the tasks were done.
+    // What a day's cell says, as tooltip and to a screen reader: its date, whether it is
+    // today, and how many of that day's tasks were done, or why it is not judged.
     static QString day_text(const History &history, const QDate &day);
 
     int year() const { return shown_year; }
@@ -33,6 +35,11 @@ public:
 
 signals:
     void day_chosen(const QDate &day);
+    // The keys asked to move to `day`, which may be in another year or after today.
+    void day_wanted(const QDate &day);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Where a day of the year shown stands, counting down the weeks' columns.
