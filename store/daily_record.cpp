@@ -68,56 +68,131 @@ bool DailyRecord::flip_mark(const QString &name)
         entry_writable(); // tells at once when the new day's entry is odd
         return false;
     }
-    if (!entry_writable())
+    const QString change =
+        marked.contains(name) ? tr("Unmark \"%1\"").arg(name) : tr("Mark \"%1\"").arg(name);
+    return recorded(change, {day_key(day)}, [&] {
+        if (!entry_writable())
+            return false;
+        if (!marked.remove(name))
+            marked.insert(name);
+        write_today();
+        save(&DailyRecord::marks_changed);
+        return true;
+    });
+}
+
+bool DailyRecord::set_mark_on(const QDate &target, const QString &name, bool done)
+{
+    turn_to_current_day();
+    if (target == day)
+        return marked.contains(name) != done && flip_mark(name);
+    const std::string key = day_key(target);
+    if (!target.isValid() || target > day || key.size() != 10)
         return false;
-    if (!marked.remove(name))
-        marked.insert(name);
-    write_today();
-    save(&DailyRecord::marks_changed);
-    return true;
+    if (const Document::Day *entry = data.find_day(key); entry && entry->other)
+        return false; // not a list of names: left as it is
+    QStringList names = done_on(data, key);
+    const QStringList listed = tasks_on(target);
+    if (done ? names.contains(name) || !listed.contains(name) : !names.contains(name))
+        return false;
+    const QString change =
+        (done ? tr("Mark \"%1\" on %2") : tr("Unmark \"%1\" on %2")).arg(name, shown_date(target));
+    return recorded(change, {key}, [&] {
+        if (done) {
+            // A day before the first recorded one becomes the first, with that day's list.
+            const QDate first = first_recorded_day();
+            if (target < first)
+                keep_task_periods(
+                    [&](TaskPeriods &periods) { periods.begin_earlier(first, target); });
+            names.append(name);
+            names = in_order_of(listed, names);
+        } else {
+            names.removeAll(name);
+        }
+        set_done_on(data, key, names);
+        save(&DailyRecord::past_changed);
+        return true;
+    });
 }
 
 bool DailyRecord::add_task(const QString &typed_name)
 {
     turn_to_current_day();
     const QString name = trim_task_name(typed_name);
-    if (!::add_task(data, name))
-        return false;
-    keep_task_periods([&](TaskPeriods &periods) { periods.joined(name, day); });
-    read_marks(); // a task added back is marked while today's entry still holds it
-    save(&DailyRecord::list_changed);
-    return true;
+    return recorded(tr("Add \"%1\"").arg(name), {}, [&] {
+        if (!::add_task(data, name))
+            return false;
+        keep_task_periods([&](TaskPeriods &periods) { periods.joined(name, day); });
+        read_marks(); // a task added back is marked while today's entry still holds it
+        save(&DailyRecord::list_changed);
+        return true;
+    });
 }
 
 bool DailyRecord::remove_task(const QString &name)
 {
     turn_to_current_day();
-    if (!::remove_task(data, name))
+    return recorded(tr("Remove \"%1\"").arg(name), {}, [&] {
+        if (!::remove_task(data, name))
+            return false;
+        if (!tasks().contains(name)) // a hand-edited list may hold it twice
+            keep_task_periods([&](TaskPeriods &periods) { periods.left(name, day); });
+        read_marks();
+        save(&DailyRecord::list_changed);
+        return true;
+    });
+}
+
+QString DailyRecord::rename_refusal(const QString &name, const QString &typed_name) const
+{
+    const QString new_name = trim_task_name(typed_name);
+    if (new_name.isEmpty())
+        return tr("A task needs a name.");
+    if (new_name != name && tasks().contains(new_name))
+        return tr("\"%1\" is already on the list.").arg(new_name);
+    return {};
+}
+
+bool DailyRecord::rename_task(const QString &name, const QString &typed_name)
+{
+    turn_to_current_day();
+    const QString new_name = trim_task_name(typed_name);
+    if (!rename_refusal(name, typed_name).isEmpty() || new_name == name)
         return false;
-    if (!tasks().contains(name)) // a hand-edited list may hold it twice
-        keep_task_periods([&](TaskPeriods &periods) { periods.left(name, day); });
-    read_marks();
-    save(&DailyRecord::list_changed);
-    return true;
+    return recorded(
+        tr("Rename \"%1\" to \"%2\"").arg(name, new_name), data.days_holding(name), [&] {
+            if (!::rename_task(data, name, new_name))
+                return false;
+            keep_task_periods([&](TaskPeriods &periods) { periods.renamed(name, new_name); });
+            read_marks();
+            save(&DailyRecord::list_changed);
+            return true;
+        });
 }
 
 bool DailyRecord::move_task(const QString &name, int step)
 {
-    if (!::move_task(data, name, step))
-        return false;
-    save(&DailyRecord::list_changed);
-    return true;
+    const QString change =
+        step < 0 ? tr("Move \"%1\" Up").arg(name) : tr("Move \"%1\" Down").arg(name);
+    return recorded(change, {}, [&] {
+        if (!::move_task(data, name, step))
+            return false;
+        save(&DailyRecord::list_changed);
+        return true;
+    });
 }
 
 bool DailyRecord::clear_today()
 {
     turn_to_current_day();
-    if (!entry_writable())
-        return false;
-    marked.clear();
-    write_today();
-    save(&DailyRecord::marks_changed);
-    return true;
+    return recorded(tr("Clear All"), {day_key(day)}, [this] {
+        if (!entry_writable())
+            return false;
+        marked.clear();
+        write_today();
+        save(&DailyRecord::marks_changed);
+        return true;
+    });
 }
 
 bool DailyRecord::end_day()
@@ -128,6 +203,117 @@ bool DailyRecord::end_day()
     write_today();
     save(&DailyRecord::marks_changed);
     return true;
+}
+
+QStringList DailyRecord::tasks_on(const QDate &target) const
+{
+    const TaskPeriods periods = TaskPeriods::of(data, day);
+    const QDate first = first_recorded_day();
+    return periods.tasks_on(target < first ? first : target, tasks());
+}
+
+QDate DailyRecord::first_recorded_day() const
+{
+    QDate first = day;
+    for (const Document::Day &entry : data.days()) {
+        const QDate entry_day = date_of_key(entry.key);
+        if (entry_day.isValid() && !entry.other && entry_day < first)
+            first = entry_day;
+    }
+    const QDate first_listed = TaskPeriods::of(data, day).first_day();
+    return first_listed.isValid() ? std::min(first, first_listed) : first;
+}
+
+bool DailyRecord::can_undo() const
+{
+    return !undo_stack.empty();
+}
+
+bool DailyRecord::can_redo() const
+{
+    return !redo_stack.empty();
+}
+
+QString DailyRecord::undo_name() const
+{
+    return undo_stack.empty() ? QString() : undo_stack.back().name;
+}
+
+QString DailyRecord::redo_name() const
+{
+    return redo_stack.empty() ? QString() : redo_stack.back().name;
+}
+
+bool DailyRecord::undo()
+{
+    return step_back_or_on(undo_stack, redo_stack, &Change::before);
+}
+
+bool DailyRecord::redo()
+{
+    return step_back_or_on(redo_stack, undo_stack, &Change::after);
+}
+
+// Takes the last change of `from` back (or does it again), to the state `side` of it, on the
+// days it was made on, whatever today is now; and keeps it on `to` for the other way.
+bool DailyRecord::step_back_or_on(std::vector<Change> &from, std::vector<Change> &to,
+                                  Snapshot Change::*side)
+{
+    if (from.empty())
+        return false;
+    turn_to_current_day();
+    to.push_back(std::move(from.back()));
+    from.pop_back();
+    restore(to.back().*side);
+    read_marks();
+    save(&DailyRecord::list_changed);
+    emit undo_changed();
+    return true;
+}
+
+bool DailyRecord::recorded(const QString &name, const std::vector<std::string> &day_keys,
+                           const std::function<bool()> &change)
+{
+    Snapshot before = snapshot(day_keys);
+    if (!change())
+        return false;
+    undo_stack.push_back({name, std::move(before), snapshot(day_keys)});
+    if (undo_stack.size() > undo_limit)
+        undo_stack.erase(undo_stack.begin());
+    redo_stack.clear();
+    emit undo_changed();
+    return true;
+}
+
+DailyRecord::Snapshot DailyRecord::snapshot(const std::vector<std::string> &day_keys) const
+{
+    Snapshot taken;
+    const Json &members = data.members();
+    taken.items = members.at("items");
+    if (const auto periods = members.find(TaskPeriods::member_name); periods != members.end())
+        taken.task_periods = *periods;
+    for (const std::string &key : day_keys) {
+        std::optional<QStringList> names;
+        if (data.find_day(key))
+            names = done_on(data, key);
+        taken.days.emplace_back(key, std::move(names));
+    }
+    return taken;
+}
+
+void DailyRecord::restore(const Snapshot &taken)
+{
+    data.items() = taken.items;
+    if (taken.task_periods)
+        data.set_member(TaskPeriods::member_name, *taken.task_periods);
+    else
+        data.remove_member(TaskPeriods::member_name);
+    for (const auto &[key, names] : taken.days) {
+        if (names)
+            set_done_on(data, key, *names);
+        else
+            data.remove_day(key);
+    }
 }
 
 bool DailyRecord::turn_to_current_day()
@@ -217,6 +403,23 @@ void DailyRecord::write_today()
         }
     }
     set_done_on(data, day_key(day), done);
+}
+
+// `names` in the order of `listed`, those it lacks after them as they stood.
+QStringList DailyRecord::in_order_of(const QStringList &listed, const QStringList &names)
+{
+    const QSet<QString> given(names.begin(), names.end());
+    const QSet<QString> in_list(listed.begin(), listed.end());
+    QStringList ordered;
+    for (const QString &name : listed) {
+        if (given.contains(name))
+            ordered.append(name);
+    }
+    for (const QString &name : names) {
+        if (!in_list.contains(name))
+            ordered.append(name);
+    }
+    return ordered;
 }
 
 QStringList DailyRecord::marked_tasks() const

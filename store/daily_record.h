@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 // The record a user works on: the tasks, the marks of today, and every past day, kept in the
 // data file. Each operation a user can do changes the document and saves it at once; the
@@ -63,12 +65,35 @@ public:
     // Appends a task; the name is trimmed. False for an empty name or one the list holds.
     bool add_task(const QString &typed_name);
     bool remove_task(const QString &name);
+    // Why `typed_name`, trimmed, can't be the new name of the task `name`; empty when it can.
+    QString rename_refusal(const QString &name, const QString &typed_name) const;
+    // Renames a task in the list, in every day that holds it and in its periods on the list,
+    // so that it keeps its record.
+    bool rename_task(const QString &name, const QString &typed_name);
     // Moves a task `step` places towards the end (negative: the start).
     bool move_task(const QString &name, int step);
     // Unmarks every task of the list for the current day.
     bool clear_today();
     // Writes today's entry again, even unchanged, for the day's report.
     bool end_day();
+    // The tasks on the list at the end of `day`, by which the day is judged; for a day before
+    // the first recorded one, those of that first day.
+    QStringList tasks_on(const QDate &day) const;
+    // Marks or unmarks a task on a day up to today; today's through `flip_mark`. A day before
+    // the first recorded one becomes the first, with that first day's list. An entry that is
+    // not a list of names is left as it is.
+    bool set_mark_on(const QDate &day, const QString &name, bool done);
+
+    // Undo and redo of this run's changes, last first, each saved as any change; a change is
+    // taken back on the days it was made on, whatever today is now.
+    bool can_undo() const;
+    bool can_redo() const;
+    // What the next undo or redo does, as "Mark \"Read\"".
+    QString undo_name() const;
+    QString redo_name() const;
+    bool undo();
+    bool redo();
+
     // Turns to the current date when the day has changed; true when it did.
     bool turn_to_current_day();
     // The same, and tells at once when the new day's entry can't be written; waits while the
@@ -87,12 +112,39 @@ signals:
     // Today's marks changed, or were written anew.
     void marks_changed();
     void day_changed(const QDate &today);
+    // A past day's entry changed.
+    void past_changed();
+    // What undo and redo would do changed.
+    void undo_changed();
     // The last change is kept, but the file could not be written.
     void save_failed(const QString &reason);
     // Today's entry holds more than task names, so it is not written over.
     void entry_unwritable(const QString &problem);
 
 private:
+    // The list, the task periods and the entries of some days, as they stood.
+    struct Snapshot {
+        Json items;
+        std::optional<Json> task_periods;
+        std::vector<std::pair<std::string, std::optional<QStringList>>> days;
+    };
+    struct Change {
+        QString name;
+        Snapshot before;
+        Snapshot after;
+    };
+    static constexpr size_t undo_limit = 1000;
+
+    // Runs `change`, which touches the list and the entries of `day_keys`, and keeps it to undo
+    // when it changed something.
+    bool recorded(const QString &name, const std::vector<std::string> &day_keys,
+                  const std::function<bool()> &change);
+    Snapshot snapshot(const std::vector<std::string> &day_keys) const;
+    void restore(const Snapshot &taken);
+    bool step_back_or_on(std::vector<Change> &from, std::vector<Change> &to,
+                         Snapshot Change::*side);
+    QDate first_recorded_day() const;
+    static QStringList in_order_of(const QStringList &listed, const QStringList &names);
     bool day_is_current() const;
     bool entry_writable();
     void keep_task_periods(const std::function<void(TaskPeriods &)> &change);
@@ -111,4 +163,6 @@ private:
     bool unsaved_change = false;
     std::function<bool()> day_turn_held;
     const InstanceLock *lock = nullptr;
+    std::vector<Change> undo_stack;
+    std::vector<Change> redo_stack;
 };

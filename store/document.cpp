@@ -142,6 +142,55 @@ void Document::set_day(const std::string &key, const QStringList &names)
     day->changed_at = ++change_count;
 }
 
+void Document::remove_day(const std::string &key)
+{
+    const auto found = std::find_if(day_list.begin(), day_list.end(),
+                                    [&key](const Day &day) { return day.key == key; });
+    if (found == day_list.end())
+        return;
+    day_list.erase(found);
+    members_change = ++change_count; // the days after it no longer stand where they were written
+}
+
+void Document::remove_member(const std::string &name)
+{
+    if (value.erase(name) > 0)
+        members_change = ++change_count;
+}
+
+std::vector<std::string> Document::days_holding(const QString &name) const
+{
+    std::vector<std::string> keys;
+    const std::optional<NameTable::Number> number = name_table.find(name.toStdString());
+    if (!number)
+        return keys;
+    for (const Day &day : day_list) {
+        if (!day.other && std::find(day.names.begin(), day.names.end(), *number) != day.names.end())
+            keys.push_back(day.key);
+    }
+    return keys;
+}
+
+void Document::rename_in_days(const QString &from, const QString &to)
+{
+    const std::optional<NameTable::Number> old_number = name_table.find(from.toStdString());
+    if (!old_number)
+        return;
+    const NameTable::Number new_number = name_table.number_of(to.toStdString());
+    for (Day &day : day_list) {
+        auto &names = day.names;
+        const auto found = std::find(names.begin(), names.end(), *old_number);
+        if (day.other || found == names.end())
+            continue;
+        const bool has_new = std::find(names.begin(), names.end(), new_number) != names.end();
+        if (has_new)
+            names.erase(std::remove(names.begin(), names.end(), *old_number), names.end());
+        else
+            std::replace(names.begin(), names.end(), *old_number, new_number);
+        day.changed_at = ++change_count;
+    }
+}
+
 Document empty_document()
 {
     Json document = Json::object();
@@ -237,6 +286,17 @@ bool remove_task(Document &document, const QString &name)
     if (found == items.end())
         return false;
     items.erase(found);
+    return true;
+}
+
+bool rename_task(Document &document, const QString &from, const QString &to)
+{
+    Json &items = document.items();
+    const auto found = find_task(items, from);
+    if (to.isEmpty() || found == items.end() || find_task(items, to) != items.end())
+        return false;
+    *found = to.toStdString();
+    document.rename_in_days(from, to);
     return true;
 }
 

@@ -67,6 +67,14 @@ public:
     void set_member(const std::string &name, Json member);
     // See `set_done_on`.
     void set_day(const std::string &key, const QStringList &names);
+    // Takes a day out of "history", for an undo of the change that wrote it first.
+    void remove_day(const std::string &key);
+    // Takes a member other than "items" and "history" out.
+    void remove_member(const std::string &name);
+    // The days whose list of names holds `name`.
+    std::vector<std::string> days_holding(const QString &name) const;
+    // Gives every day's list that holds `from` the name `to` in its place, once.
+    void rename_in_days(const QString &from, const QString &to);
 
 private:
     friend class DocumentBuilder;
@@ -120,6 +128,9 @@ void set_done_on(Document &document, const std::string &day, const QStringList &
 bool add_task(Document &document, const QString &name);
 // Takes a task out of the list; "history" keeps it. False when the list lacks it.
 bool remove_task(Document &document, const QString &name);
+// Renames a task of the list in its place and in every day that holds it; false, and nothing
+// changed, when the list lacks `from` or holds `to`, or `to` is empty.
+bool rename_task(Document &document, const QString &from, const QString &to);
 // Moves a task `step` places towards the end (negative: the start); false, and nothing
 // changed, when the list lacks it or the move would leave the list.
 bool move_task(Document &document, const QString &name, int step);

@@ -29,3 +29,11 @@ NameTable::Number NameTable::number_of(std::string_view name)
     index.emplace(entries.back().text, number);
     return number;
 }
+
+std::optional<NameTable::Number> NameTable::find(std::string_view name) const
+{
+    const auto found = index.find(name);
+    if (found == index.end())
+        return std::nullopt;
+    return found->second;
+}

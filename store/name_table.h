@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,8 @@ public:
 
     // The number of `name`, which is added when new.
     Number number_of(std::string_view name);
+    // The number of `name`; none when the table lacks it.
+    std::optional<Number> find(std::string_view name) const;
 
     const std::string &text(Number number) const { return entries[number].text; }
     // As it stands in the data file: quoted, escaped, ASCII only.

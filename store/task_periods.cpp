@@ -187,6 +187,36 @@ void TaskPeriods::renamed(const QString &from, const QString &to)
     erase(renamed_task);
 }
 
+QStringList TaskPeriods::tasks_on(const QDate &day, const QStringList &list) const
+{
+    const auto listed_on = [&day](const Task &task) {
+        return std::any_of(task.periods.begin(), task.periods.end(),
+                           [&day](const Period &period) { return period.covers(day); });
+    };
+    QStringList listed;
+    QSet<QString> taken;
+    for (const QString &name : list) {
+        const auto place = places.constFind(name);
+        if (place != places.cend() && listed_on(task_list[*place]) && !taken.contains(name)) {
+            taken.insert(name);
+            listed.append(name);
+        }
+    }
+    for (const Task &task : task_list) {
+        if (!taken.contains(task.name) && listed_on(task))
+            listed.append(task.name);
+    }
+    return listed;
+}
+
+void TaskPeriods::begin_earlier(const QDate &first, const QDate &earlier)
+{
+    for (Task &task : task_list) {
+        if (!task.periods.empty() && task.periods.front().from == first)
+            task.periods.front().from = earlier;
+    }
+}
+
 QDate TaskPeriods::first_day() const
 {
     QDate first;

@@ -50,6 +50,13 @@ public:
     // Gives `from`'s periods to `to`, with any `to` had before.
     void renamed(const QString &from, const QString &to);
 
+    // The tasks that were on the list at the end of `day`: those of `list` in its order, then
+    // the others.
+    QStringList tasks_on(const QDate &day, const QStringList &list) const;
+    // Every period that begins on `first` begins on `earlier` instead: the list of the first
+    // day recorded is taken to have been the list since then.
+    void begin_earlier(const QDate &first, const QDate &earlier);
+
     const std::vector<Task> &tasks() const { return task_list; }
     // The earliest day a task was on the list; invalid when none ever was.
     QDate first_day() const;

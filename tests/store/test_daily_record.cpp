@@ -216,6 +216,199 @@ private slots:
         QCOMPARE(history.perfect_days().current_streak, 6);     // the 8th to the 13th
     }
 
+    // Each kind of change taken back and done again, each saved: the file after an undo reads
+    // as before the change, after a redo as after it.
+    void undo_and_redo_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("mark") << Command([](DailyRecord &r) { return r.flip_mark("A"); })
+                              << "Mark \"A\"";
+        QTest::newRow("unmark") << Command([](DailyRecord &r) { return r.flip_mark("B"); })
+                                << "Unmark \"B\"";
+        QTest::newRow("add") << Command([](DailyRecord &r) { return r.add_task(" D "); })
+                             << "Add \"D\"";
+        QTest::newRow("remove") << Command([](DailyRecord &r) { return r.remove_task("B"); })
+                                << "Remove \"B\"";
+        QTest::newRow("move") << Command([](DailyRecord &r) { return r.move_task("C", -1); })
+                              << "Move \"C\" Up";
+        QTest::newRow("clear all")
+            << Command([](DailyRecord &r) { return r.clear_today(); }) << "Clear All";
+        QTest::newRow("rename") << Command([](DailyRecord &r) { return r.rename_task("A", "Z"); })
+                                << "Rename \"A\" to \"Z\"";
+        QTest::newRow("a past day marked")
+            << Command([](DailyRecord &r) { return r.set_mark_on(QDate(2024, 2, 29), "C", true); })
+            << "Mark \"C\" on 2024-02-29";
+        QTest::newRow("a past day unmarked")
+            << Command([](DailyRecord &r) { return r.set_mark_on(QDate(2024, 2, 29), "A", false); })
+            << "Unmark \"A\" on 2024-02-29";
+        QTest::newRow("a day before the first marked")
+            << Command([](DailyRecord &r) { return r.set_mark_on(QDate(2024, 2, 20), "A", true); })
+            << "Mark \"A\" on 2024-02-20";
+    }
+
+    void undo_and_redo()
+    {
+        QFETCH(Command, command);
+        QFETCH(QString, name);
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        const Json before = fixture.file();
+        const QStringList marks_before = fixture.marks();
+        QVERIFY(!record.can_undo());
+        QSignalSpy told(&record, &DailyRecord::undo_changed);
+        QVERIFY(command(record));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(record.undo_name(), name);
+        const Json after = fixture.file();
+        const QStringList tasks_after = record.tasks();
+        const QStringList marks_after = fixture.marks();
+        QVERIFY(after != before);
+
+        QVERIFY(record.undo());
+        QVERIFY(fixture.file() == before);
+        QCOMPARE(fixture.marks(), marks_before);
+        QVERIFY(!record.can_undo());
+        QCOMPARE(record.redo_name(), name);
+
+        QVERIFY(record.redo());
+        QVERIFY(fixture.file() == after);
+        QCOMPARE(record.tasks(), tasks_after);
+        QCOMPARE(fixture.marks(), marks_after);
+        QVERIFY(!record.can_redo());
+        QVERIFY(!record.redo());
+        // A new change after an undo leaves nothing to redo.
+        QVERIFY(record.undo());
+        QVERIFY(record.move_task("B", 1));
+        QVERIFY(!record.can_redo());
+    }
+
+    void undos_go_back_one_change_after_the_other()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        const Json before = fixture.file();
+        record.flip_mark("A");
+        record.remove_task("A"); // marked, in the middle of the list
+        record.add_task("D");
+        record.clear_today();
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(record.undo());
+        QVERIFY(fixture.file() == before);
+        QCOMPARE(record.tasks(), (QStringList{"A", "B", "C"}));
+        QVERIFY(!record.undo());
+        // Remove came back at its place, with its mark.
+        QVERIFY(record.redo());
+        QVERIFY(record.redo());
+        QCOMPARE(record.tasks(), (QStringList{"B", "C"}));
+        QVERIFY(record.undo());
+        QCOMPARE(record.tasks(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(fixture.marks(), (QStringList{"A", "B"}));
+    }
+
+    void an_undo_after_midnight_acts_on_the_day_of_the_change()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        record.flip_mark("A"); // on the 1st: A and B
+        record.remove_task("C");
+        fixture.now = QDateTime(QDate(2024, 3, 2), QTime(0, 5));
+        record.check_day();
+        record.flip_mark("B"); // on the 2nd: B
+        QVERIFY(record.undo());
+        QCOMPARE(entry_of(fixture.file(), "2024-03-02"), QStringList{});
+        QVERIFY(record.undo()); // C back on the list
+        QCOMPARE(record.tasks(), (QStringList{"A", "B", "C"}));
+        QVERIFY(record.undo()); // A's mark of the 1st
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"Gone", "B"}));
+        QCOMPARE(entry_of(fixture.file(), "2024-03-02"), QStringList{});
+        QCOMPARE(record.today(), QDate(2024, 3, 2));
+        QCOMPARE(fixture.marks(), QStringList{});
+    }
+
+    void a_rename_keeps_the_tasks_record()
+    {
+        RecordFixture fixture(R"({"items": ["Read", "Walk"], "history": {
+            "2024-02-27": ["Read"], "2024-02-28": ["Read", "Walk"], "2024-02-29": ["Walk"],
+            "2024-03-01": ["Read"]}, "note": 1})");
+        DailyRecord &record = *fixture.record;
+        const auto figures_of = [&record](const QString &name) {
+            const History history(record.document(), record.today());
+            for (const History::TaskFigures &task : history.task_figures()) {
+                if (task.name == name)
+                    return QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(task.current_streak)
+                        .arg(task.best_streak)
+                        .arg(task.last_30_days)
+                        .arg(task.all_days)
+                        .arg(task.first_day.toString(Qt::ISODate));
+            }
+            return QString();
+        };
+        const QString read = figures_of("Read");
+        QCOMPARE(read, QStringLiteral("1 2 3 3 2024-02-27"));
+        const QDate day(2024, 2, 28);
+        const int done_before = History(record.document(), record.today()).done_count(day);
+
+        // Refused: empty after trimming, or taken; nothing written.
+        const QByteArray bytes = read_file(fixture.path);
+        QCOMPARE(record.rename_refusal("Read", " \t"), QStringLiteral("A task needs a name."));
+        QCOMPARE(record.rename_refusal("Read", " Walk "),
+                 QStringLiteral("\"Walk\" is already on the list."));
+        QVERIFY(!record.rename_task("Read", " "));
+        QVERIFY(!record.rename_task("Read", "Walk"));
+        QVERIFY(!record.rename_task("Read", "Read"));
+        QCOMPARE(read_file(fixture.path), bytes);
+
+        QVERIFY(record.rename_task("Read", "  Read more "));
+        QCOMPARE(record.tasks(), (QStringList{"Read more", "Walk"}));
+        QCOMPARE(figures_of("Read more"), read);
+        QCOMPARE(History(record.document(), record.today()).done_count(day), done_before);
+        QCOMPARE(fixture.marks(), QStringList{"Read more"});
+        const Json file = fixture.file();
+        QCOMPARE(entry_of(file, "2024-02-28"), (QStringList{"Read more", "Walk"}));
+        QVERIFY(!file["task_periods"].contains("Read"));
+        QVERIFY(file["task_periods"]["Read more"][0]["from"] == "2024-02-27");
+        QVERIFY(file["note"] == 1);
+        QVERIFY(History(record.document(), record.today()).removed_task_figures().isEmpty());
+    }
+
+    void a_past_day_is_marked_by_its_own_list()
+    {
+        // B joined on the 28th; the 27th is the first day recorded.
+        RecordFixture fixture(R"({"items": ["A", "B"], "history": {"2024-02-27": ["A"],
+            "2024-02-29": ["B"], "2024-02-25": {"odd": true}}, "task_periods": {
+            "A": [{"from": "2024-02-27"}], "B": [{"from": "2024-02-28"}]}})");
+        DailyRecord &record = *fixture.record;
+        const QDate feb(2024, 2, 1);
+        QVERIFY(!record.set_mark_on(feb.addDays(26), "B", true));   // not on the 27th's list
+        QVERIFY(!record.set_mark_on(QDate(2024, 3, 2), "A", true)); // after today
+        QVERIFY(!record.set_mark_on(feb.addDays(24), "A", true));   // an entry left as it is
+        QVERIFY(!record.set_mark_on(feb.addDays(28), "B", true));   // marked already
+        QVERIFY(!record.can_undo());
+
+        QSignalSpy past(&record, &DailyRecord::past_changed);
+        QVERIFY(record.set_mark_on(feb.addDays(28), "A", true));
+        QCOMPARE(entry_of(fixture.file(), "2024-02-29"), (QStringList{"A", "B"})); // list order
+        QVERIFY(record.set_mark_on(feb.addDays(28), "B", false));
+        QCOMPARE(entry_of(fixture.file(), "2024-02-29"), QStringList{"A"});
+        QCOMPARE(past.size(), 2);
+
+        // A day before the first recorded becomes the first, with that first day's list.
+        QCOMPARE(record.tasks_on(feb.addDays(19)), QStringList{"A"});
+        QVERIFY(record.set_mark_on(feb.addDays(19), "A", true));
+        const History history(record.document(), record.today());
+        QCOMPARE(history.first_day(), feb.addDays(19));
+        QCOMPARE(int(history.kind_of(feb.addDays(20))), int(History::DayKind::Tracked));
+        QCOMPARE(history.task_count_on(feb.addDays(20)), 1);
+        QCOMPARE(history.task_count_on(feb.addDays(28)), 2);
+
+        // Today's goes through a flip.
+        QVERIFY(record.set_mark_on(record.today(), "B", true));
+        QCOMPARE(fixture.marks(), QStringList{"B"});
+        QVERIFY(!record.set_mark_on(record.today(), "B", true));
+    }
+
     void the_day_turns_at_midnight()
     {
         RecordFixture fixture;
