@@ -57,6 +57,20 @@ QTableWidgetItem *cell_of(HistoryWindow *window, const QDate &day)
     return nullptr;
 }
 
+// The day view's items as "[x] A" for a task done, "[ ] B" for one not done.
+QStringList day_items(HistoryWindow *window)
+{
+    auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem *item = list->item(i);
+        items.append(
+            (item->checkState() == Qt::Checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) +
+            item->text());
+    }
+    return items;
+}
+
 // The legend's colours by the names a screen reader reads for them.
 QMap<QString, QColor> legend_colours(HistoryWindow *window)
 {
@@ -123,9 +137,11 @@ private slots:
         QCOMPARE(fixture->marked_names(), QStringList{QStringLiteral("B")});
 
         const QList<MenuItem> offered = choose_from_menu(b, QStringLiteral("History\u2026"));
-        QCOMPARE(offered.size(), 2);
-        QCOMPARE(offered[0].text, QStringLiteral("History\u2026"));
-        QCOMPARE(offered[1].text, QStringLiteral("Show Data File"));
+        QStringList texts;
+        for (const MenuItem &item : offered)
+            texts.append(item.text);
+        QCOMPARE(texts, (QStringList{"Undo", "Redo", "", "Rename\u2026", "", "History\u2026",
+                                     "Show Data File"}));
         QTRY_VERIFY(history_of(*fixture) && history_of(*fixture)->isVisible());
         QCOMPARE(fixture->file_bytes(), before);
     }
@@ -161,12 +177,7 @@ private slots:
         auto *map = window->findChild<QTableWidget *>(QStringLiteral("year_map"));
         QTest::mouseClick(map->viewport(), Qt::LeftButton, {},
                           map->visualItemRect(cell_of(window, QDate(2024, 3, 7))).center());
-        auto *day = window->findChild<QListWidget *>(QStringLiteral("day_list"));
-        QStringList listed;
-        for (int i = 0; i < day->count(); ++i)
-            listed.append(day->item(i)->text());
-        QCOMPARE(listed,
-                 (QStringList{"\u2714  A", "\u2714  Gone (removed)", "\u2718  B", "\u2718  C"}));
+        QCOMPARE(day_items(window), (QStringList{"[x] A", "[ ] B", "[ ] C", "[x] Gone (removed)"}));
 
         window->close();
         QCOMPARE(fixture->file_bytes(), before);
@@ -199,21 +210,15 @@ private slots:
         std::unique_ptr<WindowFixture> fixture(open_fixture(record));
         fixture->window->show_history();
         HistoryWindow *window = history_of(*fixture);
-        auto *day = window->findChild<QListWidget *>(QStringLiteral("day_list"));
-        const auto listed = [day] {
-            QStringList texts;
-            for (int i = 0; i < day->count(); ++i)
-                texts.append(day->item(i)->text());
-            return texts;
-        };
+        const auto listed = [window] { return day_items(window); };
         window->show_day(QDate(2024, 3, 10));
-        QCOMPARE(listed(), (QStringList{"\u2714  B", "\u2718  A", "\u2718  C"}));
+        QCOMPARE(listed(), (QStringList{"[ ] A", "[x] B", "[ ] C"}));
 
         // A flip in the main window shows in the day shown, and in today's cell only.
         const QString ninth = cell_of(window, QDate(2024, 3, 9))->toolTip();
         Pointer pointer;
         pointer.double_click(fixture->check_box(QStringLiteral("A")));
-        QCOMPARE(listed(), (QStringList{"\u2714  A", "\u2714  B", "\u2718  C"}));
+        QCOMPARE(listed(), (QStringList{"[x] A", "[x] B", "[ ] C"}));
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("day_label"))->text(),
                  QStringLiteral("2024-03-10 (today) \u00b7 2 of 3 done"));
         QCOMPARE(cell_of(window, QDate(2024, 3, 10))->toolTip(),
@@ -310,19 +315,18 @@ private slots:
         HistoryWindow *window = history_of(*fixture);
         const auto day_view = [window](int day) {
             window->show_day(QDate(2024, 3, day));
-            QStringList shown{window->findChild<QLabel *>(QStringLiteral("day_label"))->text()};
-            auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
-            for (int i = 0; i < list->count(); ++i)
-                shown.append(list->item(i)->text());
-            return shown;
+            return QStringList{window->findChild<QLabel *>(QStringLiteral("day_label"))->text()} +
+                   day_items(window);
         };
-        QCOMPARE(day_view(4), QStringList{QStringLiteral("2024-03-04 \u00b7 not tracked")});
+        // Not tracked: the first day's tasks, none done, to start the record there.
+        QCOMPARE(day_view(4),
+                 (QStringList{"2024-03-04 \u00b7 not tracked", "[ ] Read", "[ ] Walk"}));
         QCOMPARE(day_view(7),
                  QStringList{QStringLiteral(
                      "2024-03-07 \u00b7 left out: its entry is not a list of task names")});
         QCOMPARE(day_view(12), QStringList{QStringLiteral("2024-03-12 \u00b7 after today")});
         QCOMPARE(day_view(6),
-                 (QStringList{"2024-03-06 \u00b7 0 of 2 done", "\u2718  Read", "\u2718  Walk"}));
+                 (QStringList{"2024-03-06 \u00b7 0 of 2 done", "[ ] Read", "[ ] Walk"}));
         // A day before the first is drawn apart from a missed one, and counts in no figure.
         QVERIFY(!cell_of(window, QDate(2024, 3, 4))->data(Qt::BackgroundRole).isValid());
         QVERIFY(cell_of(window, QDate(2024, 3, 6))->data(Qt::BackgroundRole).isValid());
@@ -442,8 +446,8 @@ private slots:
         QStringList read;
         for (int i = 0; i < items->childCount(); ++i)
             read.append(items->child(i)->text(QAccessible::Name));
-        QCOMPARE(read, (QStringList{"A: done", "Gone: done, a task since removed", "B: not done",
-                                    "C: not done"}));
+        QCOMPARE(read, (QStringList{"A: done", "B: not done", "C: not done",
+                                    "Gone: done, a task since removed"}));
 
         QStringList steps;
         for (QFrame *swatch : window->findChildren<QFrame *>(QStringLiteral("legend_swatch"))) {

@@ -878,8 +878,9 @@ private slots:
         const QList<MenuItem> offered =
             choose_from_menu(fixture.row(QStringLiteral("A")), QStringLiteral("Show Data File"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QCOMPARE(offered.size(), 2);
-        QCOMPARE(offered[1].tool_tip, fixture.path);
+        QCOMPARE(offered.size(), 7);
+        QCOMPARE(offered.last().text, QStringLiteral("Show Data File"));
+        QCOMPARE(offered.last().tool_tip, fixture.path);
         QCOMPARE(file_manager.opened, QList<QUrl>{QUrl::fromLocalFile(fixture.folder.path())});
         QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("(none)"));
     }

@@ -9,8 +9,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int task_name_role = Qt::UserRole;
+
+} // namespace
 
 HistoryWindow::HistoryWindow(QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -96,6 +103,7 @@ void HistoryWindow::build_day_view(QHBoxLayout *layout)
     day_list->setAccessibleName(tr("Tasks of the day"));
     day_list->setWordWrap(true); // long names wrap instead of being cut
     day_list->setSpacing(2);
+    connect(day_list, &QListWidget::itemChanged, this, &HistoryWindow::ask_for_mark);
     day_list->setMinimumWidth(180);
     day_column->addWidget(day_label);
     day_column->addWidget(day_list, 1);
@@ -204,40 +212,80 @@ void HistoryWindow::show_day(const QDate &day)
 {
     if (!day.isValid() || !history)
         return;
+    // The same day shown anew, after a mark set in it, keeps the row the keys were on.
+    const int current_row = day == shown_day ? day_list->currentRow() : -1;
     shown_day = day;
     day_label->setText(YearMap::day_text(*history, day));
-    day_list->clear();
+    {
+        const QSignalBlocker quiet(day_list);
+        day_list->clear();
+        fill_day_list(day);
+    }
+    if (current_row >= 0 && day_list->count() > 0)
+        day_list->setCurrentRow(std::min(current_row, day_list->count() - 1));
+}
+
+// A day's tasks with check boxes: its own list, done or not, then what was done besides.
+// Where a day can't be changed (after today, an entry left out) the label says why, and
+// nothing is listed.
+void HistoryWindow::fill_day_list(const QDate &day)
+{
     const History::DayKind kind = history->kind_of(day);
-    if (kind == History::DayKind::AfterToday || kind == History::DayKind::LeftOut ||
-        kind == History::DayKind::NotTracked)
-        return; // the label says why there is nothing to list
+    if (kind == History::DayKind::AfterToday || kind == History::DayKind::LeftOut)
+        return;
+    if (kind == History::DayKind::NotTracked) {
+        // Marking one of the first day's tasks starts the record on this day.
+        for (const QString &name : history->tasks_on(history->first_day()))
+            add_day_item(name, name, tr("%1: not tracked").arg(name), false, true);
+        return;
+    }
     // Sets, not lists, to look names up in: a list of thousands of tasks is checked against
     // an entry of thousands of names.
     const QStringList done = history->done_on(day);
     const QStringList listed_that_day = history->tasks_on(day);
     const QSet<QString> done_names(done.begin(), done.end());
-    const QSet<QString> listed(listed_that_day.begin(), listed_that_day.end());
     const QSet<QString> listed_now(history->tasks().begin(), history->tasks().end());
+    for (const QString &name : listed_that_day) {
+        const bool is_done = done_names.contains(name);
+        add_day_item(name, name, is_done ? tr("%1: done").arg(name) : tr("%1: not done").arg(name),
+                     is_done, true);
+    }
+    const QSet<QString> listed(listed_that_day.begin(), listed_that_day.end());
+    // A mark of a task that was not on the day's list can be taken off a past day; today's
+    // are the main window's.
+    const bool past = day < history->today();
     for (const QString &name : done) {
         if (listed.contains(name))
-            add_day_item(QStringLiteral("\u2714  ") + name, tr("%1: done").arg(name));
-        else if (!listed_now.contains(name))
-            add_day_item(tr("\u2714  %1 (removed)").arg(name),
-                         tr("%1: done, a task since removed").arg(name));
+            continue;
+        if (!listed_now.contains(name))
+            add_day_item(name, tr("%1 (removed)").arg(name),
+                         tr("%1: done, a task since removed").arg(name), true, past);
         else
-            add_day_item(tr("\u2714  %1 (not on the list that day)").arg(name),
-                         tr("%1: done, not on the list that day").arg(name));
-    }
-    for (const QString &name : listed_that_day) {
-        if (!done_names.contains(name))
-            add_day_item(QStringLiteral("\u2718  ") + name, tr("%1: not done").arg(name));
+            add_day_item(name, tr("%1 (not on the list that day)").arg(name),
+                         tr("%1: done, not on the list that day").arg(name), true, past);
     }
 }
 
-void HistoryWindow::add_day_item(const QString &text, const QString &spoken)
+void HistoryWindow::add_day_item(const QString &name, const QString &text, const QString &spoken,
+                                 bool done, bool changeable)
 {
     auto *item = new QListWidgetItem(text, day_list);
+    item->setData(task_name_role, name);
     item->setData(Qt::AccessibleTextRole, spoken);
+    item->setCheckState(done ? Qt::Checked : Qt::Unchecked);
+    item->setFlags(changeable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
+                              : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+}
+
+void HistoryWindow::ask_for_mark(QListWidgetItem *item)
+{
+    const QDate day = shown_day;
+    const QString name = item->data(task_name_role).toString();
+    const bool done = item->checkState() == Qt::Checked;
+    // Asked for once the list is done with the click or key: the answer shows the day anew,
+    // which replaces this item.
+    QMetaObject::invokeMethod(
+        this, [this, day, name, done] { emit mark_wanted(day, name, done); }, Qt::QueuedConnection);
 }
 
 void HistoryWindow::show_tables()

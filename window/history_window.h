@@ -9,14 +9,15 @@
 class QHBoxLayout;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QToolButton;
 class QVBoxLayout;
 class TaskFiguresTable;
 class YearMap;
 
 // A window for looking back: a year of days as a heat map, one day's tasks, the days with every
-// task done, and each task's streaks and counts. It only reads: it never writes the file or
-// changes the document.
+// task done, and each task's streaks and counts. It changes nothing itself: a mark flipped in
+// the day view is asked of whoever keeps the record, and shown once it is made.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,10 @@ public:
     // Makes `day` the map's current day, in its year; kept between the first year and today.
     void go_to_day(const QDate &day);
 
+signals:
+    // A task's check box in the day view was flipped; whoever keeps the record decides.
+    void mark_wanted(const QDate &day, const QString &name, bool done);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -43,7 +48,10 @@ private:
     void build_tables(QHBoxLayout *layout);
     void set_tab_order();
     void show_tables();
-    void add_day_item(const QString &text, const QString &spoken);
+    void fill_day_list(const QDate &day);
+    void add_day_item(const QString &name, const QString &text, const QString &spoken, bool done,
+                      bool changeable);
+    void ask_for_mark(QListWidgetItem *item);
 
     std::optional<History> history;
     QDate shown_day;

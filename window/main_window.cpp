@@ -6,7 +6,9 @@
 #include "window/history_window.h"
 #include "window/message_box.h"
 #include "window/progress_bar.h"
+#include "window/rename_dialog.h"
 #include "window/task_list.h"
+#include "window/task_row.h"
 #include "window/theme.h"
 
 #include <QApplication>
@@ -50,6 +52,9 @@ MainWindow::MainWindow(DailyRecord *shown_record, QWidget *parent)
 
     auto *history_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
     connect(history_shortcut, &QShortcut::activated, this, &MainWindow::show_history);
+    auto *rename_shortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    connect(rename_shortcut, &QShortcut::activated, this, &MainWindow::rename_selected);
+    add_undo_shortcuts(this);
     // No button shows a focus ring until the user presses Tab.
     setFocus();
 }
@@ -159,6 +164,7 @@ void MainWindow::connect_record()
             [this](const QDate &today) { date_label->setText(shown_date(today)); });
     connect(record, &DailyRecord::save_failed, this, &MainWindow::warn_save_failed);
     connect(record, &DailyRecord::entry_unwritable, this, &MainWindow::warn_entry_unwritable);
+    connect(record, &DailyRecord::list_changed, this, &MainWindow::forget_selection_of_gone_task);
     // A row's own handler may have opened a dialog (a warning after a failed save); the rows
     // must outlive it, so a new day waits until it is closed.
     record->hold_new_day_while([] { return QApplication::activeModalWidget() != nullptr; });
@@ -202,7 +208,14 @@ void MainWindow::show_history()
                 history_window->show_document(record->document(), record->today());
         };
         connect(record, &DailyRecord::list_changed, history_window, show_record);
+        connect(record, &DailyRecord::past_changed, history_window, show_record);
         connect(record, &DailyRecord::day_changed, history_window, show_record);
+        connect(history_window, &HistoryWindow::mark_wanted, this,
+                [this, show_record](const QDate &day, const QString &name, bool done) {
+                    if (!record->set_mark_on(day, name, done))
+                        show_record(); // the day view shows the mark as it stands
+                });
+        add_undo_shortcuts(history_window);
         connect(record, &DailyRecord::marks_changed, history_window, [this] {
             if (history_window->isVisible())
                 history_window->show_entry_change(record->document(), record->today());
@@ -236,6 +249,54 @@ void MainWindow::remove_task()
     selection_label->setText(tr("(none)"));
     selection_label->setToolTip(QString());
     record->remove_task(*name);
+}
+
+void MainWindow::rename_selected()
+{
+    const std::optional<QString> name = task_list->selected();
+    if (name && !name->isEmpty() && record->tasks().contains(*name))
+        rename_task(*name);
+}
+
+void MainWindow::rename_task(const QString &name)
+{
+    RenameDialog dialog(
+        name, [this, name](const QString &typed) { return record->rename_refusal(name, typed); },
+        this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const bool was_selected = task_list->selected() == name;
+    if (record->rename_task(name, dialog.typed_name()) && was_selected)
+        task_list->select(trim_task_name(dialog.typed_name()));
+}
+
+void MainWindow::undo()
+{
+    record->undo();
+}
+
+void MainWindow::redo()
+{
+    record->redo();
+}
+
+// An undo may take away the selected task; the selection goes with it, as after Remove.
+void MainWindow::forget_selection_of_gone_task()
+{
+    const std::optional<QString> name = task_list->selected();
+    if (!name || name->isEmpty() || record->tasks().contains(*name))
+        return;
+    task_list->clear_selection();
+    selection_label->setText(tr("(none)"));
+    selection_label->setToolTip(QString());
+}
+
+void MainWindow::add_undo_shortcuts(QWidget *window)
+{
+    auto *undo_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), window);
+    connect(undo_shortcut, &QShortcut::activated, this, &MainWindow::undo);
+    auto *redo_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), window);
+    connect(redo_shortcut, &QShortcut::activated, this, &MainWindow::redo);
 }
 
 void MainWindow::move_up()
@@ -305,6 +366,24 @@ bool MainWindow::event(QEvent *event)
 void MainWindow::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
+    QAction *undo_action =
+        menu.addAction(record->can_undo() ? tr("Undo %1").arg(record->undo_name()) : tr("Undo"),
+                       this, &MainWindow::undo);
+    undo_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo_action->setEnabled(record->can_undo());
+    QAction *redo_action =
+        menu.addAction(record->can_redo() ? tr("Redo %1").arg(record->redo_name()) : tr("Redo"),
+                       this, &MainWindow::redo);
+    redo_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    redo_action->setEnabled(record->can_redo());
+    menu.addSeparator();
+    if (const TaskRow *row = row_at(event->pos())) {
+        const QString name = row->name();
+        QAction *rename =
+            menu.addAction(tr("Rename\u2026"), this, [this, name] { rename_task(name); });
+        rename->setShortcut(QKeySequence(Qt::Key_F2));
+        menu.addSeparator();
+    }
     QAction *history = menu.addAction(tr("History\u2026"), this, &MainWindow::show_history);
     history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     QAction *data_file =
@@ -315,6 +394,15 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event)
     data_file->setWhatsThis(path);
     menu.setToolTipsVisible(true);
     menu.exec(event->globalPos());
+}
+
+const TaskRow *MainWindow::row_at(const QPoint &position) const
+{
+    for (const QWidget *child = childAt(position); child; child = child->parentWidget()) {
+        if (const auto *row = qobject_cast<const TaskRow *>(child))
+            return row;
+    }
+    return nullptr;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

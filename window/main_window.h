@@ -8,6 +8,7 @@ class ProgressBar;
 class QLabel;
 class QVBoxLayout;
 class TaskList;
+class TaskRow;
 
 // The main window: the heading and date, the list of tasks, the progress, the selected task
 // and the commands. It shows the record and turns the user's actions into its operations.
@@ -47,6 +48,14 @@ private:
     void move_selected(int step);
     void clear_all();
     void end_of_day();
+    void rename_selected();
+    void rename_task(const QString &name);
+    void undo();
+    void redo();
+
+    void forget_selection_of_gone_task();
+    void add_undo_shortcuts(QWidget *window);
+    const TaskRow *row_at(const QPoint &position) const;
 
     void warn_save_failed(const QString &reason);
     void warn_entry_unwritable(const QString &problem);
