@@ -189,6 +189,7 @@ void history_figures(benchmark::State &state)
         const History history(document, last_day);
         benchmark::DoNotOptimize(history.task_figures());
         benchmark::DoNotOptimize(history.removed_task_figures());
+        benchmark::DoNotOptimize(history.perfect_days());
     }
 }
 
@@ -203,6 +204,7 @@ void history_figures_of_huge_records(benchmark::State &state)
     for (auto _ : state) {
         const History history(document, last_day);
         benchmark::DoNotOptimize(history.task_figures());
+        benchmark::DoNotOptimize(history.perfect_days());
     }
     state.SetLabel(std::to_string(days) + " days, " + std::to_string(tasks) + " tasks" +
                    (days > tasks ? ", newest first" : ""));
@@ -235,6 +237,20 @@ void open_history(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetLabel(empty_window ? "empty window" : label(days));
+}
+
+// A flip and its undo through the record, each saved, on the last day of the history.
+void flip_and_undo(benchmark::State &state)
+{
+    const int days = static_cast<int>(state.range(0));
+    ShownWindow shown(document_of(days), QDate(2016, 1, 1).addDays(days - 1));
+    const QString task = shown.record->tasks().first();
+    for (auto _ : state) {
+        shown.record->flip_mark(task);
+        shown.record->undo();
+        QApplication::processEvents(); // and painted
+    }
+    state.SetLabel(label(days));
 }
 
 // An Add on a long list, from the OK of the dialog until the rows are shown and painted.
@@ -312,6 +328,7 @@ BENCHMARK(open_history)
     ->Args({0, 0})
     ->Args({ten_years, 0})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(flip_and_undo)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(refresh)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(add_to_list)
     ->Arg(300)
