@@ -1,6 +1,7 @@
 #!/bin/sh
-# Makes docs/screenshot.png: the program under a private Xvfb with a few tasks, some marked
-# today and one selected. Needs xvfb, xdotool and imagemagick.
+# Makes docs/screenshot.png, the program under a private Xvfb with a few tasks, some marked
+# today and one selected, and docs/history.png, its history window beside it on a screen 1280
+# pixels wide. Needs xvfb, xdotool and imagemagick.
 set -eu
 cd "$(dirname "$0")/.."
 folder=$(mktemp -d)
@@ -15,7 +16,7 @@ cat > "$folder/tallyrow_data.json" <<JSON
  "history": {"$today": ["Read 20 pages", "Stretch for ten minutes", "Practice piano",
                         "Write in the journal"]}}
 JSON
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
 sleep 1
 DISPLAY=$display "$folder/tallyrow" >/dev/null 2>&1 & program=$!
 sleep 1.5
@@ -28,3 +29,41 @@ xdotool mousemove $((X + 600)) $((Y + 600))          # pointer off the window
 sleep 0.3
 import -window "$window" docs/screenshot.png
 echo docs/screenshot.png
+
+# docs/history.png: the history window beside the main window, over four months of a list
+# of five tasks, with one past day chosen.
+cat > "$folder/tallyrow_data.json" <<JSON
+{"items": ["Read 20 pages", "Walk the dog", "Stretch", "Water the plants", "Practice piano"],
+ "history": {
+JSON
+day=0
+while [ $day -le 120 ]; do
+    key=$(date -d "$today - $((120 - day)) days" +%F)
+    case $((day * 7 % 11)) in
+    0|1) done='"Read 20 pages"' ;;
+    2) done='"Read 20 pages", "Walk the dog"' ;;
+    3|4) done='"Read 20 pages", "Walk the dog", "Stretch"' ;;
+    5|6) done='"Read 20 pages", "Walk the dog", "Stretch", "Water the plants"' ;;
+    *) done='"Read 20 pages", "Walk the dog", "Stretch", "Water the plants", "Practice piano"' ;;
+    esac
+    [ $day -eq 120 ] && done='"Walk the dog", "Stretch"'
+    [ $day -gt 0 ] && printf ',\n' >> "$folder/tallyrow_data.json"
+    printf '  "%s": [%s]' "$key" "$done" >> "$folder/tallyrow_data.json"
+    day=$((day + 1))
+done
+printf '\n}}\n' >> "$folder/tallyrow_data.json"
+kill $program 2>/dev/null; wait $program 2>/dev/null || true
+"$folder/tallyrow" >/dev/null 2>&1 & program=$!
+sleep 1.5
+window=$(xdotool search --all --onlyvisible --pid "$program" | head -1)
+xdotool mousemove 150 20 click 1 key ctrl+h
+sleep 1
+history=$(xdotool search --all --onlyvisible --name "Tallyrow History" | head -1)
+xdotool windowmove "$history" 350 0
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$history")"
+# The map has the keys: five days back, and Enter lists that day.
+xdotool key Up Up Up Up Up Return
+sleep 0.3
+import -window root -crop $((350 + WIDTH))x${HEIGHT}+0+0 docs/history.png
+echo docs/history.png

@@ -44,6 +44,7 @@ HistoryWindow::HistoryWindow(QWidget *parent)
     build_tables(below_map);
     layout->addLayout(below_map, 1);
     set_tab_order();
+    map->setFocus(); // the keys start on the days
     // Beside the main window on a screen 1280 pixels wide.
     resize(900, 620);
 }
