@@ -3,10 +3,12 @@
 #include "store/data_file.h"
 #include "store/document_reader.h"
 #include "store/instance_lock.h"
+#include "store/merge.h"
 #include "store/task_name.h"
 #include "store/task_periods.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, QString *error,
                                                Clock clock)
@@ -31,6 +33,8 @@ DailyRecord::DailyRecord(const QString &data_file, Document document, Clock cloc
     , data(std::move(document))
     , watcher(std::move(clock), this)
     , day(watcher.now().date())
+    , disk_watcher(new QFileSystemWatcher(this))
+    , disk_check(new QTimer(this))
 {
     read_marks();
     // A file that has task periods has them brought in line with its list; one written before
@@ -38,6 +42,71 @@ DailyRecord::DailyRecord(const QString &data_file, Document document, Clock cloc
     if (data.members().contains(TaskPeriods::member_name))
         keep_task_periods([](TaskPeriods &) {});
     connect(&watcher, &DayWatcher::day_may_have_changed, this, &DailyRecord::check_day);
+    base = data;
+    known_stamp = stamp_of(resolved_data_file(path));
+    watch_data_file();
+}
+
+// Sync tools write a file of their own and rename it over the data file, so the folder is
+// watched as well as the file. The check waits for a moment of quiet: a sync writes in bursts.
+void DailyRecord::watch_data_file()
+{
+    disk_check->setObjectName(QStringLiteral("disk_check"));
+    disk_check->setSingleShot(true);
+    disk_check->setInterval(300);
+    const auto check_soon = [this] { disk_check->start(); };
+    connect(disk_watcher, &QFileSystemWatcher::directoryChanged, this, check_soon);
+    connect(disk_watcher, &QFileSystemWatcher::fileChanged, this, check_soon);
+    connect(disk_check, &QTimer::timeout, this, &DailyRecord::take_in_outside_change);
+    const QString file = resolved_data_file(path);
+    disk_watcher->addPath(QFileInfo(file).absolutePath());
+    if (QFileInfo::exists(file))
+        disk_watcher->addPath(file);
+}
+
+void DailyRecord::take_in_outside_change()
+{
+    // A file renamed over the old one is another file, and is watched anew.
+    const QString file = resolved_data_file(path);
+    if (QFileInfo::exists(file) && !disk_watcher->files().contains(file))
+        disk_watcher->addPath(file);
+    QString problem;
+    if (!merge_with_disk(&problem)) {
+        if (const FileStamp now = stamp_of(file); !(now == told_stamp)) {
+            told_stamp = now;
+            emit disk_unusable(problem);
+        }
+        return;
+    }
+    if (!took_in)
+        return;
+    took_in = false;
+    if (data == base) // nothing of ours the file lacks
+        emit list_changed();
+    else
+        save(&DailyRecord::list_changed);
+}
+
+// Merges what someone else wrote to the file since it was last read or written here into
+// the document. False, and why, when the file holds something that can't be used.
+bool DailyRecord::merge_with_disk(QString *problem)
+{
+    const FileStamp now = stamp_of(resolved_data_file(path));
+    // Unchanged, or gone: then ours is written anew, as at the first save.
+    if (now == known_stamp || !now.exists)
+        return true;
+    std::optional<Document> theirs = load_data(path, problem);
+    if (theirs)
+        *problem = document_problem(*theirs, day_key(day));
+    if (!problem->isEmpty())
+        return false;
+    data = merged_document(base, data, *theirs);
+    base = std::move(*theirs);
+    known_stamp = now;
+    keep_task_periods([](TaskPeriods &) {});
+    read_marks();
+    took_in = true;
+    return true;
 }
 
 QStringList DailyRecord::tasks() const
@@ -447,6 +516,11 @@ void DailyRecord::save(void (DailyRecord::*changed)())
     QString reason;
     unsaved_change = !write(&reason);
     emit(this->*changed)();
+    if (took_in) {
+        took_in = false;
+        if (changed != &DailyRecord::list_changed)
+            emit list_changed();
+    }
     if (unsaved_change)
         emit save_failed(reason);
 }
@@ -461,7 +535,15 @@ bool DailyRecord::write(QString *reason)
 {
     if (lock && !lock->still_held(reason))
         return false;
-    return save_data(path, data, writer, reason);
+    QString problem;
+    if (!merge_with_disk(&problem)) {
+        *reason = tr("it was changed by another program and can't be used: %1").arg(problem);
+        return false;
+    }
+    if (!save_data(path, data, writer, reason, &known_stamp))
+        return false;
+    base = data;
+    return true;
 }
 
 void DailyRecord::save_only_while_held(const InstanceLock *held)

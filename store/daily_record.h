@@ -1,15 +1,18 @@
 #pragma once
 
+#include "store/data_file.h"
 #include "store/day_watcher.h"
 #include "store/document.h"
 #include "store/document_writer.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -19,7 +22,9 @@
 // The record a user works on: the tasks, the marks of today, and every past day, kept in the
 // data file. Each operation a user can do changes the document and saves it at once; the
 // signals tell whoever shows it what changed. It follows the local date: a day that began
-// while it was open is the new today, with every task unmarked.
+// while it was open is the new today, with every task unmarked. It follows the file too: what
+// another copy of the program wrote there (through a sync tool) is merged in, when it is
+// noticed and before every save, so that neither side's changes are lost.
 class InstanceLock;
 class TaskPeriods;
 
@@ -120,6 +125,9 @@ signals:
     void save_failed(const QString &reason);
     // Today's entry holds more than task names, so it is not written over.
     void entry_unwritable(const QString &problem);
+    // The file was changed by someone else into something that can't be used; said once for
+    // each such content. Nothing is written over it until it can be used again.
+    void disk_unusable(const QString &problem);
 
 private:
     // The list, the task periods and the entries of some days, as they stood.
@@ -146,6 +154,9 @@ private:
     QDate first_recorded_day() const;
     static QStringList in_order_of(const QStringList &listed, const QStringList &names);
     bool day_is_current() const;
+    void watch_data_file();
+    void take_in_outside_change();
+    bool merge_with_disk(QString *problem);
     bool entry_writable();
     void keep_task_periods(const std::function<void(TaskPeriods &)> &change);
     void read_marks();
@@ -165,4 +176,11 @@ private:
     const InstanceLock *lock = nullptr;
     std::vector<Change> undo_stack;
     std::vector<Change> redo_stack;
+    // The content last read from the file or written to it, and how it stood on disk.
+    Document base;
+    FileStamp known_stamp;
+    FileStamp told_stamp; // an unusable content already told of
+    bool took_in = false; // a change on disk was merged since the last signal
+    QFileSystemWatcher *disk_watcher;
+    QTimer *disk_check;
 };

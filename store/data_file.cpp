@@ -18,6 +18,13 @@
 
 namespace {
 
+FileStamp stamp_from(const struct stat &status)
+{
+    return {true, static_cast<unsigned long long>(status.st_dev),
+            static_cast<unsigned long long>(status.st_ino), static_cast<long long>(status.st_size),
+            static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec};
+}
+
 QString system_reason(int error_number)
 {
     return QString::fromLocal8Bit(std::strerror(error_number));
@@ -185,6 +192,14 @@ std::optional<Document> read_data_file(const QString &path, QString *error)
 
 } // namespace
 
+FileStamp stamp_of(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return stamp_from(status);
+}
+
 int names_of_file(const QString &path)
 {
     struct stat status {};
@@ -212,12 +227,13 @@ bool save_data(const QString &path, const Document &document, QString *error)
 }
 
 bool save_data(const QString &path, const Document &document, DocumentWriter &writer,
-               QString *error)
+               QString *error, FileStamp *written)
 {
-    return write_data_file(path, writer.written_form(document), error);
+    return write_data_file(path, writer.written_form(document), error, written);
 }
 
-bool write_data_file(const QString &path, const std::string &text, QString *error)
+bool write_data_file(const QString &path, const std::string &text, QString *error,
+                     FileStamp *written)
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -275,7 +291,12 @@ bool write_data_file(const QString &path, const std::string &text, QString *erro
     int error_number = 0;
     if (!write_all(file.get(), text, &error_number))
         return fail_and_clean_up(error_number);
-    if (::fsync(file.get()) != 0 || !file.close())
+    if (::fsync(file.get()) != 0)
+        return fail_and_clean_up(errno);
+    struct stat written_status {};
+    if (written && ::fstat(file.get(), &written_status) == 0)
+        *written = stamp_from(written_status);
+    if (!file.close())
         return fail_and_clean_up(errno);
     if (::rename(native_temporary.constData(), native_target.constData()) != 0)
         return fail_and_clean_up(errno);

@@ -9,6 +9,16 @@
 
 class DocumentWriter;
 
+// What tells one content of the data file from another without reading it: which file stands
+// at the path, its size and the time it was last written. Equal stamps, the same content.
+struct FileStamp {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, modified_ns = 0;
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+FileStamp stamp_of(const QString &path);
+
 // Reads and parses the data file. No file at all gives the empty document and creates
 // nothing. A file that exists but can't be read or parsed gives no document, the reason in
 // `error`, and is not touched.
@@ -19,15 +29,18 @@ std::optional<Document> load_data(const QString &path, QString *error);
 // folder, a FIFO) is never replaced. On failure returns false and sets `error` to the reason
 // in plain words.
 bool save_data(const QString &path, const Document &document, QString *error);
-// The same, written by a writer that remembers the days it wrote before.
+// The same, written by a writer that remembers the days it wrote before; `written` is the
+// stamp of the file written, taken before it replaced the old one, so that a file someone
+// else put there at once after is never taken for ours.
 bool save_data(const QString &path, const Document &document, DocumentWriter &writer,
-               QString *error);
+               QString *error, FileStamp *written = nullptr);
 
 // How many names (hard links) the file at `path` has; 0 when there is none.
 int names_of_file(const QString &path);
 
 // Replaces the data file with `text` as `save_data` does: the save protocol alone.
-bool write_data_file(const QString &path, const std::string &text, QString *error);
+bool write_data_file(const QString &path, const std::string &text, QString *error,
+                     FileStamp *written = nullptr);
 
 // The file that a save at `path` replaces: where links lead, followed to the end. A link that
 // leads nowhere is left as it is.

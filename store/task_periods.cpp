@@ -168,22 +168,7 @@ void TaskPeriods::renamed(const QString &from, const QString &to)
     }
     std::vector<Period> all = earlier->periods;
     all.insert(all.end(), renamed_task->periods.begin(), renamed_task->periods.end());
-    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.from < b.from; });
-    std::vector<Period> merged;
-    for (const Period &period : all) {
-        if (!merged.empty()) {
-            Period &last = merged.back();
-            if (!last.until.isValid())
-                continue;
-            if (period.from <= last.until.addDays(1)) {
-                if (!period.until.isValid() || period.until > last.until)
-                    last.until = period.until;
-                continue;
-            }
-        }
-        merged.push_back(period);
-    }
-    earlier->periods = std::move(merged);
+    earlier->periods = united(std::move(all));
     erase(renamed_task);
 }
 
@@ -215,6 +200,27 @@ void TaskPeriods::begin_earlier(const QDate &first, const QDate &earlier)
         if (!task.periods.empty() && task.periods.front().from == first)
             task.periods.front().from = earlier;
     }
+}
+
+std::vector<TaskPeriods::Period> TaskPeriods::united(std::vector<Period> periods)
+{
+    std::sort(periods.begin(), periods.end(),
+              [](const Period &a, const Period &b) { return a.from < b.from; });
+    std::vector<Period> merged;
+    for (const Period &period : periods) {
+        if (!merged.empty()) {
+            Period &last = merged.back();
+            if (!last.until.isValid())
+                continue;
+            if (period.from <= last.until.addDays(1)) {
+                if (!period.until.isValid() || period.until > last.until)
+                    last.until = period.until;
+                continue;
+            }
+        }
+        merged.push_back(period);
+    }
+    return merged;
 }
 
 QDate TaskPeriods::first_day() const

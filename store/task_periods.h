@@ -49,6 +49,8 @@ public:
     void left(const QString &name, const QDate &today);
     // Gives `from`'s periods to `to`, with any `to` had before.
     void renamed(const QString &from, const QString &to);
+    // Periods in order, those that overlap or touch made one; one still open ends none.
+    static std::vector<Period> united(std::vector<Period> periods);
 
     // The tasks that were on the list at the end of `day`: those of `list` in its order, then
     // the others.

@@ -164,6 +164,7 @@ void MainWindow::connect_record()
             [this](const QDate &today) { date_label->setText(shown_date(today)); });
     connect(record, &DailyRecord::save_failed, this, &MainWindow::warn_save_failed);
     connect(record, &DailyRecord::entry_unwritable, this, &MainWindow::warn_entry_unwritable);
+    connect(record, &DailyRecord::disk_unusable, this, &MainWindow::warn_disk_unusable);
     connect(record, &DailyRecord::list_changed, this, &MainWindow::forget_selection_of_gone_task);
     // A row's own handler may have opened a dialog (a warning after a failed save); the rows
     // must outlive it, so a new day waits until it is closed.
@@ -343,6 +344,16 @@ void MainWindow::warn_entry_unwritable(const QString &problem)
     MessageBox::warn(this, tr("Today's marks can't be saved to \"%1\": %2.\n\n"
                               "That entry has been left as it is. Close Daily Tallyrow, correct "
                               "the file, and start it again.")
+                               .arg(QDir::toNativeSeparators(record->data_file()), problem));
+}
+
+void MainWindow::warn_disk_unusable(const QString &problem)
+{
+    MessageBox::warn(this, tr("The data file \"%1\" was changed by another program and can't be "
+                              "used: %2.\n\n"
+                              "Daily Tallyrow goes on with your list as it was, and writes nothing "
+                              "over the file until it can be read again; your changes meanwhile "
+                              "are kept.")
                                .arg(QDir::toNativeSeparators(record->data_file()), problem));
 }
 

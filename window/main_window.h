@@ -59,6 +59,7 @@ private:
 
     void warn_save_failed(const QString &reason);
     void warn_entry_unwritable(const QString &problem);
+    void warn_disk_unusable(const QString &problem);
     bool maybe_save();
 
     DailyRecord *record;

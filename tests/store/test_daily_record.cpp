@@ -2,6 +2,7 @@
 // sets, and saves that fail.
 
 #include "store/daily_record.h"
+#include "store/data_file.h"
 #include "store/history.h"
 #include "store/instance_lock.h"
 #include "tests/support/file_size_limit.h"
@@ -407,6 +408,83 @@ private slots:
         QVERIFY(record.set_mark_on(record.today(), "B", true));
         QCOMPARE(fixture.marks(), QStringList{"B"});
         QVERIFY(!record.set_mark_on(record.today(), "B", true));
+    }
+
+    // Another copy of the program, through a sync tool, replaces the file as sync tools do:
+    // a file of its own renamed over it.
+    void a_change_on_disk_is_taken_in()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        QSignalSpy list(&record, &DailyRecord::list_changed);
+        QVERIFY(write_data_file(fixture.path, R"({"items": ["A", "B", "C", "D"], "history": {
+            "2024-02-29": ["A"], "2024-03-01": ["Gone", "B", "D"]}})",
+                                nullptr));
+        QTRY_COMPARE(record.tasks(), (QStringList{"A", "B", "C", "D"}));
+        QCOMPARE(fixture.marks(), (QStringList{"B", "D"}));
+        QVERIFY(list.size() >= 1);
+        // Nothing of ours was missing there: nothing written back.
+        QVERIFY(!record.has_unsaved_change());
+    }
+
+    void our_own_saves_are_not_taken_for_changes_elsewhere()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        QSignalSpy list(&record, &DailyRecord::list_changed);
+        auto *check = record.findChild<QTimer *>(QStringLiteral("disk_check"));
+        QVERIFY(check);
+        QSignalSpy checked(check, &QTimer::timeout);
+        record.flip_mark("A");
+        QVERIFY(checked.wait());
+        record.flip_mark("C");
+        QVERIFY(checked.wait());
+        QCOMPARE(list.size(), 0);
+    }
+
+    void a_save_merges_with_what_changed_on_disk()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        // Not noticed before the save: the check that would take it in is cut off.
+        record.findChild<QTimer *>(QStringLiteral("disk_check"))->disconnect(&record);
+        // Elsewhere: C marked today, D added, a mark on the 29th.
+        QVERIFY(write_data_file(fixture.path, R"({"items": ["A", "B", "C", "D"], "history": {
+            "2024-02-29": ["A", "B"], "2024-03-01": ["Gone", "B", "C"]}})",
+                                nullptr));
+        // Here, before it is noticed: A marked.
+        QVERIFY(record.flip_mark("A"));
+        const Json file = fixture.file();
+        QCOMPARE(names_in(file["items"]), (QStringList{"A", "B", "C", "D"}));
+        QCOMPARE(entry_of(file, "2024-03-01"), (QStringList{"A", "B", "Gone", "C"}));
+        QCOMPARE(entry_of(file, "2024-02-29"), (QStringList{"A", "B"}));
+        QCOMPARE(fixture.marks(), (QStringList{"A", "B", "C"}));
+    }
+
+    void a_change_on_disk_that_cant_be_used_is_never_written_over()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        QSignalSpy told(&record, &DailyRecord::disk_unusable);
+        QSignalSpy failed(&record, &DailyRecord::save_failed);
+        QVERIFY(write_data_file(fixture.path, "{\"items\": [", nullptr));
+        QTRY_COMPARE(told.size(), 1);
+        QVERIFY(told[0][0].toString().contains(QStringLiteral("JSON")));
+        QCOMPARE(record.tasks(), (QStringList{"A", "B", "C"}));
+        // A change here is kept, and the file left as it is.
+        QVERIFY(record.flip_mark("A"));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed[0][0].toString().startsWith(
+            QStringLiteral("it was changed by another program and can't be used:")));
+        QCOMPARE(read_file(fixture.path), QByteArray("{\"items\": ["));
+        QVERIFY(record.has_unsaved_change());
+        QCOMPARE(told.size(), 1); // said once
+        // Once the file can be used again, both sides' changes are in it.
+        QVERIFY(write_data_file(fixture.path, R"({"items": ["A", "B", "C"], "history": {
+            "2024-03-01": ["C"]}})",
+                                nullptr));
+        QTRY_VERIFY(!record.has_unsaved_change());
+        QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"A", "C"}));
     }
 
     void the_day_turns_at_midnight()

@@ -1,0 +1,201 @@
+#include "store/merge.h"
+
+#include "store/task_periods.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace {
+
+using Value = std::optional<Json>; // none: the member is absent
+
+Value member_of(const Json &object, const std::string &name)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    const auto found = object.find(name);
+    return found == object.end() ? Value() : Value(*found);
+}
+
+std::vector<std::string> names_of(const Value &list)
+{
+    std::vector<std::string> names;
+    if (list && is_array_of_strings(*list)) {
+        for (const Json &name : *list)
+            names.push_back(name.get<std::string>());
+    }
+    return names;
+}
+
+bool holds(const std::vector<std::string> &names, const std::string &name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Names both changed since the base: added on either side, kept where neither took them out;
+// in our order, with their new ones after.
+Json merged_names(const Value &base, const Value &ours, const Value &theirs)
+{
+    const std::vector<std::string> b = names_of(base), o = names_of(ours), t = names_of(theirs);
+    Json merged = Json::array();
+    std::set<std::string> taken;
+    const auto keep = [&](const std::string &name) {
+        if (taken.insert(name).second)
+            merged.push_back(name);
+    };
+    for (const std::string &name : o) {
+        if (!holds(b, name) || holds(t, name))
+            keep(name);
+    }
+    for (const std::string &name : t) {
+        if (!holds(b, name))
+            keep(name);
+    }
+    return merged;
+}
+
+bool is_names(const Value &value)
+{
+    return !value || is_array_of_strings(*value);
+}
+
+// One member as both sides left it: the side that changed it, or, where both did, `both`.
+template <typename Both>
+Value merged_member(const Value &base, const Value &ours, const Value &theirs, Both both)
+{
+    if (ours == base)
+        return theirs;
+    if (theirs == base || ours == theirs)
+        return ours;
+    return both();
+}
+
+Json merged_days(const Value &base, const Value &ours, const Value &theirs)
+{
+    Json days = Json::object();
+    const auto merge_day = [&](const std::string &key) {
+        const Value b = base ? member_of(*base, key) : Value();
+        const Value o = ours ? member_of(*ours, key) : Value();
+        const Value t = theirs ? member_of(*theirs, key) : Value();
+        const Value day = merged_member(b, o, t, [&]() -> Value {
+            if (is_names(b) && is_names(o) && is_names(t))
+                return merged_names(b, o, t);
+            return o ? o : t; // not lists of names: ours, where we have one
+        });
+        if (day)
+            days[key] = *day;
+    };
+    if (theirs && theirs->is_object()) {
+        for (auto day = theirs->begin(); day != theirs->end(); ++day)
+            merge_day(day.key());
+    }
+    if (ours && ours->is_object()) {
+        for (auto day = ours->begin(); day != ours->end(); ++day) {
+            if (!days.contains(day.key()) && !(theirs && member_of(*theirs, day.key())))
+                merge_day(day.key());
+        }
+    }
+    return days;
+}
+
+std::vector<TaskPeriods::Period> periods_in(const Value &value)
+{
+    std::vector<TaskPeriods::Period> periods;
+    if (!value || !value->is_array())
+        return periods;
+    for (const Json &period : *value) {
+        if (!period.is_object() || !period.contains("from") || !period["from"].is_string())
+            continue;
+        TaskPeriods::Period read{date_of_key(period["from"].get<std::string>()), {}};
+        if (period.contains("until") && period["until"].is_string())
+            read.until = date_of_key(period["until"].get<std::string>());
+        if (read.from.isValid())
+            periods.push_back(read);
+    }
+    return periods;
+}
+
+// Each task's periods on both sides, joined: its first day the earlier of the two.
+Json united_periods(const Value &ours, const Value &theirs)
+{
+    Json united = Json::object();
+    const auto unite = [&](const std::string &task) {
+        std::vector<TaskPeriods::Period> periods = periods_in(member_of(*ours, task));
+        const std::vector<TaskPeriods::Period> other = periods_in(member_of(*theirs, task));
+        periods.insert(periods.end(), other.begin(), other.end());
+        Json written = Json::array();
+        for (const TaskPeriods::Period &period : TaskPeriods::united(std::move(periods))) {
+            Json one = Json::object();
+            one["from"] = day_key(period.from);
+            if (period.until.isValid())
+                one["until"] = day_key(period.until);
+            written.push_back(std::move(one));
+        }
+        united[task] = std::move(written);
+    };
+    for (const Value *side : {&theirs, &ours}) {
+        for (auto task = (*side)->begin(); task != (*side)->end(); ++task) {
+            if (!united.contains(task.key()))
+                unite(task.key());
+        }
+    }
+    return united;
+}
+
+} // namespace
+
+Document merged_document(const Document &base, const Document &ours, const Document &theirs)
+{
+    const Json b = base.to_json(), o = ours.to_json(), t = theirs.to_json();
+    Json result = t.is_object() ? t : Json::object();
+    // Members the program does not use: theirs, unless ours changed them.
+    for (const Json *side : {&o, &b}) {
+        if (!side->is_object())
+            continue;
+        for (auto member = side->begin(); member != side->end(); ++member) {
+            const std::string &name = member.key();
+            if (name == "items" || name == "history" || name == TaskPeriods::member_name)
+                continue;
+            const Value mine = member_of(o, name);
+            if (mine == member_of(b, name))
+                continue;
+            if (mine)
+                result[name] = *mine;
+            else
+                result.erase(name);
+        }
+    }
+    if (const Value items =
+            merged_member(member_of(b, "items"), member_of(o, "items"), member_of(t, "items"), [&] {
+                return Value(merged_names(member_of(b, "items"), member_of(o, "items"),
+                                          member_of(t, "items")));
+            }))
+        result["items"] = *items;
+    const Value b_days = member_of(b, "history"), o_days = member_of(o, "history"),
+                t_days = member_of(t, "history");
+    if (o_days || t_days)
+        result["history"] = merged_days(b_days, o_days, t_days);
+    const Value periods = merged_member(
+        member_of(b, TaskPeriods::member_name), member_of(o, TaskPeriods::member_name),
+        member_of(t, TaskPeriods::member_name), [&]() -> Value {
+            const Value mine = member_of(o, TaskPeriods::member_name);
+            const Value other = member_of(t, TaskPeriods::member_name);
+            if (!mine || !other || !mine->is_object() || !other->is_object())
+                return mine ? mine : other;
+            return united_periods(mine, other);
+        });
+    if (periods)
+        result[TaskPeriods::member_name] = *periods;
+    else
+        result.erase(TaskPeriods::member_name);
+    return Document(result);
+}
+
+Document united_document(const Document &ours, const Document &theirs)
+{
+    return merged_document(Document(Json::object()), ours, theirs);
+}

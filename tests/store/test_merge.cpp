@@ -1,0 +1,149 @@
+// The merge of two changed copies of the data file, case by case, without a window.
+
+#include "store/merge.h"
+
+#include <QTest>
+
+#include <set>
+
+namespace {
+
+Document document_of(const QByteArray &json)
+{
+    return Document(Json::parse(json.toStdString()));
+}
+
+// What every case starts from: Read and Walk, two days.
+const QByteArray base = R"({"items": ["Read", "Walk"], "history": {
+    "2024-03-01": ["Read"], "2024-03-02": ["Read", "Walk"]}, "note": 1})";
+
+} // namespace
+
+class TestMerge : public QObject {
+    Q_OBJECT
+
+private slots:
+    void three_ways_data()
+    {
+        QTest::addColumn<QByteArray>("ours");
+        QTest::addColumn<QByteArray>("theirs");
+        QTest::addColumn<QByteArray>("merged");
+        QTest::newRow("only theirs changed")
+            << base
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read", "Walk"],
+                             "2024-03-02": ["Read", "Walk"], "2024-03-03": ["Walk"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read", "Walk"],
+                             "2024-03-02": ["Read", "Walk"], "2024-03-03": ["Walk"]}, "note": 1})");
+        QTest::newRow("only ours changed")
+            << QByteArray(R"({"items": ["Walk", "Read"], "history": {"2024-03-01": [],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1})")
+            << base << QByteArray(R"({"items": ["Walk", "Read"], "history": {"2024-03-01": [],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1})");
+        QTest::newRow("marks added and taken out on both sides, the same day")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Walk"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read", "Walk"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read", "Walk"],
+                             "2024-03-02": ["Walk"]}, "note": 1})");
+        QTest::newRow("a new day on both sides: every mark of both")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"], "2024-03-03": ["Walk"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"], "2024-03-04": [],
+                             "2024-03-03": ["Read"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"], "2024-03-04": [],
+                             "2024-03-03": ["Walk", "Read"]}, "note": 1})");
+        QTest::newRow("a day only ours has comes after theirs")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"], "2024-03-05": ["Read"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"], "2024-03-04": ["Walk"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"], "2024-03-04": ["Walk"],
+                             "2024-03-05": ["Read"]}, "note": 1})");
+        QTest::newRow("the list changed on both sides: added kept, removed gone, our order")
+            << QByteArray(R"({"items": ["Walk", "Swim"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Read", "Walk", "Cook"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Walk", "Swim", "Cook"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1})");
+        QTest::newRow("a task removed there and marked here stays removed, its mark kept")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"], "2024-03-03": ["Walk"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Read"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Read"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"], "2024-03-03": ["Walk"]}, "note": 1})");
+        QTest::newRow("members we don't use: theirs, unless ours changed")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "mine": true})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1, "theirs": [1]})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "theirs": [1], "mine": true})");
+        QTest::newRow("a day that is not a list: theirs where only they changed it")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"], "2024-03-03": ["Read"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": {"odd": 1},
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": {"odd": 1},
+                             "2024-03-02": ["Read", "Walk"], "2024-03-03": ["Read"]}, "note": 1})");
+        QTest::newRow("a task's periods on both sides: the earlier first day")
+            << QByteArray(R"({"items": ["Read", "Walk", "Swim"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1,
+                             "task_periods": {"Swim": [{"from": "2024-03-05"}]}})")
+            << QByteArray(R"({"items": ["Read", "Walk", "Swim"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1,
+                             "task_periods": {"Swim": [{"from": "2024-03-03", "until": "2024-03-03"}],
+                                              "Read": [{"from": "2024-03-01"}]}})")
+            << QByteArray(R"({"items": ["Read", "Walk", "Swim"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1,
+                             "task_periods": {"Swim": [{"from": "2024-03-03", "until": "2024-03-03"},
+                                                       {"from": "2024-03-05"}],
+                                              "Read": [{"from": "2024-03-01"}]}})");
+    }
+
+    void three_ways()
+    {
+        QFETCH(QByteArray, ours);
+        QFETCH(QByteArray, theirs);
+        QFETCH(QByteArray, merged);
+        const Document result =
+            merged_document(document_of(base), document_of(ours), document_of(theirs));
+        QCOMPARE(QString::fromStdString(result.to_json().dump()),
+                 QString::fromStdString(Json::parse(merged.toStdString()).dump()));
+        // Nothing either side did is lost whichever side saves: merged the other way, the same
+        // marks of every day (the list's order is the saving side's).
+        const Json one_way = result.to_json();
+        const Json other_way =
+            merged_document(document_of(base), document_of(theirs), document_of(ours)).to_json();
+        QCOMPARE(other_way["history"].size(), one_way["history"].size());
+        for (const auto &[key, marks] : one_way["history"].items()) {
+            QVERIFY2(other_way["history"].contains(key), key.c_str());
+            if (!marks.is_array())
+                continue;
+            std::set<std::string> mine(marks.begin(), marks.end());
+            std::set<std::string> theirs_too(other_way["history"][key].begin(),
+                                             other_way["history"][key].end());
+            QVERIFY2(mine == theirs_too, key.c_str());
+        }
+    }
+
+    void a_conflict_copy_is_united_without_a_base()
+    {
+        const Document united = united_document(
+            document_of(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"]}})"),
+            document_of(R"({"items": ["Read", "Swim"], "history": {"2024-03-01": ["Swim"],
+                           "2024-03-02": ["Read"]}})"));
+        QCOMPARE(QString::fromStdString(united.to_json().dump()),
+                 QString::fromStdString(Json::parse(R"({"items": ["Read", "Walk", "Swim"],
+                     "history": {"2024-03-01": ["Read", "Swim"], "2024-03-02": ["Read"]}})")
+                                            .dump()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMerge)
+#include "test_merge.moc"
