@@ -331,7 +331,8 @@ private slots:
     {
         RecordFixture fixture(R"({"items": ["Read", "Walk"], "history": {
             "2024-02-27": ["Read"], "2024-02-28": ["Read", "Walk"], "2024-02-29": ["Walk"],
-            "2024-03-01": ["Read"]}, "note": 1})");
+            "2024-03-01": ["Read"]}, "note": 1, "task_periods": {
+            "Read": [{"from": "2024-02-27"}], "Walk": [{"from": "2024-02-28"}]}})");
         DailyRecord &record = *fixture.record;
         const auto figures_of = [&record](const QString &name) {
             const History history(record.document(), record.today());
