@@ -147,6 +147,10 @@ int main(int argc, char *argv[])
     tell_about_the_file(*record);
 
     MainWindow window(record.get());
+    // Out of the synced folder's way, where no sync tool carries them back.
+    record->merge_conflict_copies_into(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+            .filePath(QStringLiteral("tallyrow/merged conflict copies")));
     new WindowRaiser(data_file, &window);
     // At logout: end as a closed window does, without the close question nobody could answer.
     QuitSignals quit_signals;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, QString *error,
                                                Clock clock)
@@ -64,12 +65,65 @@ void DailyRecord::watch_data_file()
         disk_watcher->addPath(file);
 }
 
+void DailyRecord::merge_conflict_copies_into(const QString &folder)
+{
+    merged_copies_folder = folder;
+    take_in_conflict_copies();
+}
+
+void DailyRecord::take_in_conflict_copies()
+{
+    if (merged_copies_folder.isEmpty())
+        return;
+    const QFileInfo file(resolved_data_file(path));
+    const QString name = QRegularExpression::escape(file.completeBaseName());
+    const QString suffix = QRegularExpression::escape(file.suffix());
+    const QRegularExpression copy_name(
+        QStringLiteral("^%1(\\.sync-conflict-[^/]*| \\(([^/]*'s )?conflicted copy[^/]*\\))\\.%2$")
+            .arg(name, suffix));
+    QStringList merged;
+    for (const QFileInfo &candidate : file.dir().entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (!copy_name.match(candidate.fileName()).hasMatch())
+            continue;
+        QString problem;
+        const std::optional<Document> copy = load_data(candidate.filePath(), &problem);
+        if (copy && !copy->members().is_object())
+            problem = tr("it does not hold a JSON object");
+        if (!problem.isEmpty()) {
+            if (!copies_told.contains(candidate.filePath())) {
+                copies_told.insert(candidate.filePath());
+                emit conflict_copy_unusable(candidate.filePath(), problem);
+            }
+            continue;
+        }
+        data = united_document(data, *copy);
+        merged.append(candidate.filePath());
+    }
+    if (merged.isEmpty())
+        return;
+    keep_task_periods([](TaskPeriods &) {});
+    read_marks();
+    save(&DailyRecord::list_changed);
+    if (unsaved_change)
+        return; // merged again at the next look, once the file can be written
+    QDir().mkpath(merged_copies_folder);
+    for (const QString &copy : merged) {
+        QString target = QDir(merged_copies_folder).filePath(QFileInfo(copy).fileName());
+        for (int number = 2; QFileInfo::exists(target); ++number)
+            target =
+                QDir(merged_copies_folder)
+                    .filePath(QStringLiteral("%1 %2").arg(number).arg(QFileInfo(copy).fileName()));
+        QFile::rename(copy, target); // left in place, it is merged again: no harm
+    }
+}
+
 void DailyRecord::take_in_outside_change()
 {
     // A file renamed over the old one is another file, and is watched anew.
     const QString file = resolved_data_file(path);
     if (QFileInfo::exists(file) && !disk_watcher->files().contains(file))
         disk_watcher->addPath(file);
+    take_in_conflict_copies();
     QString problem;
     if (!merge_with_disk(&problem)) {
         if (const FileStamp now = stamp_of(file); !(now == told_stamp)) {

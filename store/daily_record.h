@@ -56,6 +56,12 @@ public:
     // A change that could not be saved yet.
     bool has_unsaved_change() const { return unsaved_change; }
 
+    // Merges every conflict copy a sync tool left beside the data file (Syncthing's
+    // "….sync-conflict-….json", Nextcloud's "… (conflicted copy …).json", Dropbox's "… (…'s
+    // conflicted copy …).json"), now and whenever one appears, and once saved moves each into
+    // `folder`, out of the synced folder's way. One that can't be read is left where it is.
+    void merge_conflict_copies_into(const QString &folder);
+
     // Saves only while `lock` still keeps other copies off the file; a save it refuses fails
     // as any other, and the change is kept.
     void save_only_while_held(const InstanceLock *lock);
@@ -128,6 +134,8 @@ signals:
     // The file was changed by someone else into something that can't be used; said once for
     // each such content. Nothing is written over it until it can be used again.
     void disk_unusable(const QString &problem);
+    // A conflict copy beside the data file can't be read, so it was not merged; said once.
+    void conflict_copy_unusable(const QString &copy, const QString &problem);
 
 private:
     // The list, the task periods and the entries of some days, as they stood.
@@ -157,6 +165,7 @@ private:
     void watch_data_file();
     void take_in_outside_change();
     bool merge_with_disk(QString *problem);
+    void take_in_conflict_copies();
     bool entry_writable();
     void keep_task_periods(const std::function<void(TaskPeriods &)> &change);
     void read_marks();
@@ -181,6 +190,8 @@ private:
     FileStamp known_stamp;
     FileStamp told_stamp; // an unusable content already told of
     bool took_in = false; // a change on disk was merged since the last signal
+    QString merged_copies_folder;
+    QSet<QString> copies_told;
     QFileSystemWatcher *disk_watcher;
     QTimer *disk_check;
 };

@@ -165,6 +165,13 @@ void MainWindow::connect_record()
     connect(record, &DailyRecord::save_failed, this, &MainWindow::warn_save_failed);
     connect(record, &DailyRecord::entry_unwritable, this, &MainWindow::warn_entry_unwritable);
     connect(record, &DailyRecord::disk_unusable, this, &MainWindow::warn_disk_unusable);
+    connect(record, &DailyRecord::conflict_copy_unusable, this,
+            [this](const QString &copy, const QString &problem) {
+                MessageBox::warn(this, tr("The conflict copy \"%1\" that a sync tool left beside "
+                                          "the data file can't be read: %2.\n\n"
+                                          "It has not been merged, and is left where it is.")
+                                           .arg(QDir::toNativeSeparators(copy), problem));
+            });
     connect(record, &DailyRecord::list_changed, this, &MainWindow::forget_selection_of_gone_task);
     // A row's own handler may have opened a dialog (a warning after a failed save); the rows
     // must outlive it, so a new day waits until it is closed.

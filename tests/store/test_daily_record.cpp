@@ -488,6 +488,47 @@ private slots:
         QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"A", "C"}));
     }
 
+    void conflict_copies_are_merged_and_moved_away()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        const QDir folder(fixture.folder.path());
+        const QStringList copies{"tallyrow_data.sync-conflict-20240301-101500-ABCDEFG.json",
+                                 "tallyrow_data (conflicted copy 2024-03-01 101500).json",
+                                 "tallyrow_data (Laptop's conflicted copy 2024-03-01).json"};
+        QVERIFY(write_file(folder.filePath(copies[0]),
+                           R"({"items": ["A", "B", "C"], "history": {"2024-03-01": ["C"]}})"));
+        QVERIFY(write_file(folder.filePath(copies[1]),
+                           R"({"items": ["A", "B", "C", "D"], "history": {"2024-02-28": ["D"]}})"));
+        QVERIFY(write_file(folder.filePath(copies[2]), R"({"items": ["A"], "history": {}})"));
+        const QString unreadable = folder.filePath("tallyrow_data.sync-conflict-x.json");
+        QVERIFY(write_file(unreadable, "{\"items\": "));
+        QVERIFY(write_file(folder.filePath("tallyrow_data.json.sync-conflict-x"), "not ours"));
+        QSignalSpy told(&record, &DailyRecord::conflict_copy_unusable);
+
+        QTemporaryDir away;
+        record.merge_conflict_copies_into(away.filePath("merged"));
+        QCOMPARE(record.tasks(), (QStringList{"A", "B", "C", "D"}));
+        QCOMPARE(fixture.marks(), (QStringList{"B", "C"}));
+        const Json file = fixture.file();
+        QCOMPARE(entry_of(file, "2024-02-28"), QStringList{"D"});
+        QCOMPARE(entry_of(file, "2024-03-01"), (QStringList{"Gone", "B", "C"}));
+        for (const QString &copy : copies) {
+            QVERIFY2(!folder.exists(copy), qPrintable(copy));
+            QVERIFY2(QDir(away.filePath("merged")).exists(copy), qPrintable(copy));
+        }
+        // What can't be read stays, and is told of once.
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0][0].toString(), unreadable);
+        QVERIFY(QFile::exists(unreadable));
+        QVERIFY(folder.exists("tallyrow_data.json.sync-conflict-x"));
+        // A copy that turns up later is merged when it is noticed.
+        QVERIFY(write_file(folder.filePath(copies[0]), R"({"items": ["E"], "history": {}})"));
+        QTRY_COMPARE(record.tasks(), (QStringList{"A", "B", "C", "D", "E"}));
+        QTRY_VERIFY(QDir(away.filePath("merged")).exists("2 " + copies[0]));
+        QCOMPARE(told.size(), 1);
+    }
+
     void the_day_turns_at_midnight()
     {
         RecordFixture fixture;
