@@ -6,6 +6,7 @@
 #include "window/history_window.h"
 #include "window/year_map.h"
 
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
@@ -169,6 +170,22 @@ private slots:
         QCOMPARE(fixture->text_of("selection_label"), QStringLiteral("(none)"));
         QTest::keyClick(fixture->window.get(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(names_in(fixture->file()["items"]), (QStringList{"A", "B", "C"}));
+
+        // An undo that takes the selected task away takes the selection with it.
+        when_dialog_opens(nullptr, [](QWidget *dialog) {
+            qobject_cast<QInputDialog *>(dialog)->setTextValue(QStringLiteral("D"));
+            qobject_cast<QInputDialog *>(dialog)->accept();
+        });
+        QTest::mouseClick(fixture->button("add_task"), Qt::LeftButton);
+        pointer.click(fixture->row(QStringLiteral("D")));
+        QCOMPARE(fixture->text_of("selection_label"), QStringLiteral("D"));
+        fixture->window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), fixture->window.get());
+        QTest::keyClick(fixture->window.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(fixture->shown_names(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(fixture->text_of("selection_label"), QStringLiteral("(none)"));
+        press_and_answer(*fixture, "remove_task", QMessageBox::Yes); // nothing selected: told so
+        QCOMPARE(fixture->shown_names(), (QStringList{"A", "B", "C"}));
 
         // A mark set in the history window is taken back with Ctrl+Z there.
         HistoryWindow *window = open_history(*fixture);
