@@ -4,6 +4,9 @@
 
 #include "bench/document_generator.h"
 #include "store/daily_record.h"
+#include "store/data_file.h"
+#include "store/document_writer.h"
+#include "store/merge.h"
 #include "window/day_summary.h"
 #include "window/history_window.h"
 #include "window/main_window.h"
@@ -253,6 +256,48 @@ void flip_and_undo(benchmark::State &state)
     state.SetLabel(label(days));
 }
 
+// A flip whose save finds the file changed by another copy (a mark of its own on the same
+// day): read, merged three ways, written. The other copy's file is written untimed.
+void flip_that_merges(benchmark::State &state)
+{
+    const int days = static_cast<int>(state.range(0));
+    const QDate last_day = QDate(2016, 1, 1).addDays(days - 1);
+    ShownWindow shown(document_of(days), last_day);
+    DailyRecord &record = *shown.record;
+    const QStringList tasks = record.tasks();
+    int flips = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Document theirs = record.document();
+        const QString other = tasks[(flips + 1) % tasks.size()];
+        QStringList done = record.done_today();
+        if (done.contains(other))
+            done.removeAll(other);
+        else
+            done.append(other);
+        set_done_on(theirs, day_key(last_day), done);
+        QString error;
+        write_data_file(shown.path, written_form(theirs), &error);
+        state.ResumeTiming();
+        record.flip_mark(tasks[flips % tasks.size()]);
+        QApplication::processEvents(); // and painted
+        ++flips;
+    }
+    state.SetLabel(label(days));
+}
+
+// The merge alone: two copies of the 10-year file, each with a change of its own.
+void merge(benchmark::State &state)
+{
+    const Document &base = document_of(ten_years);
+    const QDate last_day = QDate(2016, 1, 1).addDays(ten_years - 1);
+    Document ours = base, theirs = base;
+    set_done_on(ours, day_key(last_day), {QStringLiteral("Task 1")});
+    set_done_on(theirs, day_key(last_day.addDays(-1)), {});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(merged_document(base, ours, theirs));
+}
+
 // An Add on a long list, from the OK of the dialog until the rows are shown and painted.
 void add_to_list(benchmark::State &state)
 {
@@ -328,6 +373,8 @@ BENCHMARK(open_history)
     ->Args({0, 0})
     ->Args({ten_years, 0})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(flip_that_merges)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(merge)->Unit(benchmark::kMillisecond);
 BENCHMARK(flip_and_undo)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(refresh)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(add_to_list)

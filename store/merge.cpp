@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -74,29 +76,57 @@ Value merged_member(const Value &base, const Value &ours, const Value &theirs, B
     return both();
 }
 
-Json merged_days(const Value &base, const Value &ours, const Value &theirs)
+// The days of a "history" object by name: an ordered object finds a member by searching its
+// members one by one, and a record of years holds thousands.
+std::unordered_map<std::string_view, const Json *> days_by_name(const Json *days)
 {
+    std::unordered_map<std::string_view, const Json *> index;
+    if (days && days->is_object()) {
+        for (const auto &[key, value] : days->get_ref<const Json::object_t &>())
+            index.emplace(key, &value);
+    }
+    return index;
+}
+
+Json merged_days(const Json *base, const Json *ours, const Json *theirs)
+{
+    const auto b_days = days_by_name(base), o_days = days_by_name(ours),
+               t_days = days_by_name(theirs);
+    const auto day_in = [](const auto &days, std::string_view key) {
+        const auto found = days.find(key);
+        return found == days.end() ? Value() : Value(*found->second);
+    };
     Json days = Json::object();
+    auto &merged = days.get_ref<Json::object_t &>();
     const auto merge_day = [&](const std::string &key) {
-        const Value b = base ? member_of(*base, key) : Value();
-        const Value o = ours ? member_of(*ours, key) : Value();
-        const Value t = theirs ? member_of(*theirs, key) : Value();
-        const Value day = merged_member(b, o, t, [&]() -> Value {
-            if (is_names(b) && is_names(o) && is_names(t))
-                return merged_names(b, o, t);
-            return o ? o : t; // not lists of names: ours, where we have one
-        });
-        if (day)
-            days[key] = *day;
+        const auto b_day = b_days.find(key), o_day = o_days.find(key), t_day = t_days.find(key);
+        const Json *b = b_day == b_days.end() ? nullptr : b_day->second;
+        const Json *o = o_day == o_days.end() ? nullptr : o_day->second;
+        const Json *t = t_day == t_days.end() ? nullptr : t_day->second;
+        const auto same = [](const Json *x, const Json *y) { return x ? y && *x == *y : !y; };
+        // Day names are unique: appended without the object's search through those before.
+        if (same(o, b)) {
+            if (t)
+                merged.emplace_back(key, *t);
+        } else if (same(t, b) || same(o, t)) {
+            if (o)
+                merged.emplace_back(key, *o);
+        } else if (is_names(day_in(b_days, key)) && is_names(day_in(o_days, key)) &&
+                   is_names(day_in(t_days, key))) {
+            merged.emplace_back(
+                key, merged_names(day_in(b_days, key), day_in(o_days, key), day_in(t_days, key)));
+        } else if (o || t) {
+            merged.emplace_back(key, o ? *o : *t); // not lists of names: ours, where we have one
+        }
     };
     if (theirs && theirs->is_object()) {
-        for (auto day = theirs->begin(); day != theirs->end(); ++day)
-            merge_day(day.key());
+        for (const auto &[key, value] : theirs->get_ref<const Json::object_t &>())
+            merge_day(key);
     }
     if (ours && ours->is_object()) {
-        for (auto day = ours->begin(); day != ours->end(); ++day) {
-            if (!days.contains(day.key()) && !(theirs && member_of(*theirs, day.key())))
-                merge_day(day.key());
+        for (const auto &[key, value] : ours->get_ref<const Json::object_t &>()) {
+            if (!t_days.count(key))
+                merge_day(key);
         }
     }
     return days;
@@ -175,10 +205,14 @@ Document merged_document(const Document &base, const Document &ours, const Docum
                                           member_of(t, "items")));
             }))
         result["items"] = *items;
-    const Value b_days = member_of(b, "history"), o_days = member_of(o, "history"),
-                t_days = member_of(t, "history");
-    if (o_days || t_days)
-        result["history"] = merged_days(b_days, o_days, t_days);
+    const auto days_of = [](const Json &document) -> const Json * {
+        if (!document.is_object())
+            return nullptr;
+        const auto days = document.find("history");
+        return days == document.end() ? nullptr : &*days;
+    };
+    if (days_of(o) || days_of(t))
+        result["history"] = merged_days(days_of(b), days_of(o), days_of(t));
     const Value periods = merged_member(
         member_of(b, TaskPeriods::member_name), member_of(o, TaskPeriods::member_name),
         member_of(t, TaskPeriods::member_name), [&]() -> Value {
