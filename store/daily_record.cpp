@@ -87,8 +87,8 @@ void DailyRecord::take_in_conflict_copies()
             continue;
         QString problem;
         const std::optional<Document> copy = load_data(candidate.filePath(), &problem);
-        if (copy && !copy->members().is_object())
-            problem = tr("it does not hold a JSON object");
+        if (copy)
+            problem = document_problem(*copy, day_key(day));
         if (!problem.isEmpty()) {
             if (!copies_told.contains(candidate.filePath())) {
                 copies_told.insert(candidate.filePath());
@@ -101,6 +101,7 @@ void DailyRecord::take_in_conflict_copies()
     }
     if (merged.isEmpty())
         return;
+    forget_undo();
     keep_task_periods([](TaskPeriods &) {});
     read_marks();
     save(&DailyRecord::list_changed);
@@ -160,6 +161,7 @@ bool DailyRecord::merge_with_disk(QString *problem)
     keep_task_periods([](TaskPeriods &) {});
     read_marks();
     took_in = true;
+    forget_undo();
     return true;
 }
 
@@ -394,12 +396,28 @@ bool DailyRecord::step_back_or_on(std::vector<Change> &from, std::vector<Change>
     return true;
 }
 
+// Undo puts back what a snapshot holds, whole: after another copy's changes were merged in, it
+// would take those away too, so what could be undone before is forgotten.
+void DailyRecord::forget_undo()
+{
+    ++undo_generation;
+    if (undo_stack.empty() && redo_stack.empty())
+        return;
+    undo_stack.clear();
+    redo_stack.clear();
+    emit undo_changed();
+}
+
 bool DailyRecord::recorded(const QString &name, const std::vector<std::string> &day_keys,
                            const std::function<bool()> &change)
 {
     Snapshot before = snapshot(day_keys);
+    const std::uint64_t generation = undo_generation;
     if (!change())
         return false;
+    if (generation != undo_generation)
+        return true; // its save merged another copy's changes: not to be undone
+
     undo_stack.push_back({name, std::move(before), snapshot(day_keys)});
     if (undo_stack.size() > undo_limit)
         undo_stack.erase(undo_stack.begin());

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,7 +97,8 @@ public:
     bool set_mark_on(const QDate &day, const QString &name, bool done);
 
     // Undo and redo of this run's changes, last first, each saved as any change; a change is
-    // taken back on the days it was made on, whatever today is now.
+    // taken back on the days it was made on, whatever today is now. Changes made before
+    // another copy's changes were merged in can't be undone.
     bool can_undo() const;
     bool can_redo() const;
     // What the next undo or redo does, as "Mark \"Read\"".
@@ -156,6 +158,7 @@ private:
     bool recorded(const QString &name, const std::vector<std::string> &day_keys,
                   const std::function<bool()> &change);
     Snapshot snapshot(const std::vector<std::string> &day_keys) const;
+    void forget_undo();
     void restore(const Snapshot &taken);
     bool step_back_or_on(std::vector<Change> &from, std::vector<Change> &to,
                          Snapshot Change::*side);
@@ -185,6 +188,7 @@ private:
     const InstanceLock *lock = nullptr;
     std::vector<Change> undo_stack;
     std::vector<Change> redo_stack;
+    std::uint64_t undo_generation = 0; // counts the times undo was forgotten
     // The content last read from the file or written to it, and how it stood on disk.
     Document base;
     FileStamp known_stamp;

@@ -460,6 +460,12 @@ private slots:
         QCOMPARE(entry_of(file, "2024-03-01"), (QStringList{"A", "B", "Gone", "C"}));
         QCOMPARE(entry_of(file, "2024-02-29"), (QStringList{"A", "B"}));
         QCOMPARE(fixture.marks(), (QStringList{"A", "B", "C"}));
+        // Undoing would put back a list without D: nothing before the merge can be undone.
+        QVERIFY(!record.can_undo());
+        QVERIFY(record.flip_mark("B"));
+        QVERIFY(record.undo());
+        QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"A", "B", "C", "D"}));
+        QVERIFY(!record.can_undo());
     }
 
     void a_change_on_disk_that_cant_be_used_is_never_written_over()
