@@ -38,10 +38,7 @@ DailyRecord::DailyRecord(const QString &data_file, Document document, Clock cloc
     , disk_check(new QTimer(this))
 {
     read_marks();
-    // A file that has task periods has them brought in line with its list; one written before
-    // they were kept gains them with the first change of its list.
-    if (data.members().contains(TaskPeriods::member_name))
-        keep_task_periods([](TaskPeriods &) {});
+    bring_periods_in_line();
     connect(&watcher, &DayWatcher::day_may_have_changed, this, &DailyRecord::check_day);
     base = data;
     known_stamp = stamp_of(resolved_data_file(path));
@@ -102,7 +99,7 @@ void DailyRecord::take_in_conflict_copies()
     if (merged.isEmpty())
         return;
     forget_undo();
-    keep_task_periods([](TaskPeriods &) {});
+    bring_periods_in_line();
     read_marks();
     save(&DailyRecord::list_changed);
     if (unsaved_change)
@@ -158,7 +155,7 @@ bool DailyRecord::merge_with_disk(QString *problem)
     data = merged_document(base, data, *theirs);
     base = std::move(*theirs);
     known_stamp = now;
-    keep_task_periods([](TaskPeriods &) {});
+    bring_periods_in_line();
     read_marks();
     took_in = true;
     forget_undo();
@@ -500,6 +497,14 @@ bool DailyRecord::entry_writable()
         return true;
     emit entry_unwritable(problem);
     return false;
+}
+
+// A file that has task periods has them brought in line with its list; one written before
+// they were kept gains them with the first change of its list.
+void DailyRecord::bring_periods_in_line()
+{
+    if (data.members().contains(TaskPeriods::member_name))
+        keep_task_periods([](TaskPeriods &) {});
 }
 
 // Brings the document's task periods in line with the list, with `change` made to them; a

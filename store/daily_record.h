@@ -170,6 +170,7 @@ private:
     bool merge_with_disk(QString *problem);
     void take_in_conflict_copies();
     bool entry_writable();
+    void bring_periods_in_line();
     void keep_task_periods(const std::function<void(TaskPeriods &)> &change);
     void read_marks();
     void write_today();
