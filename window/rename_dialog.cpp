@@ -30,6 +30,7 @@ RenameDialog::RenameDialog(const QString &name, Refusal refusal, QWidget *parent
     layout->addWidget(buttons);
     // A refusal shown is gone once the name is typed anew.
     connect(name_edit, &QLineEdit::textEdited, refusal_label, &QLabel::hide);
+    setMinimumWidth(320);
 }
 
 QString RenameDialog::typed_name() const
@@ -46,6 +47,7 @@ void RenameDialog::accept()
     }
     refusal_label->setText(refusal);
     refusal_label->show();
+    adjustSize(); // tall enough for the refusal, however it wraps
     name_edit->setFocus();
     name_edit->selectAll();
 }
