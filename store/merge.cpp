@@ -76,13 +76,13 @@ Value merged_member(const Value &base, const Value &ours, const Value &theirs, B
     return both();
 }
 
-// The days of a "history" object by name: an ordered object finds a member by searching its
-// members one by one, and a record of years holds thousands.
-std::unordered_map<std::string_view, const Json *> days_by_name(const Json *days)
+// The members of an object by name: an ordered object finds a member by searching its
+// members one by one, and a record of years holds thousands of days.
+std::unordered_map<std::string_view, const Json *> members_by_name(const Json *object)
 {
     std::unordered_map<std::string_view, const Json *> index;
-    if (days && days->is_object()) {
-        for (const auto &[key, value] : days->get_ref<const Json::object_t &>())
+    if (object && object->is_object()) {
+        for (const auto &[key, value] : object->get_ref<const Json::object_t &>())
             index.emplace(key, &value);
     }
     return index;
@@ -90,8 +90,8 @@ std::unordered_map<std::string_view, const Json *> days_by_name(const Json *days
 
 Json merged_days(const Json *base, const Json *ours, const Json *theirs)
 {
-    const auto b_days = days_by_name(base), o_days = days_by_name(ours),
-               t_days = days_by_name(theirs);
+    const auto b_days = members_by_name(base), o_days = members_by_name(ours),
+               t_days = members_by_name(theirs);
     const auto day_in = [](const auto &days, std::string_view key) {
         const auto found = days.find(key);
         return found == days.end() ? Value() : Value(*found->second);
@@ -150,27 +150,33 @@ std::vector<TaskPeriods::Period> periods_in(const Value &value)
 }
 
 // Each task's periods on both sides, joined: its first day the earlier of the two.
-Json united_periods(const Value &ours, const Value &theirs)
+Json united_periods(const Json &ours, const Json &theirs)
 {
-    Json united = Json::object();
-    const auto unite = [&](const std::string &task) {
-        std::vector<TaskPeriods::Period> periods = periods_in(member_of(*ours, task));
-        const std::vector<TaskPeriods::Period> other = periods_in(member_of(*theirs, task));
-        periods.insert(periods.end(), other.begin(), other.end());
-        Json written = Json::array();
-        for (const TaskPeriods::Period &period : TaskPeriods::united(std::move(periods))) {
-            Json one = Json::object();
-            one["from"] = day_key(period.from);
-            if (period.until.isValid())
-                one["until"] = day_key(period.until);
-            written.push_back(std::move(one));
-        }
-        united[task] = std::move(written);
+    const auto mine = members_by_name(&ours), other = members_by_name(&theirs);
+    const auto periods_of = [](const auto &tasks, const std::string &task) {
+        const auto found = tasks.find(task);
+        return found == tasks.end() ? std::vector<TaskPeriods::Period>()
+                                    : periods_in(Value(*found->second));
     };
-    for (const Value *side : {&theirs, &ours}) {
-        for (auto task = (*side)->begin(); task != (*side)->end(); ++task) {
-            if (!united.contains(task.key()))
-                unite(task.key());
+    Json united = Json::object();
+    std::set<std::string> seen;
+    for (const Json *side : {&theirs, &ours}) {
+        for (const auto &[task, value] : side->get_ref<const Json::object_t &>()) {
+            if (!seen.insert(task).second)
+                continue;
+            std::vector<TaskPeriods::Period> periods = periods_of(mine, task);
+            const std::vector<TaskPeriods::Period> others = periods_of(other, task);
+            periods.insert(periods.end(), others.begin(), others.end());
+            Json written = Json::array();
+            for (const TaskPeriods::Period &period : TaskPeriods::united(std::move(periods))) {
+                Json one = Json::object();
+                one["from"] = day_key(period.from);
+                if (period.until.isValid())
+                    one["until"] = day_key(period.until);
+                written.push_back(std::move(one));
+            }
+            // Task names are unique: appended without the object's search.
+            united.get_ref<Json::object_t &>().emplace_back(task, std::move(written));
         }
     }
     return united;
@@ -220,7 +226,7 @@ Document merged_document(const Document &base, const Document &ours, const Docum
             const Value other = member_of(t, TaskPeriods::member_name);
             if (!mine || !other || !mine->is_object() || !other->is_object())
                 return mine ? mine : other;
-            return united_periods(mine, other);
+            return united_periods(*mine, *other);
         });
     if (periods)
         result[TaskPeriods::member_name] = *periods;
