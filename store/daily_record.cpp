@@ -222,7 +222,7 @@ bool DailyRecord::set_mark_on(const QDate &target, const QString &name, bool don
     return recorded(change, {key}, [&] {
         if (done) {
             // A day before the first recorded one becomes the first, with that day's list.
-            const QDate first = first_recorded_day();
+            const QDate first = TaskPeriods::of(data, day).first_recorded_day(data, day);
             if (target < first)
                 keep_task_periods(
                     [&](TaskPeriods &periods) { periods.begin_earlier(first, target); });
@@ -330,20 +330,8 @@ bool DailyRecord::end_day()
 QStringList DailyRecord::tasks_on(const QDate &target) const
 {
     const TaskPeriods periods = TaskPeriods::of(data, day);
-    const QDate first = first_recorded_day();
+    const QDate first = periods.first_recorded_day(data, day);
     return periods.tasks_on(target < first ? first : target, tasks());
-}
-
-QDate DailyRecord::first_recorded_day() const
-{
-    QDate first = day;
-    for (const Document::Day &entry : data.days()) {
-        const QDate entry_day = date_of_key(entry.key);
-        if (entry_day.isValid() && !entry.other && entry_day < first)
-            first = entry_day;
-    }
-    const QDate first_listed = TaskPeriods::of(data, day).first_day();
-    return first_listed.isValid() ? std::min(first, first_listed) : first;
 }
 
 bool DailyRecord::can_undo() const

@@ -162,7 +162,6 @@ private:
     void restore(const Snapshot &taken);
     bool step_back_or_on(std::vector<Change> &from, std::vector<Change> &to,
                          Snapshot Change::*side);
-    QDate first_recorded_day() const;
     static QStringList in_order_of(const QStringList &listed, const QStringList &names);
     bool day_is_current() const;
     void watch_data_file();

@@ -60,7 +60,7 @@ const Json *member_of(const Document &document)
 
 // The earliest day of "history" up to today that holds a list of names; today when there is
 // none.
-QDate first_recorded_day(const Document &document, const QDate &today)
+QDate first_entry_day(const Document &document, const QDate &today)
 {
     QDate first = today;
     for (const Document::Day &entry : document.days()) {
@@ -83,7 +83,7 @@ TaskPeriods TaskPeriods::of(const Document &document, const QDate &today)
         for (Task &task : *read)
             periods.task(task.name).periods = std::move(task.periods);
     } else {
-        const QDate first = first_recorded_day(document, today);
+        const QDate first = first_entry_day(document, today);
         for (const QString &name : listed) {
             Task &task = periods.task(name);
             if (task.periods.empty())
@@ -221,6 +221,13 @@ std::vector<TaskPeriods::Period> TaskPeriods::united(std::vector<Period> periods
         merged.push_back(period);
     }
     return merged;
+}
+
+QDate TaskPeriods::first_recorded_day(const Document &document, const QDate &today) const
+{
+    const QDate first_listed = first_day();
+    const QDate first_entry = first_entry_day(document, today);
+    return first_listed.isValid() ? std::min(first_entry, first_listed) : first_entry;
 }
 
 QDate TaskPeriods::first_day() const

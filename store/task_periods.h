@@ -62,6 +62,9 @@ public:
     const std::vector<Task> &tasks() const { return task_list; }
     // The earliest day a task was on the list; invalid when none ever was.
     QDate first_day() const;
+    // The first day `document` records: its earliest day up to `today` holding a list of
+    // names, or the earliest day a task was on the list; today when there is neither.
+    QDate first_recorded_day(const Document &document, const QDate &today) const;
 
     friend bool operator==(const TaskPeriods &a, const TaskPeriods &b)
     {
