@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,4 +44,12 @@ bool make_data_folder(const QString &data_file, QString *error)
                  .arg(QDir::toNativeSeparators(folder),
                       QString::fromLocal8Bit(std::strerror(reason ? reason : EACCES)));
     return false;
+}
+
+QString lock_folder()
+{
+    const QString system = QStringLiteral("/run/lock");
+    if (::access(QFile::encodeName(system).constData(), W_OK | X_OK) == 0)
+        return system;
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }

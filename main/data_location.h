@@ -11,3 +11,8 @@ QString default_data_file(const QString &program_folder, const QString &user_dat
 // Makes the folder of `data_file` when it is missing, readable by its owner alone; false, and
 // why, when it can't be made.
 bool make_data_folder(const QString &data_file, QString *error);
+
+// Where the lock that keeps a second copy off the data file lives: the system's lock folder,
+// shared by every user of the machine, else the user's runtime folder. No sync tool looks in
+// either.
+QString lock_folder();

@@ -130,7 +130,7 @@ int main(int argc, char *argv[])
         show_startup_error(error);
         return 1;
     }
-    InstanceLock lock(data_file);
+    InstanceLock lock(data_file, lock_folder());
     if (!lock.acquire(&error)) {
         // Started again from the menu: the window already open is what the user wants.
         if (lock.held_by_another_copy() && WindowRaiser::ask_running_copy(data_file))

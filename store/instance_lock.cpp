@@ -3,6 +3,7 @@
 #include "store/data_file.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +32,10 @@ qint64 owner_of(int descriptor)
     const ssize_t count = ::pread(descriptor, text, sizeof text - 1, 0);
     bool number = false;
     const qint64 pid = count > 0 ? QByteArray(text, count).trimmed().toLongLong(&number) : 0;
-    return number && pid > 0 ? pid : 0;
+    // A copy that could only open another user's lock file read-only can't write its number
+    // there, so the number may be a dead copy's.
+    const bool alive = number && pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+    return alive ? pid : 0;
 }
 
 QString user_name(uid_t uid)
@@ -66,15 +71,49 @@ bool same_file(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Named after the resolved path, so that every way to the file finds one lock, and hashed, as
+// a path does not fit in a file name.
+QString lock_name(const QString &resolved)
+{
+    const QByteArray hash =
+        QCryptographicHash::hash(resolved.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+    return QStringLiteral("tallyrow-%1.lock").arg(QString::fromLatin1(hash));
+}
+
+// Why nothing could be saved in `folder`, where the data file is, in plain words; empty if it
+// takes new files, as each save needs.
+QString folder_problem(const QString &folder)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return {};
+    if (errno == EACCES || errno == EROFS || errno == EPERM)
+        return QCoreApplication::translate(
+                   "InstanceLock",
+                   "Daily Tallyrow can't create files in the folder \"%1\", where it keeps its "
+                   "data file, so it could not save any change.\n\nAllow writing to that "
+                   "folder, or move the program to a folder of your own.")
+            .arg(native(folder));
+    return QCoreApplication::translate("InstanceLock",
+                                       "Daily Tallyrow can't use the folder \"%1\", where it "
+                                       "keeps its data file: %2.")
+        .arg(native(folder), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
 } // namespace
 
-InstanceLock::InstanceLock(const QString &locked_file)
+InstanceLock::InstanceLock(const QString &locked_file, const QString &lock_folder)
     : data_file(locked_file)
-    , lock_path(resolved_data_file(locked_file) + QStringLiteral(".lock"))
+    , lock_path(QDir(lock_folder).filePath(lock_name(resolved_data_file(locked_file))))
+    , older_lock_path(resolved_data_file(locked_file) + QStringLiteral(".lock"))
 {
 }
 
 InstanceLock::~InstanceLock()
+{
+    release();
+}
+
+void InstanceLock::release()
 {
     if (descriptor < 0)
         return;
@@ -86,6 +125,7 @@ InstanceLock::~InstanceLock()
         ::lstat(path.constData(), &there) == 0 && same_file(held, there))
         ::unlink(path.constData());
     ::close(descriptor);
+    descriptor = -1;
 }
 
 bool InstanceLock::still_held(QString *reason) const
@@ -114,13 +154,6 @@ QString InstanceLock::cannot_open(int reason) const
                    "\"%2\", who may be using the data file \"%3\".\n\nClose Daily Tallyrow there, "
                    "or ask that user to remove the lock file.")
             .arg(native(lock_path), user_name(there.st_uid), native(data_file));
-    if (reason == EACCES || reason == EROFS || reason == EPERM)
-        return QCoreApplication::translate(
-                   "InstanceLock",
-                   "Daily Tallyrow can't create files in the folder \"%1\", where it keeps its "
-                   "data file, so it could not save any change.\n\nAllow writing to that "
-                   "folder, or move the program to a folder of your own.")
-            .arg(native(QFileInfo(lock_path).absolutePath()));
     if (reason == ELOOP)
         return QCoreApplication::translate(
                    "InstanceLock", "Daily Tallyrow can't use its lock file \"%1\": it is a link "
@@ -132,8 +165,35 @@ QString InstanceLock::cannot_open(int reason) const
         .arg(native(lock_path), QString::fromLocal8Bit(std::strerror(reason)));
 }
 
+bool InstanceLock::older_copy_running(QString *error)
+{
+    const QByteArray path = QFile::encodeName(older_lock_path);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat held {
+    }, there{};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            another_copy = errno == EWOULDBLOCK;
+            if (another_copy)
+                *error = already_running(owner_of(fd), held.st_uid, data_file);
+        } else if (::lstat(path.constData(), &there) == 0 && same_file(held, there)) {
+            // Nobody holds it: a leftover that a sync tool would carry to other machines.
+            ::unlink(path.constData());
+        }
+    }
+    ::close(fd);
+    return another_copy;
+}
+
 bool InstanceLock::acquire(QString *error)
 {
+    if (const QString problem = folder_problem(QFileInfo(older_lock_path).absolutePath());
+        !problem.isEmpty()) {
+        *error = problem;
+        return false;
+    }
     // The kernel drops the lock when its process dies, however it dies: neither the file's
     // content nor its age decides. QLockFile decides by content, which a copy killed while
     // writing it leaves empty, and that kept every later start out.
@@ -196,6 +256,10 @@ bool InstanceLock::acquire(QString *error)
             ::pwrite(descriptor, pid.data(), pid.size(), 0) < 0) {
             // Only a second copy's message would lack the number; the lock holds all the same.
         }
+    }
+    if (older_copy_running(error)) {
+        release();
+        return false;
     }
     return true;
 }

@@ -6,8 +6,10 @@
 // document it read at its start, so two of them would overwrite each other's changes.
 class InstanceLock {
 public:
-    // The lock belongs to the file that saves actually replace, however `data_file` reaches it.
-    explicit InstanceLock(const QString &data_file);
+    // The lock is a file in `lock_folder`, named after the file that saves actually replace,
+    // however `data_file` reaches it: never beside the data file, where a sync tool would carry
+    // it to another machine.
+    InstanceLock(const QString &data_file, const QString &lock_folder);
     ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
@@ -21,13 +23,19 @@ public:
     bool still_held(QString *reason) const;
     // After `acquire` failed: whether a running copy holds the lock (and not some other fault).
     bool held_by_another_copy() const { return another_copy; }
+    QString lock_file() const { return lock_path; }
 
 private:
+    void release();
     // Why the lock file could not be opened, in plain words.
     QString cannot_open(int reason) const;
+    // Whether a copy of version 1.0, which locked a file beside the data file, is running;
+    // what such a copy left behind is removed.
+    bool older_copy_running(QString *error);
 
     QString data_file;
     QString lock_path;
+    QString older_lock_path;
     int descriptor = -1;
     bool another_copy = false;
 };

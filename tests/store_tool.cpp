@@ -3,8 +3,8 @@
 //   store_tool load PATH            reads the file; prints "ok" or why not
 //   store_tool save PATH [NAME...]  saves a document with these tasks; prints "ok" or why not
 //   store_tool loop PATH            saves the two loop documents in turn until killed
-//   store_tool lock PATH            takes the single-copy lock, prints "locked" and holds it
-//                                   until killed; or prints why not
+//   store_tool lock PATH LOCKS      takes the single-copy lock in the folder LOCKS, prints
+//                                   "locked" and holds it until killed; or prints why not
 
 #include "store/document_store.h"
 #include "store/instance_lock.h"
@@ -17,7 +17,7 @@
 int main(int argc, char *argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: store_tool load|save|loop|lock PATH [NAME...]\n");
+        std::fprintf(stderr, "usage: store_tool load|save|loop|lock PATH [NAME...|LOCKS]\n");
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[2]);
@@ -39,8 +39,8 @@ int main(int argc, char *argv[])
                 std::fflush(stdout);
             }
         }
-    } else if (std::strcmp(argv[1], "lock") == 0) {
-        InstanceLock lock(path);
+    } else if (std::strcmp(argv[1], "lock") == 0 && argc == 4) {
+        InstanceLock lock(path, QString::fromLocal8Bit(argv[3]));
         if (lock.acquire(&error)) {
             std::printf("locked\n");
             std::fflush(stdout);

@@ -57,6 +57,13 @@ void give_to_the_user(const QString &path)
         QCOMPARE(chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
 }
 
+// A folder for locks that every user may write in, as the system's is.
+struct SharedLockFolder {
+    SharedLockFolder() { chmod(QFile::encodeName(folder.path()).constData(), 01777); }
+    QString path() const { return folder.path(); }
+    QTemporaryDir folder;
+};
+
 // What stands at the data file's path, or around it, that a save or a load has to meet.
 enum class Place { ReadOnlyFolder, ReadOnlyFile, UnreadableFile, Folder, Fifo, StickyFolder };
 
@@ -199,7 +206,8 @@ private slots:
         QVERIFY(QFile::setPermissions(outer.path(), QFile::ReadOwner | QFile::ExeOwner |
                                                         QFile::ReadOther | QFile::ExeOther));
         const QString path = outer.filePath(QStringLiteral("tallyrow_data.json"));
-        const ToolResult result = run_unprivileged({QStringLiteral("lock"), path});
+        SharedLockFolder locks;
+        const ToolResult result = run_unprivileged({QStringLiteral("lock"), path, locks.path()});
         QVERIFY2(result.output.contains(
                      QStringLiteral("can't create files in the folder \"%1\"").arg(outer.path())),
                  qPrintable(result.output));
@@ -214,33 +222,39 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7777)));
         const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        SharedLockFolder locks;
+        QString lock_file;
         {
             // A copy running as root: the other user is told so, not that the folder is closed.
-            InstanceLock running(path);
+            InstanceLock running(path, locks.path());
+            lock_file = running.lock_file();
             QString error;
             QVERIFY(running.acquire(&error));
-            const ToolResult refused = run_unprivileged({QStringLiteral("lock"), path});
+            const ToolResult refused =
+                run_unprivileged({QStringLiteral("lock"), path, locks.path()});
             QCOMPARE(refused.exit_code, 1);
             QVERIFY2(
                 refused.output.contains(QStringLiteral("already running for the user \"root\"")),
                 qPrintable(refused.output));
         }
         // What root's copy leaves when it is killed: its lock file, which nobody holds.
-        QVERIFY(write_file(path + QStringLiteral(".lock"), "4242\n"));
+        QVERIFY(write_file(lock_file, "2147483646\n"));
         QProcess other;
         other.start(QStringLiteral("setpriv"),
                     {QStringLiteral("--reuid=%1").arg(nobody),
                      QStringLiteral("--regid=%1").arg(nobody), QStringLiteral("--clear-groups"),
-                     store_tool(), QStringLiteral("lock"), path});
+                     store_tool(), QStringLiteral("lock"), path, locks.path()});
         QVERIFY(other.waitForReadyRead(30000));
         QCOMPARE(other.readLine().trimmed(), QByteArray("locked"));
         // And holds it now, against root too.
-        InstanceLock later(path);
+        InstanceLock later(path, locks.path());
         QString error;
         QVERIFY(!later.acquire(&error));
-        QVERIFY2(error.contains(QStringLiteral("already running for the user \"nobody\"")),
+        // Whose copy it is, only the kernel knows: root's dead copy left the file, and the
+        // folder's sticky bit keeps it there.
+        QVERIFY2(error.contains(QStringLiteral("already running with the data file")),
                  qPrintable(error));
-        QVERIFY(!error.contains(QStringLiteral("4242"))); // not the dead copy's number
+        QVERIFY(!error.contains(QStringLiteral("2147483646"))); // not the dead copy's number
         other.kill();
         other.waitForFinished();
     }

@@ -75,6 +75,16 @@ QPoint check_box_offset(const QByteArray &content, const QString &name)
     return check->mapTo(here.window.get(), QPoint(20, check->height() / 2));
 }
 
+// The lock file that the process `pid` has open, as the kernel lists its open files.
+QString lock_file_held_by(qint64 pid)
+{
+    const QDir open_files(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &open : open_files.entryInfoList(QDir::AllEntries | QDir::System))
+        if (open.symLinkTarget().endsWith(QStringLiteral(".lock")))
+            return open.symLinkTarget();
+    return {};
+}
+
 // The program itself, started in a folder of its own beside a data file.
 class RunningProgram {
 public:
@@ -315,11 +325,12 @@ private slots:
     void a_second_copy_is_refused_where_the_first_cannot_be_reached()
     {
         QTemporaryDir folder;
-        // A copy that holds the lock but answers no request: what an older version does.
+        // A copy that holds the lock but answers no request: what version 1.0 does, whose lock
+        // was a file beside the data file.
         QProcess holder;
-        holder.start(
-            QStringLiteral(STORE_TOOL),
-            {QStringLiteral("lock"), folder.filePath(QStringLiteral("tallyrow_data.json"))});
+        holder.start(QStringLiteral("flock"),
+                     {folder.filePath(QStringLiteral("tallyrow_data.json.lock")),
+                      QStringLiteral("-c"), QStringLiteral("echo locked; exec sleep 600")});
         QVERIFY(holder.waitForReadyRead(10000));
 
         RunningProgram second(folder.path());
@@ -343,10 +354,10 @@ private slots:
         QVERIFY(first.process.waitForFinished());
         RunningProgram third(folder.path());
         QVERIFY(!third.window(QStringLiteral("Daily Tallyrow")).isEmpty());
-        // It holds the lock: the lock file names it.
-        QTRY_COMPARE(
-            read_file(folder.filePath(QStringLiteral("tallyrow_data.json.lock"))).trimmed(),
-            QByteArray::number(third.process.processId()));
+        // It holds the lock: the lock file names it; and it is not beside the data file.
+        QTRY_COMPARE(read_file(lock_file_held_by(third.process.processId())).trimmed(),
+                     QByteArray::number(third.process.processId()));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("tallyrow_data.json.lock"))));
         QCOMPARE(third.process.state(), QProcess::Running);
     }
 

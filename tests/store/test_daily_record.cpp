@@ -676,14 +676,15 @@ private slots:
     {
         QFETCH(bool, folder_in_its_place);
         RecordFixture fixture;
-        InstanceLock lock(fixture.path);
+        QTemporaryDir locks;
+        InstanceLock lock(fixture.path, locks.path());
         QString reason;
         QVERIFY(lock.acquire(&reason));
         fixture.record->save_only_while_held(&lock);
         QVERIFY(fixture.record->flip_mark("A")); // held: saved
         const QByteArray saved = read_file(fixture.path);
 
-        const QString lock_file = fixture.path + ".lock";
+        const QString lock_file = lock.lock_file();
         QVERIFY(QFile::remove(lock_file));
         if (folder_in_its_place)
             QVERIFY(QDir().mkdir(lock_file));

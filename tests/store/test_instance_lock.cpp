@@ -2,12 +2,32 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+namespace {
+
+// A data file's folder, and a folder for locks apart from it, as the program has.
+struct LockPlace {
+    QTemporaryDir folder, locks;
+    const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
+    // Where copies of version 1.0 kept their lock.
+    const QString lock_beside = data_file + QStringLiteral(".lock");
+
+    InstanceLock lock(const QString &path = {}) const
+    {
+        return InstanceLock(path.isEmpty() ? data_file : path, locks.path());
+    }
+};
+
+} // namespace
 
 class TestInstanceLock : public QObject {
     Q_OBJECT
@@ -15,52 +35,75 @@ class TestInstanceLock : public QObject {
 private slots:
     void a_second_copy_is_refused_while_the_first_runs()
     {
-        QTemporaryDir folder;
-        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        LockPlace place;
         QString error;
         {
-            InstanceLock first(data_file);
+            InstanceLock first = place.lock();
             QVERIFY(first.acquire(&error));
 
-            InstanceLock second(data_file);
+            InstanceLock second = place.lock();
             QVERIFY(!second.acquire(&error));
             QVERIFY2(error.contains(QStringLiteral("already running")), qPrintable(error));
-            QVERIFY(error.contains(data_file));
+            QVERIFY(error.contains(place.data_file));
         }
-        InstanceLock after_the_first_ended(data_file);
+        InstanceLock after_the_first_ended = place.lock();
         QVERIFY2(after_the_first_ended.acquire(&error), qPrintable(error));
+    }
+
+    void the_lock_stays_out_of_the_data_files_folder()
+    {
+        LockPlace place;
+        QFile data(place.data_file);
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.close();
+        InstanceLock lock = place.lock();
+        QString error;
+        QVERIFY2(lock.acquire(&error), qPrintable(error));
+
+        // A sync tool would carry anything beside the file to the other machines.
+        QCOMPARE(QDir(place.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("tallyrow_data.json")});
+        QCOMPARE(QFileInfo(lock.lock_file()).absolutePath(), QDir(place.locks.path()).path());
+        QVERIFY(QFile::exists(lock.lock_file()));
+    }
+
+    void a_copy_of_the_first_version_still_keeps_others_off()
+    {
+        LockPlace place;
+        // Version 1.0 locked a file beside the data file.
+        const int older = ::open(QFile::encodeName(place.lock_beside).constData(),
+                                 O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(older >= 0);
+        QCOMPARE(::flock(older, LOCK_EX | LOCK_NB), 0);
+
+        InstanceLock refused = place.lock();
+        QString error;
+        QVERIFY(!refused.acquire(&error));
+        QVERIFY(refused.held_by_another_copy());
+        QVERIFY2(error.contains(QStringLiteral("already running")), qPrintable(error));
+        QVERIFY(!QFile::exists(refused.lock_file())); // nothing left behind by the refusal
+
+        // Once it has ended, what it left is removed and nothing else is in the folder.
+        ::close(older);
+        InstanceLock next = place.lock();
+        QVERIFY2(next.acquire(&error), qPrintable(error));
+        QVERIFY(!QFile::exists(place.lock_beside));
     }
 
     void an_old_lock_of_a_running_copy_still_holds()
     {
-        QTemporaryDir folder;
-        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
-        InstanceLock first(data_file);
+        LockPlace place;
+        InstanceLock first = place.lock();
         QString error;
         QVERIFY(first.acquire(&error));
 
         // A copy that has been open for an hour is still running.
-        const QByteArray lock_path = QFile::encodeName(data_file + QStringLiteral(".lock"));
+        const QByteArray lock_path = QFile::encodeName(first.lock_file());
         const timeval an_hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
         QCOMPARE(utimes(lock_path.constData(), an_hour_ago), 0);
 
-        InstanceLock second(data_file);
+        InstanceLock second = place.lock();
         QVERIFY(!second.acquire(&error));
-    }
-
-    void a_lock_left_by_a_dead_copy_does_not_block()
-    {
-        QTemporaryDir folder;
-        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
-        // What a killed copy leaves behind: a lock naming a process that no longer exists.
-        QFile lock(data_file + QStringLiteral(".lock"));
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write("2147483646\ntallyrow\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-        lock.close();
-
-        InstanceLock next(data_file);
-        QString error;
-        QVERIFY2(next.acquire(&error), qPrintable(error));
     }
 
     void a_lock_file_that_nobody_holds_never_blocks_data()
@@ -68,6 +111,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("folder");
         // What a copy killed while writing its lock leaves, and what else may be found there.
+        QTest::newRow("a dead copy's") << QByteArray("2147483646\n") << false;
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("not a lock") << QByteArray("hello\n") << false;
         QTest::newRow("naming this very process")
@@ -80,9 +124,8 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(bool, folder);
-        QTemporaryDir place;
-        const QString data_file = place.filePath(QStringLiteral("tallyrow_data.json"));
-        const QString lock_path = data_file + QStringLiteral(".lock");
+        LockPlace place;
+        const QString lock_path = place.lock().lock_file();
         if (folder) {
             QVERIFY(QDir().mkdir(lock_path));
         } else {
@@ -91,24 +134,24 @@ private slots:
             lock.write(content);
         }
 
-        InstanceLock next(data_file);
+        InstanceLock next = place.lock();
         QString error;
         QVERIFY2(next.acquire(&error), qPrintable(error));
-        InstanceLock second(data_file);
+        InstanceLock second = place.lock();
         QVERIFY(!second.acquire(&error));
         QVERIFY2(error.contains(QStringLiteral("already running")), qPrintable(error));
     }
 
     void a_copy_in_another_process_holds_the_lock_until_it_dies()
     {
-        QTemporaryDir place;
-        const QString data_file = place.filePath(QStringLiteral("tallyrow_data.json"));
+        LockPlace place;
         QProcess holder;
-        holder.start(QStringLiteral(STORE_TOOL), {QStringLiteral("lock"), data_file});
+        holder.start(QStringLiteral(STORE_TOOL),
+                     {QStringLiteral("lock"), place.data_file, place.locks.path()});
         QVERIFY(holder.waitForReadyRead(30000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
 
-        InstanceLock here(data_file);
+        InstanceLock here = place.lock();
         QString error;
         QVERIFY(!here.acquire(&error));
         QVERIFY2(
@@ -122,22 +165,25 @@ private slots:
 
     void one_file_reached_through_a_link_is_locked_once()
     {
-        QTemporaryDir place;
-        QVERIFY(QDir(place.path()).mkpath(QStringLiteral("a")));
-        QVERIFY(QDir(place.path()).mkpath(QStringLiteral("b")));
-        const QString real = place.filePath(QStringLiteral("a/tallyrow_data.json"));
-        const QString link = place.filePath(QStringLiteral("b/tallyrow_data.json"));
+        LockPlace place;
+        QVERIFY(QDir(place.folder.path()).mkpath(QStringLiteral("a")));
+        QVERIFY(QDir(place.folder.path()).mkpath(QStringLiteral("b")));
+        const QString real = place.folder.filePath(QStringLiteral("a/tallyrow_data.json"));
+        const QString link = place.folder.filePath(QStringLiteral("b/tallyrow_data.json"));
         QFile file(real);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QVERIFY(QFile::link(real, link));
 
-        InstanceLock in_a(real);
+        InstanceLock in_a = place.lock(real);
         QString error;
         QVERIFY2(in_a.acquire(&error), qPrintable(error));
-        InstanceLock in_b(link);
+        InstanceLock in_b = place.lock(link);
         QVERIFY(!in_b.acquire(&error));
         QVERIFY2(error.contains(QStringLiteral("already running")), qPrintable(error));
+        // Another file in the same folder is another lock.
+        InstanceLock other = place.lock(place.folder.filePath(QStringLiteral("a/other.json")));
+        QVERIFY2(other.acquire(&error), qPrintable(error));
     }
 };
 
