@@ -41,6 +41,8 @@ DailyRecord::DailyRecord(const QString &data_file, Document document, Clock cloc
     bring_periods_in_line();
     connect(&watcher, &DayWatcher::day_may_have_changed, this, &DailyRecord::check_day);
     base = data;
+    versions.remember(data);
+    shared_file = KnownVersions::has_revision(data);
     known_stamp = stamp_of(resolved_data_file(path));
     watch_data_file();
 }
@@ -84,6 +86,9 @@ void DailyRecord::take_in_conflict_copies()
             continue;
         QString problem;
         const std::optional<Document> copy = load_data(candidate.filePath(), &problem);
+        // Merged and moved away by the copy on another machine, and so gone here too.
+        if (!copy && !QFileInfo::exists(candidate.filePath()))
+            continue;
         if (copy)
             problem = document_problem(*copy, day_key(day));
         if (!problem.isEmpty()) {
@@ -93,7 +98,11 @@ void DailyRecord::take_in_conflict_copies()
             }
             continue;
         }
-        data = united_document(data, *copy);
+        // Grown from a version known here, it is merged against that: what one side removed
+        // stays removed. Otherwise nothing is known of how the two parted.
+        const Document *ancestor = versions.ancestor_of(*copy);
+        data = ancestor ? merged_document(*ancestor, data, *copy) : united_document(data, *copy);
+        shared_file = true;
         merged.append(candidate.filePath());
     }
     if (merged.isEmpty())
@@ -152,8 +161,15 @@ bool DailyRecord::merge_with_disk(QString *problem)
         *problem = document_problem(*theirs, day_key(day));
     if (!problem->isEmpty())
         return false;
-    data = merged_document(base, data, *theirs);
+    // Against the version it grew from where that is known: the last version read here may be
+    // one the other machine never had.
+    const Document *ancestor = versions.ancestor_of(*theirs);
+    data = merged_document(ancestor ? *ancestor : base, data, *theirs);
+    // The revision is the disk's: ours adds nothing until it is written as one of its own.
+    KnownVersions::take_revision(data, *theirs);
+    versions.remember(*theirs);
     base = std::move(*theirs);
+    shared_file = true;
     known_stamp = now;
     bring_periods_in_line();
     read_marks();
@@ -605,9 +621,12 @@ bool DailyRecord::write(QString *reason)
         *reason = tr("it was changed by another program and can't be used: %1").arg(problem);
         return false;
     }
+    if (shared_file)
+        KnownVersions::give_new_revision(data, base);
     if (!save_data(path, data, writer, reason, &known_stamp))
         return false;
     base = data;
+    versions.remember(data);
     return true;
 }
 

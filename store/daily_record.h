@@ -4,6 +4,7 @@
 #include "store/day_watcher.h"
 #include "store/document.h"
 #include "store/document_writer.h"
+#include "store/known_versions.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -191,6 +192,10 @@ private:
     std::uint64_t undo_generation = 0; // counts the times undo was forgotten
     // The content last read from the file or written to it, and how it stood on disk.
     Document base;
+    KnownVersions versions; // what a version written elsewhere is merged against
+    // Other copies write the file too: each save then carries a revision. A file used by one
+    // copy alone keeps its form.
+    bool shared_file = false;
     FileStamp known_stamp;
     FileStamp told_stamp; // an unusable content already told of
     bool took_in = false; // a change on disk was merged since the last signal

@@ -53,6 +53,29 @@ struct RecordFixture {
     std::unique_ptr<DailyRecord> record;
 };
 
+// A machine's file reaching another, as a sync tool writes it: a file of its own renamed over
+// the data file.
+bool arrive(const RecordFixture &from, const RecordFixture &to)
+{
+    return write_data_file(to.path, read_file(from.path).toStdString(), nullptr);
+}
+
+// What Syncthing does when both machines changed the file apart: the file of one is kept as
+// the data file on both, the other's is put beside it on both as a conflict copy.
+bool resolve_conflict(const RecordFixture &kept, const RecordFixture &lost)
+{
+    const std::string kept_text = read_file(kept.path).toStdString();
+    const std::string lost_text = read_file(lost.path).toStdString();
+    for (const RecordFixture *machine : {&kept, &lost}) {
+        const QString copy = machine->folder.filePath(
+            QStringLiteral("tallyrow_data.sync-conflict-20240301-120000-ABCDEFG.json"));
+        if (!write_data_file(copy, lost_text, nullptr) ||
+            !write_data_file(machine->path, kept_text, nullptr))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestDailyRecord : public QObject {
@@ -492,6 +515,45 @@ private slots:
                                 nullptr));
         QTRY_VERIFY(!record.has_unsaved_change());
         QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"A", "C"}));
+    }
+
+    void changes_made_apart_survive_a_conflict_copy_data()
+    {
+        QTest::addColumn<bool>("this_one_kept");
+        QTest::newRow("this machine's file kept") << true;
+        QTest::newRow("the other machine's file kept") << false;
+    }
+
+    void changes_made_apart_survive_a_conflict_copy()
+    {
+        QFETCH(bool, this_one_kept);
+        RecordFixture here, there;
+        QTemporaryDir away_here, away_there;
+        here.record->merge_conflict_copies_into(away_here.path());
+        there.record->merge_conflict_copies_into(away_there.path());
+        // In step: a change on each machine reaches the other.
+        QVERIFY(here.record->flip_mark("C"));
+        QVERIFY(arrive(here, there));
+        QTRY_COMPARE(there.marks(), (QStringList{"B", "C"}));
+        QVERIFY(there.record->flip_mark("A"));
+        QVERIFY(arrive(there, here));
+        QTRY_COMPARE(here.marks(), (QStringList{"A", "B", "C"}));
+
+        // Apart: here D added and marked, A unmarked; there B removed and C unmarked.
+        QVERIFY(here.record->add_task("D"));
+        QVERIFY(here.record->flip_mark("D"));
+        QVERIFY(here.record->flip_mark("A"));
+        QVERIFY(there.record->remove_task("B"));
+        QVERIFY(there.record->flip_mark("C"));
+        QVERIFY(this_one_kept ? resolve_conflict(here, there) : resolve_conflict(there, here));
+
+        // Merged against what both last had, each change stands: nothing taken off comes back.
+        for (const RecordFixture *machine : {&here, &there}) {
+            QTRY_COMPARE(machine->record->tasks(), (QStringList{"A", "C", "D"}));
+            QTRY_COMPARE(machine->marks(), QStringList{"D"});
+            QTRY_COMPARE(files_in(machine->folder.path()),
+                         QStringList{QStringLiteral("tallyrow_data.json")});
+        }
     }
 
     void conflict_copies_are_merged_and_moved_away()
