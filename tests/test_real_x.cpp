@@ -2,7 +2,7 @@
 // what a person's clicks and keys deliver, which synthetic Qt events may not.
 
 #include "tests/support/file_size_limit.h"
-#include "tests/support/window_fixture.h"
+#include "tests/support/real_x.h"
 #include "window/theme.h"
 
 #include <QDir>
@@ -17,16 +17,6 @@
 #include <optional>
 
 namespace {
-
-// Runs xdotool with `arguments` and gives what it printed.
-QString xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(10000))
-        qWarning("xdotool %s did not finish", qPrintable(arguments.join(u' ')));
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 // Whether the top-level window `upper` stands above `lower` (ids in decimal).
 bool stacked_above(const QString &upper, const QString &lower)
@@ -44,35 +34,6 @@ bool stacked_above(const QString &upper, const QString &lower)
             order.append(QString::number(match.captured(1).toULongLong(nullptr, 16)));
     }
     return order.indexOf(upper) >= 0 && order.indexOf(upper) < order.indexOf(lower);
-}
-
-void double_click_at(QPoint global)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-             QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
-}
-
-void click_at(QPoint global)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-             QStringLiteral("click"), QStringLiteral("1")});
-}
-
-// Gives the window the keyboard focus and presses Return there, as a person would.
-void press_return_in(const QString &window)
-{
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
-             QStringLiteral("Return")});
-}
-
-// Where the check box of a task lies in the window of the program that reads `content`: the
-// same window built here tells.
-QPoint check_box_offset(const QByteArray &content, const QString &name)
-{
-    WindowFixture here(content);
-    QCheckBox *check = here.check_box(name);
-    return check->mapTo(here.window.get(), QPoint(20, check->height() / 2));
 }
 
 // The lock file that the process `pid` has open, as the kernel lists its open files.
@@ -108,35 +69,13 @@ public:
         }
     }
 
-    // The id of the program's first visible window whose title is `title`.
-    QString window(const QString &title)
-    {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QStringList found = windows(title);
-            if (!found.isEmpty())
-                return found.first();
-            QTest::qWait(100);
-        }
-        return {};
-    }
+    // The id of the program's first visible window whose title is `title`, once shown.
+    QString window(const QString &title) { return window_of(process.processId(), title); }
 
     // The ids of the program's visible windows whose title is `title`, now.
     QStringList windows(const QString &title)
     {
-        return xdotool({QStringLiteral("search"), QStringLiteral("--all"),
-                        QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                        QString::number(process.processId()), QStringLiteral("--name"),
-                        QStringLiteral("^%1$").arg(title)})
-            .split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    static QPoint origin_of(const QString &window)
-    {
-        const QString shell =
-            xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-        const auto x = QRegularExpression(QStringLiteral("X=(\\d+)")).match(shell);
-        const auto y = QRegularExpression(QStringLiteral("Y=(\\d+)")).match(shell);
-        return QPoint(x.captured(1).toInt(), y.captured(1).toInt());
+        return visible_windows(process.processId(), title);
     }
 
     // Answers the message box the program shows before it ends, and waits for the end.
@@ -220,7 +159,7 @@ private slots:
         RunningProgram program(folder.path());
         const QString window = program.window(QStringLiteral("Daily Tallyrow"));
         QVERIFY2(!window.isEmpty(), "the program's window did not appear");
-        double_click_at(RunningProgram::origin_of(window) + offset);
+        double_click_at(origin_of(window) + offset);
 
         // Dates follow the machine's clock here.
         const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toLatin1();
@@ -279,7 +218,7 @@ private slots:
         }
         const QString window = program->window(QStringLiteral("Daily Tallyrow"));
         QVERIFY2(!window.isEmpty(), "the program's window did not appear");
-        double_click_at(RunningProgram::origin_of(window) + offset);
+        double_click_at(origin_of(window) + offset);
         // The warning that the save failed is open when the session ends.
         QTRY_VERIFY_WITH_TIMEOUT(program->windows(QStringLiteral("Daily Tallyrow")).size() == 2,
                                  10000);
@@ -306,8 +245,7 @@ private slots:
         // The user has gone on in another window, over it.
         QWidget other;
         other.setWindowTitle(QStringLiteral("Another program"));
-        other.setGeometry(RunningProgram::origin_of(window).x(),
-                          RunningProgram::origin_of(window).y(), 400, 400);
+        other.setGeometry(origin_of(window).x(), origin_of(window).y(), 400, 400);
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         const QString other_id = QString::number(other.winId());
@@ -399,42 +337,9 @@ private slots:
     }
 };
 
-// Starts a private X server for the whole run, so that nothing here needs a display of the
-// machine's and every window is on a screen of known size.
 int main(int argc, char *argv[])
 {
-    int display = 99;
-    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
-           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-        ++display;
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!xvfb.waitForStarted()) {
-        qCritical("Xvfb could not be started; install the xvfb package");
-        return 1;
-    }
-    for (int attempt = 0;
-         attempt < 100 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
-         ++attempt)
-        QThread::msleep(50);
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        qCritical("xdotool is missing; install the xdotool package");
-        return 1;
-    }
-
-    qputenv("DISPLAY", QStringLiteral(":%1").arg(display).toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int result = 0;
-    {
-        QApplication application(argc, argv);
-        TestRealX test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    xvfb.terminate();
-    xvfb.waitForFinished();
-    return result;
+    return run_under_private_x<TestRealX>(argc, argv, QStringLiteral("1024x768"));
 }
 
 #include "test_real_x.moc"

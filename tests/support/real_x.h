@@ -1,0 +1,121 @@
+#pragma once
+
+// Tests under a real X server (a private Xvfb), driven by real X input from xdotool: what a
+// person's clicks and keys deliver, which synthetic Qt events may not.
+
+#include "tests/support/window_fixture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+// Runs xdotool with `arguments` and gives what it printed.
+inline QString xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(10000))
+        qWarning("xdotool %s did not finish", qPrintable(arguments.join(u' ')));
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+inline void double_click_at(QPoint global)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+             QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
+}
+
+inline void click_at(QPoint global)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Gives the window the keyboard focus and presses Return there, as a person would.
+inline void press_return_in(const QString &window)
+{
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+             QStringLiteral("Return")});
+}
+
+// Where the check box of a task lies in the window of the program that reads `content`: the
+// same window built here tells.
+inline QPoint check_box_offset(const QByteArray &content, const QString &name)
+{
+    WindowFixture here(content);
+    QCheckBox *check = here.check_box(name);
+    return check->mapTo(here.window.get(), QPoint(20, check->height() / 2));
+}
+
+// The ids of the visible windows of the process `pid` whose title is `title`, now.
+inline QStringList visible_windows(qint64 pid, const QString &title)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--all"),
+                    QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
+                    QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The id of the first visible window of the process `pid` whose title is `title`, once it
+// is shown; empty if none is within ten seconds.
+inline QString window_of(qint64 pid, const QString &title)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QStringList found = visible_windows(pid, title);
+        if (!found.isEmpty())
+            return found.first();
+        QTest::qWait(100);
+    }
+    return {};
+}
+
+// Where the window `window` lies on the screen.
+inline QPoint origin_of(const QString &window)
+{
+    const QString shell =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    const auto x = QRegularExpression(QStringLiteral("X=(\\d+)")).match(shell);
+    const auto y = QRegularExpression(QStringLiteral("Y=(\\d+)")).match(shell);
+    return QPoint(x.captured(1).toInt(), y.captured(1).toInt());
+}
+
+// Runs `test` under a private X server of its own, so that nothing needs a display of the
+// machine's and every window is on a screen of known size.
+template <typename Test> int run_under_private_x(int argc, char *argv[], const QString &screen_size)
+{
+    int display = 99;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
+           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+        ++display;
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
+                screen_size + QStringLiteral("x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
+    if (!xvfb.waitForStarted()) {
+        qCritical("Xvfb could not be started; install the xvfb package");
+        return 1;
+    }
+    for (int attempt = 0;
+         attempt < 100 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
+         ++attempt)
+        QThread::msleep(50);
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        qCritical("xdotool is missing; install the xdotool package");
+        return 1;
+    }
+
+    qputenv("DISPLAY", QStringLiteral(":%1").arg(display).toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        Test test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    xvfb.terminate();
+    xvfb.waitForFinished();
+    return result;
+}
