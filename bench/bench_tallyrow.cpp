@@ -19,11 +19,13 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <unistd.h>
 
@@ -286,6 +288,78 @@ void flip_that_merges(benchmark::State &state)
     state.SetLabel(label(days));
 }
 
+// Another copy's change to the 10-year file (a mark of today), from the rename over the file
+// until the window shows it: the kernel's notice, the read, the merge, the rows and the paint.
+// The program waits for 300 ms of quiet first, left out here.
+void take_in_change(benchmark::State &state)
+{
+    const int days = static_cast<int>(state.range(0));
+    const QDate last_day = QDate(2016, 1, 1).addDays(days - 1);
+    ShownWindow shown(document_of(days), last_day);
+    DailyRecord &record = *shown.record;
+    shown.record->findChild<QTimer *>(QStringLiteral("disk_check"))->setInterval(0);
+    const QStringList tasks = record.tasks();
+    int changes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Document theirs = record.document();
+        QStringList done = record.done_today();
+        const QString other = tasks[changes % tasks.size()];
+        if (!done.removeOne(other))
+            done.append(other);
+        set_done_on(theirs, day_key(last_day), done);
+        const std::string text = written_form(theirs);
+        bool shown_now = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(&record, &DailyRecord::list_changed, [&] { shown_now = true; });
+        QString error;
+        state.ResumeTiming();
+        write_data_file(shown.path, text, &error);
+        while (!shown_now)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents(); // and painted
+        state.PauseTiming();
+        QObject::disconnect(connection);
+        ++changes;
+        state.ResumeTiming();
+    }
+    state.SetLabel(label(days));
+}
+
+// The heap memory in use now, in MiB: what the process holds may stay flat while freed memory
+// is reused.
+double heap_in_use_mib()
+{
+    return static_cast<double>(mallinfo2().uordblks) / (1024 * 1024);
+}
+
+// A flip on a file that other copies write too: each save carries a new revision and is
+// kept as a version a later merge may start from. One change made elsewhere, merged untimed,
+// makes the file shared.
+void flip_on_shared_file(benchmark::State &state)
+{
+    const int days = static_cast<int>(state.range(0));
+    const QDate last_day = QDate(2016, 1, 1).addDays(days - 1);
+    ShownWindow shown(document_of(days), last_day);
+    DailyRecord &record = *shown.record;
+    Document theirs = record.document();
+    set_done_on(theirs, day_key(last_day.addDays(-1)), {});
+    QString error;
+    write_data_file(shown.path, written_form(theirs), &error);
+    const QStringList tasks = record.tasks();
+    record.flip_mark(tasks.first());
+    const double heap_before = heap_in_use_mib();
+    int flips = 1;
+    for (auto _ : state) {
+        record.flip_mark(tasks[flips % tasks.size()]);
+        QApplication::processEvents(); // and painted
+        ++flips;
+    }
+    // What the versions kept for merging hold, once as many as are kept have been saved.
+    state.counters["memory_growth_MiB"] = heap_in_use_mib() - heap_before;
+    state.SetLabel(label(days));
+}
+
 // The merge alone: two copies of the 10-year file, each with a change of its own.
 void merge(benchmark::State &state)
 {
@@ -374,6 +448,8 @@ BENCHMARK(open_history)
     ->Args({ten_years, 0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(flip_that_merges)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(take_in_change)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(flip_on_shared_file)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(merge)->Unit(benchmark::kMillisecond);
 BENCHMARK(flip_and_undo)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(refresh)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
