@@ -3,6 +3,7 @@
 // X server, driven by real clicks. The slots run in order, each from where the last one left.
 
 #include "tests/support/real_x.h"
+#include "window/theme.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -399,7 +400,8 @@ private slots:
         on_b = std::make_unique<ProgramOn>(*b, QPoint(800, 450));
         QVERIFY(!on_a->window.isEmpty());
         QVERIFY(!on_b->window.isEmpty());
-        QTRY_VERIFY(!on_b->look().progress.isNull());
+        // Painted, with nothing done yet.
+        QTRY_COMPARE(on_b->look().progress.pixelColor(0, 0), theme::progress_trough);
         b_at_start = on_b->look();
         started = true;
     }
