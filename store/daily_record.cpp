@@ -81,6 +81,7 @@ void DailyRecord::take_in_conflict_copies()
         QStringLiteral("^%1(\\.sync-conflict-[^/]*| \\(([^/]*'s )?conflicted copy[^/]*\\))\\.%2$")
             .arg(name, suffix));
     QStringList merged;
+    std::optional<Document> before; // taken only when there is a copy to merge
     for (const QFileInfo &candidate : file.dir().entryInfoList(QDir::Files | QDir::Hidden)) {
         if (!copy_name.match(candidate.fileName()).hasMatch())
             continue;
@@ -100,6 +101,8 @@ void DailyRecord::take_in_conflict_copies()
         }
         // Grown from a version known here, it is merged against that: what one side removed
         // stays removed. Otherwise nothing is known of how the two parted.
+        if (!before)
+            before = data;
         const Document *ancestor = versions.ancestor_of(*copy);
         data = ancestor ? merged_document(*ancestor, data, *copy) : united_document(data, *copy);
         shared_file = true;
@@ -107,10 +110,14 @@ void DailyRecord::take_in_conflict_copies()
     }
     if (merged.isEmpty())
         return;
-    forget_undo();
-    bring_periods_in_line();
-    read_marks();
-    save(&DailyRecord::list_changed);
+    // A copy that adds nothing is not saved again: when both machines merge the same copies,
+    // each save of theirs would meet the other's as a new conflict, over and over.
+    if (!(data == *before) || !(data == base)) {
+        forget_undo();
+        bring_periods_in_line();
+        read_marks();
+        save(&DailyRecord::list_changed);
+    }
     if (unsaved_change)
         return; // merged again at the next look, once the file can be written
     QDir().mkpath(merged_copies_folder);

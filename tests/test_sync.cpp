@@ -26,8 +26,8 @@ namespace {
 
 const QString data_name = QStringLiteral("tallyrow_data.json");
 const QString window_title = QStringLiteral("Daily Tallyrow");
-// Generous, for a loaded machine: each step takes a second or two here.
-constexpr int sync_timeout = 60000;
+// Generous, for a loaded machine and the sanitizers: each step takes a second or two here.
+constexpr int sync_timeout = 120000;
 
 // A process that ends with the test, however the test ends.
 void tie_to_this_process(QProcess &process)
@@ -229,6 +229,7 @@ private:
         url.setQuery(query);
         QNetworkRequest request(url);
         request.setRawHeader("X-API-Key", api_key.toLatin1());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
         std::unique_ptr<QNetworkReply> reply(post ? network.post(request, QByteArray())
                                                   : network.get(request));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
@@ -364,12 +365,14 @@ bool is_conflict_copy(const QString &name)
            name.endsWith(QStringLiteral(".json"));
 }
 
-// Files in a synced folder other than the data file and Syncthing's own marker.
+// Files in a synced folder other than the data file and Syncthing's own: its marker, and the
+// temporary file of a transfer it broke off, which it keeps for a day to resume from.
 QStringList others_in(const QString &folder)
 {
     QStringList names = files_in(folder);
     names.removeAll(data_name);
     names.removeAll(QStringLiteral(".stfolder"));
+    names.removeAll(QStringLiteral(".syncthing.") + data_name + QStringLiteral(".tmp"));
     return names;
 }
 

@@ -597,6 +597,22 @@ private slots:
         QCOMPARE(told.size(), 1);
     }
 
+    void a_conflict_copy_that_adds_nothing_is_moved_away_without_a_save()
+    {
+        RecordFixture fixture;
+        QVERIFY(fixture.record->flip_mark("A"));
+        const FileStamp saved = stamp_of(fixture.path);
+        const QString copy = "tallyrow_data.sync-conflict-20240301-120000-ABCDEFG.json";
+        QVERIFY(write_file(fixture.folder.filePath(copy), read_file(fixture.path)));
+
+        QTemporaryDir away;
+        fixture.record->merge_conflict_copies_into(away.path());
+        QVERIFY(QFile::exists(away.filePath(copy)));
+        // Not written again: the other machine, merging the same copy, would meet that save as
+        // a new conflict.
+        QVERIFY(stamp_of(fixture.path) == saved);
+    }
+
     void the_day_turns_at_midnight()
     {
         RecordFixture fixture;
