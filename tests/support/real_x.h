@@ -10,6 +10,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 // Runs xdotool with `arguments` and gives what it printed.
 inline QString xdotool(const QStringList &arguments)
 {
@@ -90,6 +93,8 @@ template <typename Test> int run_under_private_x(int argc, char *argv[], const Q
            QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
         ++display;
     QProcess xvfb;
+    // Ends with the test, also when the test is killed or aborts.
+    xvfb.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     xvfb.start(QStringLiteral("Xvfb"),
                {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
                 screen_size + QStringLiteral("x24"), QStringLiteral("-nolisten"),
