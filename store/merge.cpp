@@ -167,16 +167,9 @@ Json united_periods(const Json &ours, const Json &theirs)
             std::vector<TaskPeriods::Period> periods = periods_of(mine, task);
             const std::vector<TaskPeriods::Period> others = periods_of(other, task);
             periods.insert(periods.end(), others.begin(), others.end());
-            Json written = Json::array();
-            for (const TaskPeriods::Period &period : TaskPeriods::united(std::move(periods))) {
-                Json one = Json::object();
-                one["from"] = day_key(period.from);
-                if (period.until.isValid())
-                    one["until"] = day_key(period.until);
-                written.push_back(std::move(one));
-            }
             // Task names are unique: appended without the object's search.
-            united.get_ref<Json::object_t &>().emplace_back(task, std::move(written));
+            united.get_ref<Json::object_t &>().emplace_back(
+                task, TaskPeriods::written(TaskPeriods::united(std::move(periods))));
         }
     }
     return united;

@@ -109,18 +109,22 @@ bool TaskPeriods::member_writable(const Document &document)
 Json TaskPeriods::to_json() const
 {
     Json member = Json::object();
-    for (const Task &task : task_list) {
-        Json periods = Json::array();
-        for (const Period &period : task.periods) {
-            Json written = Json::object();
-            written["from"] = day_key(period.from);
-            if (period.until.isValid())
-                written["until"] = day_key(period.until);
-            periods.push_back(std::move(written));
-        }
-        member[task.name.toStdString()] = std::move(periods);
-    }
+    for (const Task &task : task_list)
+        member[task.name.toStdString()] = written(task.periods);
     return member;
+}
+
+Json TaskPeriods::written(const std::vector<Period> &periods)
+{
+    Json list = Json::array();
+    for (const Period &period : periods) {
+        Json one = Json::object();
+        one["from"] = day_key(period.from);
+        if (period.until.isValid())
+            one["until"] = day_key(period.until);
+        list.push_back(std::move(one));
+    }
+    return list;
 }
 
 void TaskPeriods::joined(const QString &name, const QDate &today)

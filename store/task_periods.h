@@ -43,6 +43,8 @@ public:
     static bool member_writable(const Document &document);
     // The member's value.
     Json to_json() const;
+    // The written form of one task's periods.
+    static Json written(const std::vector<Period> &periods);
 
     // A task put on the list on `today`, or taken off it.
     void joined(const QString &name, const QDate &today);

@@ -8,12 +8,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QStyleFactory>
-#include <QThread>
 
 #include <csignal>
-#include <cstdlib>
 #include <optional>
 
 namespace {
