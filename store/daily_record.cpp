@@ -246,9 +246,11 @@ bool DailyRecord::set_mark_on(const QDate &target, const QString &name, bool don
         if (done) {
             // A day before the first recorded one becomes the first, with that day's list.
             const QDate first = TaskPeriods::of(data, day).first_recorded_day(data, day);
-            if (target < first)
-                keep_task_periods(
-                    [&](TaskPeriods &periods) { periods.begin_earlier(first, target); });
+            if (target < first) {
+                TaskPeriods periods = TaskPeriods::of(data, day);
+                periods.begin_earlier(first, target);
+                keep_task_periods(periods);
+            }
             names.append(name);
             names = in_order_of(listed, names);
         } else {
@@ -265,9 +267,12 @@ bool DailyRecord::add_task(const QString &typed_name)
     turn_to_current_day();
     const QString name = trim_task_name(typed_name);
     return recorded(tr("Add \"%1\"").arg(name), {}, [&] {
+        // Worked out from the list as it was: a file without periods judges its past days by it.
+        TaskPeriods periods = TaskPeriods::of(data, day);
         if (!::add_task(data, name))
             return false;
-        keep_task_periods([&](TaskPeriods &periods) { periods.joined(name, day); });
+        periods.joined(name, day);
+        keep_task_periods(periods);
         read_marks(); // a task added back is marked while today's entry still holds it
         save(&DailyRecord::list_changed);
         return true;
@@ -278,10 +283,13 @@ bool DailyRecord::remove_task(const QString &name)
 {
     turn_to_current_day();
     return recorded(tr("Remove \"%1\"").arg(name), {}, [&] {
+        TaskPeriods periods = TaskPeriods::of(data, day);
         if (!::remove_task(data, name))
             return false;
-        if (!tasks().contains(name)) // a hand-edited list may hold it twice
-            keep_task_periods([&](TaskPeriods &periods) { periods.left(name, day); });
+        if (!tasks().contains(name)) { // a hand-edited list may hold it twice
+            periods.left(name, day);
+            keep_task_periods(periods);
+        }
         read_marks();
         save(&DailyRecord::list_changed);
         return true;
@@ -304,15 +312,17 @@ bool DailyRecord::rename_task(const QString &name, const QString &typed_name)
     const QString new_name = trim_task_name(typed_name);
     if (!rename_refusal(name, typed_name).isEmpty() || new_name == name)
         return false;
-    return recorded(
-        tr("Rename \"%1\" to \"%2\"").arg(name, new_name), data.days_holding(name), [&] {
-            if (!::rename_task(data, name, new_name))
-                return false;
-            keep_task_periods([&](TaskPeriods &periods) { periods.renamed(name, new_name); });
-            read_marks();
-            save(&DailyRecord::list_changed);
-            return true;
-        });
+    return recorded(tr("Rename \"%1\" to \"%2\"").arg(name, new_name), data.days_holding(name),
+                    [&] {
+                        TaskPeriods periods = TaskPeriods::of(data, day);
+                        if (!::rename_task(data, name, new_name))
+                            return false;
+                        periods.renamed(name, new_name);
+                        keep_task_periods(periods);
+                        read_marks();
+                        save(&DailyRecord::list_changed);
+                        return true;
+                    });
 }
 
 bool DailyRecord::move_task(const QString &name, int step)
@@ -515,17 +525,15 @@ bool DailyRecord::entry_writable()
 void DailyRecord::bring_periods_in_line()
 {
     if (data.members().contains(TaskPeriods::member_name))
-        keep_task_periods([](TaskPeriods &) {});
+        keep_task_periods(TaskPeriods::of(data, day));
 }
 
-// Brings the document's task periods in line with the list, with `change` made to them; a
-// member edited by hand into another form is kept as it is.
-void DailyRecord::keep_task_periods(const std::function<void(TaskPeriods &)> &change)
+// Writes `periods` into the document where they differ from its member; a member edited by
+// hand into another form is kept as it is.
+void DailyRecord::keep_task_periods(const TaskPeriods &periods)
 {
     if (!TaskPeriods::member_writable(data))
         return;
-    TaskPeriods periods = TaskPeriods::of(data, day);
-    change(periods);
     Json member = periods.to_json();
     const Json &members = data.members();
     const auto stored = members.find(TaskPeriods::member_name);

@@ -171,7 +171,7 @@ private:
     void take_in_conflict_copies();
     bool entry_writable();
     void bring_periods_in_line();
-    void keep_task_periods(const std::function<void(TaskPeriods &)> &change);
+    void keep_task_periods(const TaskPeriods &periods);
     void read_marks();
     void write_today();
     QStringList marked_among(const QStringList &listed_names) const;

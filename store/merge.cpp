@@ -132,23 +132,6 @@ Json merged_days(const Json *base, const Json *ours, const Json *theirs)
     return days;
 }
 
-std::vector<TaskPeriods::Period> periods_in(const Value &value)
-{
-    std::vector<TaskPeriods::Period> periods;
-    if (!value || !value->is_array())
-        return periods;
-    for (const Json &period : *value) {
-        if (!period.is_object() || !period.contains("from") || !period["from"].is_string())
-            continue;
-        TaskPeriods::Period read{date_of_key(period["from"].get<std::string>()), {}};
-        if (period.contains("until") && period["until"].is_string())
-            read.until = date_of_key(period["until"].get<std::string>());
-        if (read.from.isValid())
-            periods.push_back(read);
-    }
-    return periods;
-}
-
 // Each task's periods on both sides, joined: its first day the earlier of the two.
 Json united_periods(const Json &ours, const Json &theirs)
 {
@@ -156,7 +139,7 @@ Json united_periods(const Json &ours, const Json &theirs)
     const auto periods_of = [](const auto &tasks, const std::string &task) {
         const auto found = tasks.find(task);
         return found == tasks.end() ? std::vector<TaskPeriods::Period>()
-                                    : periods_in(Value(*found->second));
+                                    : TaskPeriods::read(*found->second);
     };
     Json united = Json::object();
     std::set<std::string> seen;

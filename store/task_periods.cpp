@@ -6,51 +6,6 @@
 
 namespace {
 
-std::optional<std::vector<TaskPeriods::Period>> periods_in(const Json &value)
-{
-    if (!value.is_array())
-        return std::nullopt;
-    std::vector<TaskPeriods::Period> periods;
-    for (const Json &period : value) {
-        if (!period.is_object() || period.size() > 2)
-            return std::nullopt;
-        const auto from = period.find("from");
-        const auto until = period.find("until");
-        if (from == period.end() || !from->is_string() ||
-            period.size() != 1u + (until != period.end()))
-            return std::nullopt;
-        TaskPeriods::Period read{date_of_key(from->get_ref<const std::string &>()), {}};
-        if (!read.from.isValid())
-            return std::nullopt;
-        if (until != period.end()) {
-            if (!until->is_string())
-                return std::nullopt;
-            read.until = date_of_key(until->get_ref<const std::string &>());
-            if (!read.until.isValid() || read.until < read.from)
-                return std::nullopt;
-        }
-        periods.push_back(read);
-    }
-    std::sort(periods.begin(), periods.end(),
-              [](const auto &a, const auto &b) { return a.from < b.from; });
-    return periods;
-}
-
-// The member as periods; none when it is absent or not of their form.
-std::optional<std::vector<TaskPeriods::Task>> read_member(const Json &member)
-{
-    if (!member.is_object())
-        return std::nullopt;
-    std::vector<TaskPeriods::Task> tasks;
-    for (auto task = member.begin(); task != member.end(); ++task) {
-        std::optional<std::vector<TaskPeriods::Period>> periods = periods_in(task.value());
-        if (!periods)
-            return std::nullopt;
-        tasks.push_back({QString::fromStdString(task.key()), std::move(*periods)});
-    }
-    return tasks;
-}
-
 const Json *member_of(const Document &document)
 {
     const Json &members = document.members();
@@ -78,16 +33,27 @@ TaskPeriods TaskPeriods::of(const Document &document, const QDate &today)
     TaskPeriods periods;
     const QStringList listed = task_names(document);
     const Json *member = member_of(document);
-    std::optional<std::vector<Task>> read = member ? read_member(*member) : std::nullopt;
-    if (read) {
-        for (Task &task : *read)
-            periods.task(task.name).periods = std::move(task.periods);
-    } else {
+    // Tasks whose entry holds no sound period are judged as in a file without the member.
+    QSet<QString> worked_out;
+    if (member && member->is_object()) {
+        for (auto task = member->begin(); task != member->end(); ++task) {
+            const QString name = QString::fromStdString(task.key());
+            std::vector<Period> sound = read(task.value());
+            if (sound.empty())
+                worked_out.insert(name);
+            else
+                periods.task(name).periods = std::move(sound);
+        }
+    }
+    const bool without_member = !member || !member->is_object();
+    if (without_member || !worked_out.isEmpty()) {
         const QDate first = first_entry_day(document, today);
         for (const QString &name : listed) {
-            Task &task = periods.task(name);
-            if (task.periods.empty())
-                task.periods.push_back({first, {}});
+            if (without_member || worked_out.contains(name)) {
+                Task &task = periods.task(name);
+                if (task.periods.empty())
+                    task.periods.push_back({first, {}});
+            }
         }
     }
     const QSet<QString> on_list(listed.begin(), listed.end());
@@ -100,17 +66,47 @@ TaskPeriods TaskPeriods::of(const Document &document, const QDate &today)
     return periods;
 }
 
+std::vector<TaskPeriods::Period> TaskPeriods::read(const Json &value)
+{
+    std::vector<Period> periods;
+    if (!value.is_array())
+        return periods;
+    // An invalid date where the member is missing or not a real day.
+    const auto day_of = [](const Json &period, const char *name) {
+        const auto found = period.find(name);
+        return found != period.end() && found->is_string()
+                   ? date_of_key(found->get_ref<const std::string &>())
+                   : QDate();
+    };
+    for (const Json &period : value) {
+        if (!period.is_object())
+            continue;
+        Period sound{day_of(period, "from"), {}};
+        if (period.contains("until"))
+            sound.until = day_of(period, "until");
+        const bool until_sound =
+            !period.contains("until") || (sound.until.isValid() && sound.from <= sound.until);
+        if (sound.from.isValid() && until_sound)
+            periods.push_back(sound);
+    }
+    // Overlapping periods, as a hand edit may leave, still count a task once a day.
+    return united(std::move(periods));
+}
+
 bool TaskPeriods::member_writable(const Document &document)
 {
     const Json *member = member_of(document);
-    return !member || read_member(*member).has_value();
+    return !member || member->is_object();
 }
 
 Json TaskPeriods::to_json() const
 {
     Json member = Json::object();
+    // Each name once: appended without the ordered object's search for it.
+    auto &tasks = member.get_ref<Json::object_t &>();
+    tasks.reserve(task_list.size());
     for (const Task &task : task_list)
-        member[task.name.toStdString()] = written(task.periods);
+        tasks.emplace_back(task.name.toStdString(), written(task.periods));
     return member;
 }
 

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <vector>
 
 // When each task was on the list, so that a past day is judged by the list it had: kept in
@@ -33,14 +32,19 @@ public:
 
     static constexpr const char *member_name = "task_periods";
 
-    // The periods of `document` as of `today`: its member where it has one of the right form;
-    // for a file written before the member existed, every task of the list from the first day
-    // the file records. Either way brought in line with "items": a task on the list without a
-    // period joins today, a period of a task no longer on the list ends yesterday.
+    // The periods of `document` as of `today`: the sound periods of its member (a period
+    // with a real "from" day and no "until" before it; overlapping ones made one); for a file
+    // written before the member existed, or a task whose entry holds no sound period, every
+    // task of the list from the first day the file records. Either way brought in line with
+    // "items": a task on the list without a period joins today, a period of a task no longer
+    // on the list ends yesterday.
     static TaskPeriods of(const Document &document, const QDate &today);
-    // Whether the document's member may be written: it is absent, or of the form above. One
-    // edited by hand into another form is left as it is.
+    // Whether the document's member may be written: it is absent, or an object. One edited by
+    // hand into another form is left as it is.
     static bool member_writable(const Document &document);
+    // The sound periods of one task's entry in the member, in order and made one where they
+    // overlap; members of a period other than "from" and "until" are passed over.
+    static std::vector<Period> read(const Json &value);
     // The member's value.
     Json to_json() const;
     // The written form of one task's periods.

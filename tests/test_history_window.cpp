@@ -239,8 +239,9 @@ private slots:
         });
         QTest::mouseClick(fixture->button("add_task"), Qt::LeftButton);
         QCOMPARE(window->year(), 2022);
+        // A day keeps the list it had: the task added today is not on it.
         QCOMPARE(cell_of(window, QDate(2022, 6, 1))->toolTip(),
-                 QStringLiteral("2022-06-01 \u00b7 1 of 4 done"));
+                 QStringLiteral("2022-06-01 \u00b7 1 of 3 done"));
     }
 
     // With 20 tasks, each count of done tasks in the colour of its step, and the top colour

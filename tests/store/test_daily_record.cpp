@@ -240,6 +240,61 @@ private slots:
         QCOMPARE(history.perfect_days().current_streak, 6);     // the 8th to the 13th
     }
 
+    // Most files were written before task periods were kept, and some hold periods edited by
+    // hand: the first change of the list must judge the past by the list it had.
+    void the_first_list_change_keeps_the_past_data()
+    {
+        QTest::addColumn<QByteArray>("periods");
+        QTest::addColumn<QString>("change");
+        const QByteArray older, extra_field = R"(, "task_periods": {
+            "A": [{"from": "2024-02-28", "by": "hand"}], "B": [{"from": "2024-02-28"}]})";
+        const QByteArray backwards = R"(, "task_periods": {
+            "A": [{"from": "2024-02-28"}], "B": [{"from": "2024-02-29", "until": "2024-02-28"}]})";
+        const QByteArray overlapping = R"(, "task_periods": {
+            "A": [{"from": "2024-02-28"}, {"from": "2024-02-28", "until": "2024-02-29"}],
+            "B": [{"from": "2024-02-28"}]})";
+        for (const QString &change : {QStringLiteral("+C"), QStringLiteral("-B"),
+                                      QStringLiteral("B>Z"), QStringLiteral("")}) {
+            QTest::addRow("older file %s", qPrintable(change)) << older << change;
+            QTest::addRow("a period with a field of its own %s", qPrintable(change))
+                << extra_field << change;
+            QTest::addRow("a period that ends before it begins %s", qPrintable(change))
+                << backwards << change;
+            QTest::addRow("overlapping periods %s", qPrintable(change)) << overlapping << change;
+        }
+    }
+
+    void the_first_list_change_keeps_the_past()
+    {
+        QFETCH(QByteArray, periods);
+        QFETCH(QString, change);
+        RecordFixture fixture(R"({"items": ["A", "B"], "history": {"2024-02-28": ["A", "B"],
+                                 "2024-02-29": ["A"]})" +
+                              periods + "}");
+        const auto figures = [](const DailyRecord &record) {
+            const History history(record.document(), record.today());
+            QStringList shown;
+            for (const QDate day : {QDate(2024, 2, 28), QDate(2024, 2, 29)})
+                shown.append(QStringLiteral("%1/%2")
+                                 .arg(history.done_count(day))
+                                 .arg(history.task_count_on(day)));
+            return shown.join(QLatin1Char(' '));
+        };
+        QCOMPARE(figures(*fixture.record), QStringLiteral("2/2 1/2"));
+        DailyRecord &record = *fixture.record;
+        if (change.startsWith(u'+'))
+            QVERIFY(record.add_task(change.mid(1)));
+        else if (change.startsWith(u'-'))
+            QVERIFY(record.remove_task(change.mid(1)));
+        else if (!change.isEmpty())
+            QVERIFY(record.rename_task(change.section(u'>', 0, 0), change.section(u'>', 1)));
+        QCOMPARE(figures(record), QStringLiteral("2/2 1/2"));
+        const auto reopened =
+            DailyRecord::open(fixture.path, &fixture.error, [&fixture] { return fixture.now; });
+        QVERIFY2(reopened, qPrintable(fixture.error));
+        QCOMPARE(figures(*reopened), QStringLiteral("2/2 1/2"));
+    }
+
     // Each kind of change taken back and done again, each saved: the file after an undo reads
     // as before the change, after a redo as after it.
     void undo_and_redo_data()

@@ -65,19 +65,35 @@ private slots:
             << QByteArray(R"({"items": ["A"], "history": {},
                               "task_periods": {"A": [{"from": "2024-03-01", "until": "2024-03-09"}]}})")
             << QStringLiteral("A 2024-03-01..") << true;
-        const char *odd_members[] = {
-            R"("task_periods": [])",
-            R"("task_periods": {"A": {"from": "2024-03-01"}})",
-            R"("task_periods": {"A": [{"from": "2024-3-1"}]})",
-            R"("task_periods": {"A": [{"from": "2024-03-05", "until": "2024-03-01"}]})",
-            R"("task_periods": {"A": [{"from": "2024-03-01", "by": "me"}]})",
-            R"("task_periods": {"A": [{"until": "2024-03-01"}]})",
+        // What is sound is used; a task whose entry holds nothing sound is judged as in a file
+        // without the member, from the first day recorded (the 4th).
+        const struct {
+            const char *member;
+            const char *periods;
+            bool writable;
+        } odd_members[] = {
+            {R"("task_periods": [])", "A 2024-03-04..", false},
+            {R"("task_periods": {"A": {"from": "2024-03-01"}})", "A 2024-03-04..", true},
+            {R"("task_periods": {"A": [{"from": "2024-3-1"}]})", "A 2024-03-04..", true},
+            {R"("task_periods": {"A": [{"from": "2024-03-05", "until": "2024-03-01"}]})",
+             "A 2024-03-04..", true},
+            {R"("task_periods": {"A": [{"until": "2024-03-01"}]})", "A 2024-03-04..", true},
+            {R"("task_periods": {"A": [{"from": "2024-03-01", "by": "me"}]})", "A 2024-03-01..",
+             true},
+            {R"("task_periods": {"A": [{"from": "2024-03-01", "until": "2024-03-02"},
+                                       {"from": "2024-03-06", "until": "2024-03-05"}],
+                                 "Gone": [1, {"from": "2024-03-02", "until": "2024-03-03"}]})",
+             "A 2024-03-01..2024-03-02,2024-03-10.. Gone 2024-03-02..2024-03-03", true},
+            {R"("task_periods": {"A": [{"from": "2024-03-01", "until": "2024-03-06"},
+                                       {"from": "2024-03-03", "until": "2024-03-04"},
+                                       {"from": "2024-03-05"}]})",
+             "A 2024-03-01..", true},
         };
-        for (const char *member : odd_members) {
-            QTest::newRow(member) << (QByteArray(
-                                          R"({"items": ["A"], "history": {"2024-03-04": []}, )") +
-                                      member + "}")
-                                  << QStringLiteral("A 2024-03-04..") << false;
+        for (const auto &odd : odd_members) {
+            QTest::newRow(odd.member)
+                << (QByteArray(R"({"items": ["A"], "history": {"2024-03-04": []}, )") + odd.member +
+                    "}")
+                << QString::fromLatin1(odd.periods) << odd.writable;
         }
     }
 
