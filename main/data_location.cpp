@@ -48,8 +48,15 @@ bool make_data_folder(const QString &data_file, QString *error)
 
 QString lock_folder()
 {
-    const QString system = QStringLiteral("/run/lock");
-    if (::access(QFile::encodeName(system).constData(), W_OK | X_OK) == 0)
-        return system;
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // The user's runtime folder, which no other user can write to: Qt gives none when the
+    // folder it finds belongs to someone else.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime;
+    const QString cache =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+            .filePath(QStringLiteral("tallyrow"));
+    QDir().mkpath(QFileInfo(cache).absolutePath());
+    ::mkdir(QFile::encodeName(cache).constData(), 0700);
+    return cache;
 }

@@ -12,7 +12,7 @@ QString default_data_file(const QString &program_folder, const QString &user_dat
 // why, when it can't be made.
 bool make_data_folder(const QString &data_file, QString *error);
 
-// Where the lock that keeps a second copy off the data file lives: the system's lock folder,
-// shared by every user of the machine, else the user's runtime folder. No sync tool looks in
+// Where the lock that keeps a second copy off the data file lives: the user's runtime folder,
+// which no other user can write to, else a folder in the user's cache. No sync tool looks in
 // either.
 QString lock_folder();

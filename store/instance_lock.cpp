@@ -10,8 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -38,20 +38,8 @@ qint64 owner_of(int descriptor)
     return alive ? pid : 0;
 }
 
-QString user_name(uid_t uid)
+QString already_running(qint64 owner, const QString &data_file)
 {
-    const passwd *user = ::getpwuid(uid);
-    return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid);
-}
-
-QString already_running(qint64 owner, uid_t owner_uid, const QString &data_file)
-{
-    if (owner_uid != ::geteuid())
-        return QCoreApplication::translate(
-                   "InstanceLock", "Daily Tallyrow is already running for the user \"%1\" with "
-                                   "the data file \"%2\".\n\nClose it there before starting "
-                                   "it here.")
-            .arg(user_name(owner_uid), native(data_file));
     if (owner == 0)
         return QCoreApplication::translate(
                    "InstanceLock", "Daily Tallyrow is already running with the data file "
@@ -71,14 +59,46 @@ bool same_file(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Named after the resolved path, so that every way to the file finds one lock, and hashed, as
-// a path does not fit in a file name.
+// Named after what the file is, the folder it is in (device and inode) and its name, so that
+// every way to it (links, relative paths, bind mounts) finds one lock; hashed, to fit a name.
 QString lock_name(const QString &resolved)
 {
+    const QFileInfo file(resolved);
+    struct stat folder {};
+    QByteArray identity = QFile::encodeName(resolved);
+    if (::stat(QFile::encodeName(file.absolutePath()).constData(), &folder) == 0)
+        identity = QByteArray::number(quint64(folder.st_dev)) + ':' +
+                   QByteArray::number(quint64(folder.st_ino)) + '/' +
+                   QFile::encodeName(file.fileName());
     const QByteArray hash =
-        QCryptographicHash::hash(resolved.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+        QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(32);
     return QStringLiteral("tallyrow-%1.lock").arg(QString::fromLatin1(hash));
 }
+
+// A lock file of ours: a regular file that this user owns.
+bool is_own_lock_file(int descriptor)
+{
+    struct stat status {};
+    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+           status.st_uid == ::geteuid();
+}
+
+// Opens what stands at `path` without ever waiting (a FIFO would) and without following a
+// link; -1 when it is anything but a lock file of ours.
+int open_lock_file(const QByteArray &path, int flags)
+{
+    const int descriptor =
+        ::open(path.constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (descriptor < 0 || is_own_lock_file(descriptor))
+        return descriptor;
+    ::close(descriptor);
+    errno = EEXIST;
+    return -1;
+}
+
+// A lock that was not removed when its copy ended: a copy killed, or the machine stopped.
+// Only one old enough, so that a copy that has just made its file is never taken for one.
+constexpr int stale_after_seconds = 60;
 
 // Why nothing could be saved in `folder`, where the data file is, in plain words; empty if it
 // takes new files, as each save needs.
@@ -145,20 +165,11 @@ bool InstanceLock::still_held(QString *reason) const
 
 QString InstanceLock::cannot_open(int reason) const
 {
-    struct stat there {};
-    if (reason == EACCES && ::lstat(QFile::encodeName(lock_path).constData(), &there) == 0 &&
-        there.st_uid != ::geteuid())
+    if (reason == EEXIST)
         return QCoreApplication::translate(
-                   "InstanceLock",
-                   "Daily Tallyrow can't open its lock file \"%1\": it belongs to the user "
-                   "\"%2\", who may be using the data file \"%3\".\n\nClose Daily Tallyrow there, "
-                   "or ask that user to remove the lock file.")
-            .arg(native(lock_path), user_name(there.st_uid), native(data_file));
-    if (reason == ELOOP)
-        return QCoreApplication::translate(
-                   "InstanceLock", "Daily Tallyrow can't use its lock file \"%1\": it is a link "
-                                   "to another place.\n\nRemove the link, then start Daily "
-                                   "Tallyrow again.")
+                   "InstanceLock", "Daily Tallyrow can't use its lock file \"%1\": something "
+                                   "that is not a lock file of yours is in its place and can't "
+                                   "be removed.\n\nRemove it, then start Daily Tallyrow again.")
             .arg(native(lock_path));
     return QCoreApplication::translate("InstanceLock",
                                        "Daily Tallyrow could not create its lock file \"%1\": %2.")
@@ -167,24 +178,57 @@ QString InstanceLock::cannot_open(int reason) const
 
 bool InstanceLock::older_copy_running(QString *error)
 {
+    // In the data file's folder, where a sync peer may put anything: only a lock file counts.
     const QByteArray path = QFile::encodeName(older_lock_path);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = open_lock_file(path, O_RDONLY);
     if (fd < 0)
         return false;
     struct stat held {
     }, there{};
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            another_copy = errno == EWOULDBLOCK;
-            if (another_copy)
-                *error = already_running(owner_of(fd), held.st_uid, data_file);
-        } else if (::lstat(path.constData(), &there) == 0 && same_file(held, there)) {
-            // Nobody holds it: a leftover that a sync tool would carry to other machines.
-            ::unlink(path.constData());
-        }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        another_copy = errno == EWOULDBLOCK;
+        if (another_copy)
+            *error = already_running(owner_of(fd), data_file);
+    } else if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &there) == 0 &&
+               same_file(held, there)) {
+        // Nobody holds it: a leftover that a sync tool would carry to other machines.
+        ::unlink(path.constData());
     }
     ::close(fd);
     return another_copy;
+}
+
+void InstanceLock::remove_stale_locks() const
+{
+    const QDir folder = QFileInfo(lock_path).absoluteDir();
+    const QStringList names =
+        folder.entryList({QStringLiteral("tallyrow-*.lock")}, QDir::Files | QDir::System);
+    const time_t now = ::time(nullptr);
+    for (const QString &name : names) {
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const int fd = open_lock_file(path, O_RDONLY);
+        if (fd < 0)
+            continue;
+        struct stat held {
+        }, there{};
+        if (::fstat(fd, &held) == 0 && now - held.st_mtime > stale_after_seconds &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &there) == 0 &&
+            same_file(held, there))
+            ::unlink(path.constData()); // removed while held, as a closing copy does
+        ::close(fd);
+    }
+}
+
+// Whatever is in the lock file's place and is not a lock file of ours: the folder is the
+// user's own, so it goes. False when it can't.
+bool InstanceLock::clear_the_place() const
+{
+    const QByteArray path = QFile::encodeName(lock_path);
+    struct stat there {};
+    if (::lstat(path.constData(), &there) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(there.st_mode) ? ::rmdir(path.constData()) == 0
+                                  : ::unlink(path.constData()) == 0;
 }
 
 bool InstanceLock::acquire(QString *error)
@@ -194,38 +238,30 @@ bool InstanceLock::acquire(QString *error)
         *error = problem;
         return false;
     }
+    remove_stale_locks();
     // The kernel drops the lock when its process dies, however it dies: neither the file's
     // content nor its age decides. QLockFile decides by content, which a copy killed while
     // writing it leaves empty, and that kept every later start out.
     const QByteArray path = QFile::encodeName(lock_path);
-    for (;;) {
-        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0 && errno == EISDIR) // a folder of that name locks as well as a file
-            fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        // Another user's lock file can't be written, but it can be locked: read-only is enough
-        // for flock, so a lock file left by another user's copy that has ended blocks nobody.
-        bool foreign = false;
-        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-            const int cannot_create = errno;
-            fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            foreign = fd >= 0;
-            if (fd < 0 && errno == ENOENT) // no lock file: the folder is what refused
-                errno = cannot_create;
-        }
+    for (int attempt = 0; descriptor < 0; ++attempt) {
+        const int fd = open_lock_file(path, O_RDWR | O_CREAT);
         if (fd < 0) {
-            *error = cannot_open(errno);
-            return false;
+            const int reason = errno;
+            const bool in_the_way = reason == EEXIST || reason == ELOOP || reason == EISDIR;
+            if (!in_the_way || attempt > 2 || !clear_the_place()) {
+                *error = cannot_open(in_the_way ? EEXIST : reason);
+                return false;
+            }
+            continue;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int reason = errno;
             const qint64 owner = reason == EWOULDBLOCK ? owner_of(fd) : 0;
-            struct stat held {};
-            const uid_t owner_uid = ::fstat(fd, &held) == 0 ? held.st_uid : ::geteuid();
             ::close(fd);
             another_copy = reason == EWOULDBLOCK;
             *error =
                 another_copy
-                    ? already_running(owner, owner_uid, data_file)
+                    ? already_running(owner, data_file)
                     : QCoreApplication::translate("InstanceLock",
                                                   "Daily Tallyrow could not lock its lock file "
                                                   "\"%1\": %2.")
@@ -236,26 +272,15 @@ bool InstanceLock::acquire(QString *error)
         struct stat held {
         }, there{};
         if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &there) == 0 &&
-            same_file(held, there)) {
-            // Held, but its process number is a dead copy's: removed while held, as a closing
-            // copy does, and made anew as ours where the folder allows.
-            if (foreign && ::unlink(path.constData()) == 0) {
-                ::close(fd);
-                continue;
-            }
+            same_file(held, there))
             descriptor = fd;
-            break;
-        }
-        ::close(fd);
+        else
+            ::close(fd);
     }
 
-    struct stat held {};
-    if (::fstat(descriptor, &held) == 0 && S_ISREG(held.st_mode)) {
-        const QByteArray pid = QByteArray::number(::getpid()) + '\n';
-        if (::ftruncate(descriptor, 0) != 0 ||
-            ::pwrite(descriptor, pid.data(), pid.size(), 0) < 0) {
-            // Only a second copy's message would lack the number; the lock holds all the same.
-        }
+    const QByteArray pid = QByteArray::number(::getpid()) + '\n';
+    if (::ftruncate(descriptor, 0) != 0 || ::pwrite(descriptor, pid.data(), pid.size(), 0) < 0) {
+        // Only a second copy's message would lack the number; the lock holds all the same.
     }
     if (older_copy_running(error)) {
         release();

@@ -6,9 +6,9 @@
 // document it read at its start, so two of them would overwrite each other's changes.
 class InstanceLock {
 public:
-    // The lock is a file in `lock_folder`, named after the file that saves actually replace,
-    // however `data_file` reaches it: never beside the data file, where a sync tool would carry
-    // it to another machine.
+    // The lock is a file in `lock_folder`, a folder of the user's own that no other user can
+    // write to, named after the file that saves actually replace, however `data_file` reaches
+    // it: never beside the data file, where a sync tool would carry it to another machine.
     InstanceLock(const QString &data_file, const QString &lock_folder);
     ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
@@ -32,6 +32,9 @@ private:
     // Whether a copy of version 1.0, which locked a file beside the data file, is running;
     // what such a copy left behind is removed.
     bool older_copy_running(QString *error);
+    // Removes the lock files of copies that ended without removing them.
+    void remove_stale_locks() const;
+    bool clear_the_place() const;
 
     QString data_file;
     QString lock_path;

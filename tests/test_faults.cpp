@@ -215,48 +215,22 @@ private slots:
         QFile::setPermissions(outer.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    void another_users_lock_is_named_and_a_dead_ones_blocks_nobody()
+    // The lock lives in a folder of the user's own; a file that another user got into it
+    // (root's, after a su) neither refuses the start nor is taken for a running copy.
+    void another_users_file_in_the_locks_place_blocks_nobody()
     {
         if (geteuid() != 0)
             QSKIP("a second user is needed: run as root");
-        QTemporaryDir folder;
-        QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7777)));
+        QTemporaryDir folder, locks;
         const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
-        SharedLockFolder locks;
-        QString lock_file;
-        {
-            // A copy running as root: the other user is told so, not that the folder is closed.
-            InstanceLock running(path, locks.path());
-            lock_file = running.lock_file();
-            QString error;
-            QVERIFY(running.acquire(&error));
-            const ToolResult refused =
-                run_unprivileged({QStringLiteral("lock"), path, locks.path()});
-            QCOMPARE(refused.exit_code, 1);
-            QVERIFY2(
-                refused.output.contains(QStringLiteral("already running for the user \"root\"")),
-                qPrintable(refused.output));
-        }
-        // What root's copy leaves when it is killed: its lock file, which nobody holds.
-        QVERIFY(write_file(lock_file, "2147483646\n"));
-        QProcess other;
-        other.start(QStringLiteral("setpriv"),
-                    {QStringLiteral("--reuid=%1").arg(nobody),
-                     QStringLiteral("--regid=%1").arg(nobody), QStringLiteral("--clear-groups"),
-                     store_tool(), QStringLiteral("lock"), path, locks.path()});
-        QVERIFY(other.waitForReadyRead(30000));
-        QCOMPARE(other.readLine().trimmed(), QByteArray("locked"));
-        // And holds it now, against root too.
-        InstanceLock later(path, locks.path());
+        InstanceLock lock(path, locks.path());
+        QVERIFY(write_file(lock.lock_file(), "1\n"));
+        QCOMPARE(chown(QFile::encodeName(lock.lock_file()).constData(), nobody, nobody), 0);
         QString error;
-        QVERIFY(!later.acquire(&error));
-        // Whose copy it is, only the kernel knows: root's dead copy left the file, and the
-        // folder's sticky bit keeps it there.
-        QVERIFY2(error.contains(QStringLiteral("already running with the data file")),
-                 qPrintable(error));
-        QVERIFY(!error.contains(QStringLiteral("2147483646"))); // not the dead copy's number
-        other.kill();
-        other.waitForFinished();
+        QVERIFY2(lock.acquire(&error), qPrintable(error));
+        QFileInfo held(lock.lock_file());
+        held.setCaching(false);
+        QCOMPARE(held.ownerId(), geteuid());
     }
 
     void a_folder_in_the_temporary_files_place_is_named()

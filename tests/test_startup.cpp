@@ -129,6 +129,35 @@ private slots:
         QVERIFY(!make_data_folder(home.filePath("file/tallyrow/tallyrow_data.json"), &error));
         QVERIFY2(error.contains(home.filePath("file/tallyrow")), qPrintable(error));
     }
+
+    // The lock's folder must be one no other user can put anything into.
+    void the_locks_folder_is_the_users_own()
+    {
+        QTemporaryDir runtime, cache;
+        const QByteArray runtime_before = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray cache_before = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        const auto users_own = [](const QString &folder) {
+            struct stat status {};
+            return ::stat(QFile::encodeName(folder).constData(), &status) == 0 &&
+                   S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+                   (status.st_mode & 0077) == 0;
+        };
+        QVERIFY(QFile::setPermissions(runtime.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QCOMPARE(lock_folder(), runtime.path());
+
+        if (::geteuid() == 0) {
+            // Another user's folder, open to all: never used.
+            QCOMPARE(::chown(QFile::encodeName(runtime.path()).constData(), 65534, 65534), 0);
+            QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::Permissions(0x7777)));
+            const QString folder = lock_folder();
+            QVERIFY2(folder != runtime.path() && users_own(folder), qPrintable(folder));
+        }
+        qputenv("XDG_RUNTIME_DIR", runtime_before);
+        qputenv("XDG_CACHE_HOME", cache_before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStartup)

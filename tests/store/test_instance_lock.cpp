@@ -1,4 +1,5 @@
 #include "store/instance_lock.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -161,6 +163,111 @@ private slots:
         holder.kill();
         QVERIFY(holder.waitForFinished());
         QVERIFY2(here.acquire(&error), qPrintable(error));
+    }
+
+    // What may stand at the lock's name or at version 1.0's beside the data file: nothing
+    // there may hold up a start (a FIFO would, opened to wait for a writer) or refuse it.
+    void nothing_planted_holds_up_a_start_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("what");
+        for (const QString &where : {QStringLiteral("lock"), QStringLiteral("beside")}) {
+            for (const QString &what :
+                 {QStringLiteral("fifo"), QStringLiteral("link to a file"),
+                  QStringLiteral("link to nowhere"), QStringLiteral("empty folder")})
+                QTest::addRow("%s: %s", qPrintable(where), qPrintable(what)) << where << what;
+        }
+    }
+
+    void nothing_planted_holds_up_a_start()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, what);
+        LockPlace place;
+        const QString planted = where == u"lock" ? place.lock().lock_file() : place.lock_beside;
+        const QString other_file = place.folder.filePath(QStringLiteral("other.json"));
+        QVERIFY(write_file(other_file, "{}"));
+        if (what == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0666), 0);
+        else if (what == u"link to a file")
+            QVERIFY(QFile::link(other_file, planted));
+        else if (what == u"link to nowhere")
+            QVERIFY(QFile::link(place.folder.filePath(QStringLiteral("nowhere")), planted));
+        else
+            QVERIFY(QDir().mkdir(planted));
+
+        QProcess copy;
+        copy.start(QStringLiteral(STORE_TOOL),
+                   {QStringLiteral("lock"), place.data_file, place.locks.path()});
+        QVERIFY(copy.waitForReadyRead(10000));
+        QCOMPARE(copy.readLine().trimmed(), QByteArray("locked"));
+        copy.kill();
+        copy.waitForFinished();
+        // A link is never followed: what it points at is as it was.
+        QCOMPARE(read_file(other_file), QByteArray("{}"));
+    }
+
+    void a_lock_that_cant_be_made_says_why()
+    {
+        LockPlace place;
+        const QString lock_file = place.lock().lock_file();
+        QVERIFY(QDir().mkpath(lock_file + QStringLiteral("/kept")));
+        InstanceLock lock = place.lock();
+        QString error;
+        QVERIFY(!lock.acquire(&error));
+        QVERIFY(!lock.held_by_another_copy());
+        QVERIFY2(error.contains(QStringLiteral("can't use its lock file \"%1\"").arg(lock_file)),
+                 qPrintable(error));
+        QVERIFY(QFileInfo(lock_file + QStringLiteral("/kept")).isDir()); // nothing of it removed
+    }
+
+    void stale_locks_are_removed_and_held_ones_kept()
+    {
+        LockPlace place;
+        InstanceLock running = place.lock(place.folder.filePath(QStringLiteral("running.json")));
+        QString error;
+        QVERIFY(running.acquire(&error));
+        const QDir locks(place.locks.path());
+        const QString stale = locks.filePath(QStringLiteral("tallyrow-0123456789abcdef.lock"));
+        const QString fresh = locks.filePath(QStringLiteral("tallyrow-fedcba9876543210.lock"));
+        const QString not_ours = locks.filePath(QStringLiteral("other-program.lock"));
+        for (const QString &path : {stale, fresh, not_ours})
+            QVERIFY(write_file(path, "2147483646\n"));
+        const timeval an_hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        for (const QString &path : {stale, not_ours, running.lock_file()})
+            QCOMPARE(utimes(QFile::encodeName(path).constData(), an_hour_ago), 0);
+
+        InstanceLock next = place.lock();
+        QVERIFY2(next.acquire(&error), qPrintable(error));
+        QVERIFY(!QFile::exists(stale));
+        QVERIFY(QFile::exists(fresh)); // may be a copy's that is just starting
+        QVERIFY(QFile::exists(not_ours));
+        QVERIFY(QFile::exists(running.lock_file()));
+    }
+
+    void one_file_reached_through_a_bind_mount_is_locked_once()
+    {
+        LockPlace place;
+        const QDir folder(place.folder.path());
+        QVERIFY(folder.mkpath(QStringLiteral("a")) && folder.mkpath(QStringLiteral("b")));
+        InstanceLock in_a = place.lock(folder.filePath(QStringLiteral("a/tallyrow_data.json")));
+        QString error;
+        QVERIFY(in_a.acquire(&error));
+        // A mount of its own, seen by the one process alone.
+        QProcess in_b;
+        in_b.start(QStringLiteral("unshare"),
+                   {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("mount --bind \"$1\" \"$2\" || exit 77; exec \"$3\" lock "
+                                   "\"$2/tallyrow_data.json\" \"$4\""),
+                    QStringLiteral("sh"), folder.filePath(QStringLiteral("a")),
+                    folder.filePath(QStringLiteral("b")), QStringLiteral(STORE_TOOL),
+                    place.locks.path()});
+        QVERIFY(in_b.waitForFinished(30000));
+        if (in_b.exitCode() == 77 || in_b.error() == QProcess::FailedToStart)
+            QSKIP("no bind mount here: it needs root and mount namespaces");
+        QCOMPARE(in_b.exitCode(), 1);
+        QVERIFY2(in_b.readAllStandardOutput().contains("already running"),
+                 qPrintable(in_b.readAllStandardError()));
     }
 
     void one_file_reached_through_a_link_is_locked_once()
