@@ -133,7 +133,7 @@ int main(int argc, char *argv[])
     InstanceLock lock(data_file, lock_folder());
     if (!lock.acquire(&error)) {
         // Started again from the menu: the window already open is what the user wants.
-        if (lock.held_by_another_copy() && WindowRaiser::ask_running_copy(data_file))
+        if (lock.held_by_another_copy() && WindowRaiser::ask_running_copy(lock.lock_name()))
             return 0;
         show_startup_error(error);
         return 1;
@@ -151,7 +151,7 @@ int main(int argc, char *argv[])
     record->merge_conflict_copies_into(
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
             .filePath(QStringLiteral("tallyrow/merged conflict copies")));
-    new WindowRaiser(data_file, &window);
+    new WindowRaiser(lock.lock_name(), &window);
     // At logout: end as a closed window does, without the close question nobody could answer.
     QuitSignals quit_signals;
     QObject::connect(&quit_signals, &QuitSignals::received, record.get(),

@@ -5,7 +5,7 @@ set -eu
 
 packages="cmake make g++ qt6-base-dev nlohmann-json3-dev rapidjson-dev fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
-    packages="$packages libbenchmark-dev xvfb xdotool xauth x11-utils strace tzdata"
+    packages="$packages libbenchmark-dev xvfb xdotool xauth x11-utils strace tzdata dbus-daemon"
     packages="$packages desktop-file-utils appstream clang-format git dpkg-dev lintian syncthing"
 fi
 

@@ -61,7 +61,7 @@ bool same_file(const struct stat &a, const struct stat &b)
 
 // Named after what the file is, the folder it is in (device and inode) and its name, so that
 // every way to it (links, relative paths, bind mounts) finds one lock; hashed, to fit a name.
-QString lock_name(const QString &resolved)
+QString lock_name_of(const QString &resolved)
 {
     const QFileInfo file(resolved);
     struct stat folder {};
@@ -123,9 +123,14 @@ QString folder_problem(const QString &folder)
 
 InstanceLock::InstanceLock(const QString &locked_file, const QString &lock_folder)
     : data_file(locked_file)
-    , lock_path(QDir(lock_folder).filePath(lock_name(resolved_data_file(locked_file))))
+    , lock_path(QDir(lock_folder).filePath(lock_name_of(resolved_data_file(locked_file))))
     , older_lock_path(resolved_data_file(locked_file) + QStringLiteral(".lock"))
 {
+}
+
+QString InstanceLock::lock_name() const
+{
+    return QFileInfo(lock_path).fileName();
 }
 
 InstanceLock::~InstanceLock()

@@ -24,6 +24,8 @@ public:
     // After `acquire` failed: whether a running copy holds the lock (and not some other fault).
     bool held_by_another_copy() const { return another_copy; }
     QString lock_file() const { return lock_path; }
+    // The lock file's name: one for each data file, however it is reached.
+    QString lock_name() const;
 
 private:
     void release();

@@ -1,75 +1,56 @@
 #include "window/window_raiser.h"
 
-#include "store/data_file.h"
-
 #include <QCryptographicHash>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QWidget>
-
-#include <unistd.h>
 
 namespace {
 
 constexpr int answer_wait_msecs = 2000;
-const QByteArray raise_request = "raise\n";
-const QByteArray raised_answer = "raised\n";
+const QString object_path = QStringLiteral("/org/tallyrow/Tallyrow");
+const QString interface_name = QStringLiteral("org.tallyrow.Tallyrow");
 
-// One name per user and data file, however the file is reached.
-QString socket_name(const QString &data_file)
+// One name per data file on the user's bus; a bus name's parts can't hold every character of
+// a lock's name, so it is hashed.
+QString bus_name(const QString &lock_name)
 {
-    const QByteArray file = resolved_data_file(data_file).toUtf8();
-    return QStringLiteral("tallyrow-%1-%2")
-        .arg(::geteuid())
-        .arg(QString::fromLatin1(
-            QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex().left(24)));
+    const QByteArray hash =
+        QCryptographicHash::hash(lock_name.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+    return QStringLiteral("org.tallyrow.Tallyrow.File_%1").arg(QString::fromLatin1(hash));
 }
 
 } // namespace
 
-WindowRaiser::WindowRaiser(const QString &data_file, QWidget *shown_window)
+WindowRaiser::WindowRaiser(const QString &lock_name, QWidget *shown_window)
     : QObject(shown_window)
-    , server(new QLocalServer(this))
     , window(shown_window)
 {
-    const QString name = socket_name(data_file);
-    // A socket file left by a copy that was killed: this copy holds the lock, so it is stale.
-    QLocalServer::removeServer(name);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(name))
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // A name left by a copy that was killed went with its connection: this copy holds the
+    // lock, so the name is free, and it is taken from nobody.
+    if (!bus.isConnected() ||
+        !bus.registerObject(object_path, this, QDBusConnection::ExportScriptableSlots) ||
+        !bus.registerService(bus_name(lock_name)))
         qWarning("a second start will not bring this window forward: %s",
-                 qPrintable(server->errorString()));
-    connect(server, &QLocalServer::newConnection, this, &WindowRaiser::answer);
+                 qPrintable(bus.isConnected() ? bus.lastError().message()
+                                              : QStringLiteral("there is no session bus")));
 }
 
-void WindowRaiser::answer()
+void WindowRaiser::Raise()
 {
-    while (QLocalSocket *socket = server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine() || socket->readLine() != raise_request)
-                return;
-            window->showNormal();
-            window->raise();
-            window->activateWindow();
-            socket->write(raised_answer);
-            socket->flush();
-        });
-    }
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
-bool WindowRaiser::ask_running_copy(const QString &data_file)
+bool WindowRaiser::ask_running_copy(const QString &lock_name)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socket_name(data_file));
-    if (!socket.waitForConnected(answer_wait_msecs))
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
         return false;
-    socket.write(raise_request);
-    if (!socket.waitForBytesWritten(answer_wait_msecs))
-        return false;
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(answer_wait_msecs))
-            return false;
-    }
-    return socket.readLine() == raised_answer;
+    const QDBusMessage request = QDBusMessage::createMethodCall(
+        bus_name(lock_name), object_path, interface_name, QStringLiteral("Raise"));
+    return bus.call(request, QDBus::Block, answer_wait_msecs).type() == QDBusMessage::ReplyMessage;
 }

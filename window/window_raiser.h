@@ -3,24 +3,26 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
 class QWidget;
 
 // Brings the running copy's window forward when a second copy is started on the same data
-// file: the running copy listens on a local socket named after the file, and the second asks
-// it to raise its window instead of showing a second one.
+// file: the running copy owns a name on the user's session bus, made from the data file's
+// lock, and the second asks it to raise its window instead of showing a second one. The
+// session bus is the user's alone, so no other user can answer in its place.
 class WindowRaiser : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.tallyrow.Tallyrow")
 public:
-    // Listens for requests to raise `window`, for the copy that holds the data file's lock.
-    WindowRaiser(const QString &data_file, QWidget *window);
+    // Answers requests to raise `window`, for the copy that holds the lock named `lock_name`.
+    WindowRaiser(const QString &lock_name, QWidget *window);
 
-    // Asks the copy running on `data_file` to raise its window; false when none answers.
-    static bool ask_running_copy(const QString &data_file);
+    // Asks the copy holding the lock named `lock_name` to raise its window; false when none
+    // answers in time, or there is no session bus.
+    static bool ask_running_copy(const QString &lock_name);
+
+public slots:
+    Q_SCRIPTABLE void Raise();
 
 private:
-    void answer();
-
-    QLocalServer *server;
     QWidget *window;
 };

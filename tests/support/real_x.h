@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
@@ -114,12 +115,29 @@ template <typename Test> int run_under_private_x(int argc, char *argv[], const Q
 
     qputenv("DISPLAY", QStringLiteral(":%1").arg(display).toLatin1());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // A session bus and a runtime folder of the test's own, as a desktop session gives: the
+    // programs find each other on it, and nothing is left in the machine's.
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QProcess bus;
+    bus.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"),
+               QStringLiteral("--print-address=1")});
+    if (!bus.waitForReadyRead(10000)) {
+        qCritical("dbus-daemon could not be started; install the dbus-daemon package");
+        return 1;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
     int result = 0;
     {
         QApplication application(argc, argv);
         Test test;
         result = QTest::qExec(&test, argc, argv);
     }
+    bus.terminate();
+    bus.waitForFinished();
     xvfb.terminate();
     xvfb.waitForFinished();
     return result;
