@@ -629,7 +629,7 @@ bool DailyRecord::save_again(QString *reason)
 
 bool DailyRecord::write(QString *reason)
 {
-    if (lock && !lock->still_held(reason))
+    if (lock && !lock->keep_held(reason))
         return false;
     QString problem;
     if (!merge_with_disk(&problem)) {
@@ -645,7 +645,7 @@ bool DailyRecord::write(QString *reason)
     return true;
 }
 
-void DailyRecord::save_only_while_held(const InstanceLock *held)
+void DailyRecord::save_only_while_held(InstanceLock *held)
 {
     lock = held;
 }

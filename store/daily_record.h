@@ -64,9 +64,9 @@ public:
     // `folder`, out of the synced folder's way. One that can't be read is left where it is.
     void merge_conflict_copies_into(const QString &folder);
 
-    // Saves only while `lock` still keeps other copies off the file; a save it refuses fails
-    // as any other, and the change is kept.
-    void save_only_while_held(const InstanceLock *lock);
+    // Saves only while `lock` keeps other copies off the file (taken anew if its file was
+    // removed); a save it refuses fails as any other, and the change is kept.
+    void save_only_while_held(InstanceLock *lock);
 
     // While `busy` says so, a new day waits: whoever shows the record may be in the middle of
     // something that must end on the day it began.
@@ -186,7 +186,7 @@ private:
     QSet<QString> marked;
     bool unsaved_change = false;
     std::function<bool()> day_turn_held;
-    const InstanceLock *lock = nullptr;
+    InstanceLock *lock = nullptr;
     std::vector<Change> undo_stack;
     std::vector<Change> redo_stack;
     std::uint64_t undo_generation = 0; // counts the times undo was forgotten

@@ -153,18 +153,29 @@ void InstanceLock::release()
     descriptor = -1;
 }
 
-bool InstanceLock::still_held(QString *reason) const
+bool InstanceLock::keep_held(QString *reason)
 {
     struct stat held {
     }, there{};
     if (descriptor >= 0 && ::fstat(descriptor, &held) == 0 &&
         ::lstat(QFile::encodeName(lock_path).constData(), &there) == 0 && same_file(held, there))
         return true;
-    *reason = QCoreApplication::translate(
-                  "InstanceLock", "its lock file \"%1\" was removed or replaced while Daily "
-                                  "Tallyrow ran, so another copy may be using the file now. "
-                                  "Close this window and start Daily Tallyrow again")
-                  .arg(native(lock_path));
+    // Its file was removed or replaced: taken anew, unless a copy started since holds it.
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+    another_copy = false;
+    QString error;
+    if (acquire(&error))
+        return true;
+    *reason = another_copy
+                  ? QCoreApplication::translate(
+                        "InstanceLock",
+                        "its lock file \"%1\" was removed while Daily Tallyrow ran, and another "
+                        "copy of Daily Tallyrow has been started on the file since. Close that "
+                        "copy")
+                        .arg(native(lock_path))
+                  : error;
     return false;
 }
 

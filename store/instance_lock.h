@@ -18,9 +18,9 @@ public:
     // a crashed or killed copy left in the lock file does not count.
     bool acquire(QString *error);
 
-    // Whether the lock still keeps other copies off: false, and why, when its file was removed
-    // or replaced, so that a copy started since may be writing the data file too.
-    bool still_held(QString *reason) const;
+    // Whether the lock still keeps other copies off. When its file was removed or replaced,
+    // it is taken anew; false, and why, when a copy started since holds it.
+    bool keep_held(QString *reason);
     // After `acquire` failed: whether a running copy holds the lock (and not some other fault).
     bool held_by_another_copy() const { return another_copy; }
     QString lock_file() const { return lock_path; }

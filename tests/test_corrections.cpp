@@ -149,6 +149,20 @@ private slots:
         QCOMPARE(fixture->shown_names(), (QStringList{"A", "Bee", "Sea"}));
     }
 
+    void a_name_with_an_ampersand_shows_whole_in_the_menu()
+    {
+        std::unique_ptr<WindowFixture> fixture =
+            open_fixture(R"({"items": ["R&D"], "history": {}})");
+        Pointer pointer;
+        pointer.double_click(fixture->check_box(QStringLiteral("R&D")));
+        QList<MenuItem> offered = choose_from_menu(fixture->row(QStringLiteral("R&D")), {});
+        // A single & would mark a shortcut key and not be shown.
+        QCOMPARE(offered[0].text, QStringLiteral("Undo Mark \"R&&D\""));
+        QTest::keyClick(fixture->window.get(), Qt::Key_Z, Qt::ControlModifier);
+        offered = choose_from_menu(fixture->row(QStringLiteral("R&D")), {});
+        QCOMPARE(offered[1].text, QStringLiteral("Redo Mark \"R&&D\""));
+    }
+
     void undo_and_redo_from_the_keyboard_and_the_menu()
     {
         std::unique_ptr<WindowFixture> fixture = open_fixture();

@@ -29,6 +29,16 @@
 using theme::make_button;
 using theme::make_label;
 
+namespace {
+
+// A menu takes "&" for the mark of its shortcut key: a task's name shows it as it is.
+QString menu_text(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
+
 MainWindow::MainWindow(DailyRecord *shown_record, QWidget *parent)
     : QWidget(parent)
     , record(shown_record)
@@ -384,14 +394,14 @@ bool MainWindow::event(QEvent *event)
 void MainWindow::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
-    QAction *undo_action =
-        menu.addAction(record->can_undo() ? tr("Undo %1").arg(record->undo_name()) : tr("Undo"),
-                       this, &MainWindow::undo);
+    QAction *undo_action = menu.addAction(
+        record->can_undo() ? tr("Undo %1").arg(menu_text(record->undo_name())) : tr("Undo"), this,
+        &MainWindow::undo);
     undo_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     undo_action->setEnabled(record->can_undo());
-    QAction *redo_action =
-        menu.addAction(record->can_redo() ? tr("Redo %1").arg(record->redo_name()) : tr("Redo"),
-                       this, &MainWindow::redo);
+    QAction *redo_action = menu.addAction(
+        record->can_redo() ? tr("Redo %1").arg(menu_text(record->redo_name())) : tr("Redo"), this,
+        &MainWindow::redo);
     redo_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     redo_action->setEnabled(record->can_redo());
     menu.addSeparator();

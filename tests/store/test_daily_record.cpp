@@ -798,14 +798,14 @@ private slots:
         QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"A", "B", "C", "Gone"}));
     }
 
-    void a_lock_pulled_away_stops_every_save_data()
+    void a_lock_pulled_away_is_taken_anew_data()
     {
         QTest::addColumn<bool>("folder_in_its_place");
         QTest::newRow("lock file removed") << false;
         QTest::newRow("a folder in its place") << true;
     }
 
-    void a_lock_pulled_away_stops_every_save()
+    void a_lock_pulled_away_is_taken_anew()
     {
         QFETCH(bool, folder_in_its_place);
         RecordFixture fixture;
@@ -821,16 +821,27 @@ private slots:
         QVERIFY(QFile::remove(lock_file));
         if (folder_in_its_place)
             QVERIFY(QDir().mkdir(lock_file));
-        // Another copy may start now and read the file; this one must not write over it.
-        QSignalSpy failed(fixture.record.get(), &DailyRecord::save_failed);
-        QVERIFY(fixture.record->flip_mark("C"));
-        QCOMPARE(failed.size(), 1);
-        QVERIFY2(failed.first().first().toString().contains(lock_file),
-                 qPrintable(failed.first().first().toString()));
-        QVERIFY(fixture.record->has_unsaved_change());
-        QVERIFY(!fixture.record->save_again(&reason));
-        QCOMPARE(read_file(fixture.path), saved);
-        QVERIFY(fixture.record->marks().contains("C")); // the change is kept
+        {
+            // Another copy started meanwhile: this one must not write over the file.
+            InstanceLock other(fixture.path, locks.path());
+            QVERIFY(other.acquire(&reason));
+            QSignalSpy failed(fixture.record.get(), &DailyRecord::save_failed);
+            QVERIFY(fixture.record->flip_mark("C"));
+            QCOMPARE(failed.size(), 1);
+            const QString said = failed.first().first().toString();
+            QVERIFY2(said.contains(lock_file) && said.contains(QStringLiteral("another copy")),
+                     qPrintable(said));
+            QVERIFY(fixture.record->has_unsaved_change());
+            QVERIFY(!fixture.record->save_again(&reason));
+            QCOMPARE(read_file(fixture.path), saved);
+            QVERIFY(fixture.record->marks().contains("C")); // the change is kept
+        }
+        // Once it has ended, the lock is this copy's again, and the change is written.
+        QVERIFY2(fixture.record->save_again(&reason), qPrintable(reason));
+        QVERIFY(names_in(fixture.file()["history"]["2024-03-01"]).contains(QStringLiteral("C")));
+        InstanceLock later(fixture.path, locks.path());
+        QVERIFY(!later.acquire(&reason));
+        QVERIFY(later.held_by_another_copy());
     }
 
     void saving_again_and_before_quitting()
