@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
@@ -114,8 +115,19 @@ void tell_about_the_file(const DailyRecord &record)
 int main(int argc, char *argv[])
 {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QFile::decodeName(argv[i]));
+        // Bytes the encoding can't show are decoded into another name, of another file.
+        if (QFile::encodeName(arguments.last()) != argv[i]) {
+            print(stderr, QCoreApplication::translate(
+                              "main", "tallyrow: the argument \"%1\" holds bytes that are not "
+                                      "valid in this system's character encoding, so it can't "
+                                      "be used as a file's name. Rename the file, or start "
+                                      "tallyrow in a locale that can name it.\n")
+                              .arg(arguments.last()));
+            return 2;
+        }
+    }
     const CommandLine command_line = parse_command_line(arguments);
     if (const std::optional<int> status = answer_command_line(command_line))
         return *status;

@@ -4,6 +4,7 @@
 #include "main/data_location.h"
 #include "tests/support/files.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -128,6 +129,29 @@ private slots:
         QVERIFY(write_file(home.filePath("file"), "x"));
         QVERIFY(!make_data_folder(home.filePath("file/tallyrow/tallyrow_data.json"), &error));
         QVERIFY2(error.contains(home.filePath("file/tallyrow")), qPrintable(error));
+    }
+
+    void a_name_the_encoding_cant_show_is_refused()
+    {
+        QTemporaryDir folder;
+        // "caf\xe9.json" in Latin-1, which UTF-8 can't decode: it would be read as "caf?.json".
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                             QStringLiteral("exec \"$0\" --data \"$(printf "
+                                                            "'caf\\351.json')\""),
+                                             QStringLiteral(TALLYROW_BINARY)});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 2);
+        const QString said = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("not valid in this system's character encoding")),
+                 qPrintable(said));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // The lock's folder must be one no other user can put anything into.
