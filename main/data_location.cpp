@@ -20,7 +20,13 @@ QString default_data_file(const QString &program_folder, const QString &user_dat
 {
     const QString beside = QDir(program_folder).filePath(file_name);
     const QFileInfo there(beside);
-    if (there.exists() || there.isSymLink() || QFileInfo(program_folder).isWritable())
+    // Installed for the whole system, the program's folder is no place for anyone's data,
+    // root's included: removing the package would leave it there. One that an earlier
+    // version put there is still used, so that its list is not hidden.
+    const QString folder = QFileInfo(program_folder).canonicalFilePath() + u'/';
+    const bool for_the_system = folder.startsWith(u"/usr/") || folder.startsWith(u"/opt/");
+    if (there.exists() || there.isSymLink() ||
+        (!for_the_system && QFileInfo(program_folder).isWritable()))
         return beside;
     return QDir(user_data_folder).filePath(QStringLiteral("tallyrow/") + file_name);
 }

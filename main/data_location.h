@@ -3,9 +3,10 @@
 #include <QString>
 
 // The data file when none is given: beside the program wherever that works (a data file is
-// already there, or the program's folder is writable), so that a copy kept in a folder of its
-// own keeps its list with it; otherwise, as for a program installed for the whole system, in
-// the user's data folder (`user_data_folder`, $XDG_DATA_HOME or ~/.local/share).
+// already there, or the program's folder is writable and not a system folder under /usr or
+// /opt), so that a copy kept in a folder of its own keeps its list with it; otherwise, as for
+// a program installed for the whole system, in the user's data folder (`user_data_folder`,
+// $XDG_DATA_HOME or ~/.local/share).
 QString default_data_file(const QString &program_folder, const QString &user_data_folder);
 
 // Makes the folder of `data_file` when it is missing, readable by its owner alone; false, and

@@ -12,14 +12,25 @@ user=""
 xvfb=""
 program=""
 installed=""
+bus=""
+# Every path out ends what the test started and removes the test user, whose processes (a
+# session bus that a desktop's dbus-launch started for it) must end before the account can go.
 cleanup() {
+    status=$?
+    set +e
     [ -n "$program" ] && kill "$program" 2>/dev/null
+    [ -n "$bus" ] && kill "$bus" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     [ -n "$installed" ] && dpkg -r tallyrow >/dev/null 2>&1
-    [ -n "$user" ] && userdel -r "$user" >/dev/null 2>&1
+    if [ -n "$user" ]; then
+        pkill -KILL -u "$user" 2>/dev/null
+        for _ in $(seq 50); do pgrep -u "$user" >/dev/null || break; sleep 0.1; done
+        userdel -r "$user" >/dev/null 2>&1 || echo "could not remove the test user $user" >&2
+    fi
     rm -rf "$work"
+    exit $status
 }
-trap cleanup EXIT
+trap cleanup EXIT INT TERM
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # The id of a visible window titled exactly $1, waited for up to ten seconds; empty if none.
 window_named() {
@@ -31,8 +42,11 @@ window_named() {
     done
     echo "$found"
 }
-check() { echo "PASS: $*"; }
 passed=0
+check() {
+    echo "PASS: $*"
+    passed=$((passed + 1))
+}
 
 (cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 package=$(ls "$work"/package/tallyrow_*_*.deb)
@@ -65,11 +79,19 @@ appstreamcli validate --pedantic --no-net \
 if grep -E "^[EWIP]:" "$work/appstream.log" | grep -v "unknown-tag developer$"; then
     fail "appstreamcli validate --pedantic reports the lines above"
 fi
-grep -q "<release version=\"$version\"" "$work/tree/usr/share/metainfo/org.tallyrow.tallyrow.metainfo.xml" ||
-    fail "the metadata does not name version $version"
+# A build from a checkout past a release is named after it, and sorts after it and before the
+# next one, so that each upgrades cleanly.
+release=${version%%+*}
+grep -q "<release version=\"$release\"" "$work/tree/usr/share/metainfo/org.tallyrow.tallyrow.metainfo.xml" ||
+    fail "the metadata does not name the release $release"
+if [ "$version" != "$release" ]; then
+    [[ "$version" =~ ^$release\+git[0-9]+\.[0-9a-f]{7}$ ]] || fail "the version $version"
+    dpkg --compare-versions "$version" gt "$release" || fail "$version does not upgrade $release"
+    next=${release%.*}.$((${release##*.} + 1))
+    dpkg --compare-versions "$version" lt "$next" || fail "$next would not upgrade $version"
+fi
 [ "$("$work/tree/usr/lib/tallyrow/tallyrow" --version)" = "tallyrow $version" ] || fail "--version"
-check "the menu entry, the metadata and the version"
-passed=4
+check "the menu entry, the metadata and the version $version"
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: installing the package needs root; run this test as root to install, use and remove it"
@@ -95,7 +117,13 @@ export DISPLAY=":$display"
 unset QT_QPA_PLATFORM XDG_DATA_HOME
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 
+# The user's own session bus, as a desktop session gives, so that none is launched behind it.
+runuser -u "$user" -- env -i HOME="$work/home" PATH=/usr/bin:/bin \
+    dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus" 2>/dev/null ||
+    fail "dbus-daemon"
+bus=$(sed -n 2p "$work/bus")
 runuser -u "$user" -- env -i HOME="$work/home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
+    DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bus")" XDG_RUNTIME_DIR="$work/home" \
     /usr/bin/tallyrow >"$work/program.log" 2>&1 &
 program=$!
 window=$(window_named "Daily Tallyrow")
@@ -115,10 +143,29 @@ kill -TERM "$program"
 wait "$program" || true
 program=""
 
+# Root, whom the program's folder lets write, keeps the data in its own folder too.
+mkdir -m 700 "$work/root-runtime"
+HOME="$work/root-home" XDG_RUNTIME_DIR="$work/root-runtime" DBUS_SESSION_BUS_ADDRESS=disabled: \
+    /usr/bin/tallyrow >"$work/root.log" 2>&1 &
+program=$!
+window=$(window_named "Daily Tallyrow")
+[ -n "$window" ] || { cat "$work/root.log"; fail "/usr/bin/tallyrow showed root no window"; }
+xdotool windowfocus --sync "$window" key shift+Tab key space
+box=$(window_named "End of Day Summary")
+[ -n "$box" ] || fail "End of Day showed root no report"
+xdotool windowfocus --sync "$box" key Return
+for _ in $(seq 50); do [ -f "$work/root-home/.local/share/tallyrow/tallyrow_data.json" ] && break; sleep 0.1; done
+[ -f "$work/root-home/.local/share/tallyrow/tallyrow_data.json" ] || fail "root's change is not in its own folder"
+[ ! -e /usr/lib/tallyrow/tallyrow_data.json ] || fail "root's data file beside the installed program"
+kill -TERM "$program"
+wait "$program" || true
+program=""
+check "run as root, the change is in root's ~/.local/share/tallyrow/"
+
 cp -p "$data_file" "$work/data-before"
 dpkg -r tallyrow >/dev/null 2>&1 || fail "removing the package"
 installed=""
 [ ! -e /usr/bin/tallyrow ] || fail "/usr/bin/tallyrow left after removing"
 cmp -s "$data_file" "$work/data-before" || fail "removing the package touched the user's data"
 check "removed, and the user's data stays"
-echo "$((passed + 3)) passed, 0 failed"
+echo "$passed passed, 0 failed"

@@ -98,6 +98,8 @@ private slots:
         const QString per_user = data_home.filePath("tallyrow/tallyrow_data.json");
         // A folder the user can write.
         QCOMPARE(default_data_file(program.path(), data_home.path()), beside);
+        // Installed for the system: never beside the program, also for root, who can write there.
+        QCOMPARE(default_data_file(QStringLiteral("/usr/lib"), data_home.path()), per_user);
         if (::geteuid() == 0)
             QSKIP("root can write into any folder; run as another user for the rest");
         // A folder that belongs to the system: the user's data folder.
