@@ -82,7 +82,9 @@ void DailyRecord::take_in_conflict_copies()
             .arg(name, suffix));
     QStringList merged;
     std::optional<Document> before; // taken only when there is a copy to merge
-    for (const QFileInfo &candidate : file.dir().entryInfoList(QDir::Files | QDir::Hidden)) {
+    // Regular files only: a link a sync peer delivered would read another file of the user's.
+    for (const QFileInfo &candidate :
+         file.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
         if (!copy_name.match(candidate.fileName()).hasMatch())
             continue;
         QString problem;

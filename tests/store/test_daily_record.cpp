@@ -652,6 +652,25 @@ private slots:
         QCOMPARE(told.size(), 1);
     }
 
+    // A sync peer can deliver a link named like a conflict copy: what it points at, another
+    // file of the user's, must never be read into the data file and sent back.
+    void a_link_named_like_a_conflict_copy_is_never_followed()
+    {
+        RecordFixture fixture;
+        QTemporaryDir elsewhere, away;
+        const QString secret = elsewhere.filePath("settings.json");
+        QVERIFY(write_file(secret, R"({"items": ["A"], "history": {}, "token": "s3cret"})"));
+        const QString link =
+            fixture.folder.filePath("tallyrow_data.sync-conflict-20240301-101500-ABCDEFG.json");
+        QVERIFY(QFile::link(secret, link));
+        const QByteArray before = read_file(fixture.path);
+        fixture.record->merge_conflict_copies_into(away.filePath("merged"));
+        QVERIFY(fixture.record->flip_mark("C"));
+        QVERIFY(!read_file(fixture.path).contains("s3cret"));
+        QVERIFY(read_file(fixture.path) != before);
+        QVERIFY(QFileInfo(link).isSymLink()); // left as it is
+    }
+
     void a_conflict_copy_that_adds_nothing_is_moved_away_without_a_save()
     {
         RecordFixture fixture;
