@@ -122,45 +122,43 @@ runuser -u "$user" -- env -i HOME="$work/home" PATH=/usr/bin:/bin \
     dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus" 2>/dev/null ||
     fail "dbus-daemon"
 bus=$(sed -n 2p "$work/bus")
-runuser -u "$user" -- env -i HOME="$work/home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
-    DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bus")" XDG_RUNTIME_DIR="$work/home" \
-    /usr/bin/tallyrow >"$work/program.log" 2>&1 &
-program=$!
-window=$(window_named "Daily Tallyrow")
-[ -n "$window" ] || { cat "$work/program.log"; fail "/usr/bin/tallyrow showed no window"; }
-# A change: End of Day writes today's entry (Shift+Tab reaches its button, the last one).
-xdotool windowfocus --sync "$window" key shift+Tab key space
-box=$(window_named "End of Day Summary")
-[ -n "$box" ] || fail "End of Day showed no report"
-xdotool windowfocus --sync "$box" key Return
+# Makes a change in the program started by the command "$@" (its output in $work/run.log), as
+# a user does, and closes it: End of Day writes today's entry (Shift+Tab reaches its button,
+# the last one); then waits up to five seconds for the data file $data_file.
+end_the_day() {
+    "$@" >"$work/run.log" 2>&1 &
+    program=$!
+    window=$(window_named "Daily Tallyrow")
+    [ -n "$window" ] || { cat "$work/run.log"; fail "/usr/bin/tallyrow showed no window"; }
+    xdotool windowfocus --sync "$window" key shift+Tab key space
+    box=$(window_named "End of Day Summary")
+    [ -n "$box" ] || fail "End of Day showed no report"
+    xdotool windowfocus --sync "$box" key Return
+    for _ in $(seq 50); do [ -f "$data_file" ] && break; sleep 0.1; done
+    kill -TERM "$program"
+    wait "$program" || true
+    program=""
+}
+
 data_file="$work/home/.local/share/tallyrow/tallyrow_data.json"
-for _ in $(seq 50); do [ -f "$data_file" ] && break; sleep 0.1; done
+end_the_day runuser -u "$user" -- env -i HOME="$work/home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
+    DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bus")" XDG_RUNTIME_DIR="$work/home" \
+    /usr/bin/tallyrow
 grep -q "\"$(date +%F)\": \[\]" "$data_file" || fail "the change is not in $data_file"
 [ "$(stat -c %U:%a "$(dirname "$data_file")")" = "$user:700" ] || fail "the data folder is not the user's alone"
 [ ! -e /usr/lib/tallyrow/tallyrow_data.json ] || fail "a data file beside the installed program"
 check "run as an ordinary user, the change is in ~/.local/share/tallyrow/"
-kill -TERM "$program"
-wait "$program" || true
-program=""
+users_data_file=$data_file
 
 # Root, whom the program's folder lets write, keeps the data in its own folder too.
 mkdir -m 700 "$work/root-runtime"
-HOME="$work/root-home" XDG_RUNTIME_DIR="$work/root-runtime" DBUS_SESSION_BUS_ADDRESS=disabled: \
-    /usr/bin/tallyrow >"$work/root.log" 2>&1 &
-program=$!
-window=$(window_named "Daily Tallyrow")
-[ -n "$window" ] || { cat "$work/root.log"; fail "/usr/bin/tallyrow showed root no window"; }
-xdotool windowfocus --sync "$window" key shift+Tab key space
-box=$(window_named "End of Day Summary")
-[ -n "$box" ] || fail "End of Day showed root no report"
-xdotool windowfocus --sync "$box" key Return
-for _ in $(seq 50); do [ -f "$work/root-home/.local/share/tallyrow/tallyrow_data.json" ] && break; sleep 0.1; done
-[ -f "$work/root-home/.local/share/tallyrow/tallyrow_data.json" ] || fail "root's change is not in its own folder"
+data_file="$work/root-home/.local/share/tallyrow/tallyrow_data.json"
+end_the_day env HOME="$work/root-home" XDG_RUNTIME_DIR="$work/root-runtime" \
+    DBUS_SESSION_BUS_ADDRESS=disabled: /usr/bin/tallyrow
+[ -f "$data_file" ] || fail "root's change is not in its own folder"
 [ ! -e /usr/lib/tallyrow/tallyrow_data.json ] || fail "root's data file beside the installed program"
-kill -TERM "$program"
-wait "$program" || true
-program=""
 check "run as root, the change is in root's ~/.local/share/tallyrow/"
+data_file=$users_data_file
 
 cp -p "$data_file" "$work/data-before"
 dpkg -r tallyrow >/dev/null 2>&1 || fail "removing the package"
