@@ -82,13 +82,14 @@ void DailyRecord::take_in_conflict_copies()
             .arg(name, suffix));
     QStringList merged;
     std::optional<Document> before; // taken only when there is a copy to merge
-    // Regular files only: a link a sync peer delivered would read another file of the user's.
+    // Links are passed over here and refused when read, should one replace a copy meanwhile.
     for (const QFileInfo &candidate :
          file.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
         if (!copy_name.match(candidate.fileName()).hasMatch())
             continue;
         QString problem;
-        const std::optional<Document> copy = load_data(candidate.filePath(), &problem);
+        const std::optional<Document> copy =
+            load_data(candidate.filePath(), &problem, Links::Refuse);
         // Merged and moved away by the copy on another machine, and so gone here too.
         if (!copy && !QFileInfo::exists(candidate.filePath()))
             continue;
@@ -247,9 +248,9 @@ bool DailyRecord::set_mark_on(const QDate &target, const QString &name, bool don
     return recorded(change, {key}, [&] {
         if (done) {
             // A day before the first recorded one becomes the first, with that day's list.
-            const QDate first = TaskPeriods::of(data, day).first_recorded_day(data, day);
+            TaskPeriods periods = TaskPeriods::of(data, day);
+            const QDate first = periods.first_recorded_day(data, day);
             if (target < first) {
-                TaskPeriods periods = TaskPeriods::of(data, day);
                 periods.begin_earlier(first, target);
                 keep_task_periods(periods);
             }

@@ -121,7 +121,7 @@ QString temporary_path(const QString &path)
 // not a record of this program, and reading it would take more memory than a desktop has.
 constexpr qint64 largest_readable_file = qint64(1) << 30;
 
-std::optional<Document> read_data_file(const QString &path, QString *error);
+std::optional<Document> read_data_file(const QString &path, QString *error, Links links);
 
 mode_t default_file_mode()
 {
@@ -132,12 +132,12 @@ mode_t default_file_mode()
 
 } // namespace
 
-std::optional<Document> load_data(const QString &path, QString *error)
+std::optional<Document> load_data(const QString &path, QString *error, Links links)
 {
     // Whatever the file holds, running out of memory while reading it is a reason to refuse
     // it like any other, never an abort.
     try {
-        return read_data_file(path, error);
+        return read_data_file(path, error, links);
     } catch (const std::bad_alloc &) {
         if (error)
             *error = QCoreApplication::translate("DataFile",
@@ -149,7 +149,7 @@ std::optional<Document> load_data(const QString &path, QString *error)
 
 namespace {
 
-std::optional<Document> read_data_file(const QString &path, QString *error)
+std::optional<Document> read_data_file(const QString &path, QString *error, Links links)
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -158,7 +158,11 @@ std::optional<Document> read_data_file(const QString &path, QString *error)
     };
     const QByteArray native_path = QFile::encodeName(path);
     // Non-blocking, so that a FIFO at the path can't hang the start-up.
-    FileDescriptor file(::open(native_path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const int no_links = links == Links::Refuse ? O_NOFOLLOW : 0;
+    FileDescriptor file(
+        ::open(native_path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | no_links));
+    if (file.get() < 0 && errno == ELOOP && no_links)
+        return fail(QCoreApplication::translate("DataFile", "it is a link to another file"));
     if (file.get() < 0) {
         if (errno != ENOENT)
             return fail(unreadable(errno));

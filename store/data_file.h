@@ -19,10 +19,14 @@ struct FileStamp {
 };
 FileStamp stamp_of(const QString &path);
 
+// Whether a symbolic link at the path is read through: the data file may be one, a file that
+// a sync peer delivered must not, as it could point at any file of the user's.
+enum class Links { Follow, Refuse };
+
 // Reads and parses the data file. No file at all gives the empty document and creates
 // nothing. A file that exists but can't be read or parsed gives no document, the reason in
 // `error`, and is not touched.
-std::optional<Document> load_data(const QString &path, QString *error);
+std::optional<Document> load_data(const QString &path, QString *error, Links links = Links::Follow);
 
 // Replaces the data file with the document, atomically: the old content stays whole
 // unless the new content is completely on disk. Something other than a file at the path (a

@@ -1,9 +1,8 @@
 #include "window/window_raiser.h"
 
-#include <QCryptographicHash>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace {
@@ -12,13 +11,12 @@ constexpr int answer_wait_msecs = 2000;
 const QString object_path = QStringLiteral("/org/tallyrow/Tallyrow");
 const QString interface_name = QStringLiteral("org.tallyrow.Tallyrow");
 
-// One name per data file on the user's bus; a bus name's parts can't hold every character of
-// a lock's name, so it is hashed.
+// One name per data file on the user's bus: the lock's name, "tallyrow-<hex>.lock", in the
+// characters a bus name may hold.
 QString bus_name(const QString &lock_name)
 {
-    const QByteArray hash =
-        QCryptographicHash::hash(lock_name.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    return QStringLiteral("org.tallyrow.Tallyrow.File_%1").arg(QString::fromLatin1(hash));
+    return QStringLiteral("org.tallyrow.Tallyrow.") +
+           QFileInfo(lock_name).completeBaseName().replace(u'-', u'_');
 }
 
 } // namespace

@@ -493,6 +493,18 @@ private slots:
         QCOMPARE(loaded_error, QStringLiteral("it is not a regular file"));
     }
 
+    void a_link_is_read_through_only_where_asked()
+    {
+        const QString real = folder->filePath(QStringLiteral("elsewhere.json"));
+        const QString path = folder->filePath(QStringLiteral("copy.json"));
+        QVERIFY(write_file(real, R"({"items": ["A"]})"));
+        QVERIFY(QFile::link(real, path));
+        QString error;
+        QVERIFY(load_data(path, &error, Links::Follow));
+        QVERIFY(!load_data(path, &error, Links::Refuse));
+        QCOMPARE(error, QStringLiteral("it is a link to another file"));
+    }
+
     void save_keeps_the_permissions_of_the_file()
     {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
