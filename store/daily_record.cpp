@@ -637,6 +637,7 @@ bool DailyRecord::write(QString *reason)
     QString problem;
     if (!merge_with_disk(&problem)) {
         *reason = tr("it was changed by another program and can't be used: %1").arg(problem);
+        told_stamp = stamp_of(resolved_data_file(path)); // said here: not again when noticed
         return false;
     }
     if (shared_file)
@@ -645,6 +646,10 @@ bool DailyRecord::write(QString *reason)
         return false;
     base = data;
     versions.remember(data);
+    if (unsaved_change) {
+        unsaved_change = false;
+        emit unsaved_change_written();
+    }
     return true;
 }
 

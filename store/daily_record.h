@@ -132,6 +132,8 @@ signals:
     void undo_changed();
     // The last change is kept, but the file could not be written.
     void save_failed(const QString &reason);
+    // Changes that could not be saved before are in the file now.
+    void unsaved_change_written();
     // Today's entry holds more than task names, so it is not written over.
     void entry_unwritable(const QString &problem);
     // The file was changed by someone else into something that can't be used; said once for

@@ -425,6 +425,28 @@ private slots:
         QTest::mouseClick(fixture.button("move_up"), Qt::LeftButton);
         QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"A", "B", "D", "C"}));
     }
+
+    // The file was made unusable by another program, then repaired: the change is merged and
+    // written, and the box that said it could not be saved goes, as it no longer holds.
+    void the_failed_save_box_goes_once_the_change_is_written()
+    {
+        WindowFixture fixture(three_tasks);
+        QVERIFY(write_file(fixture.path, R"({"items": ["A", "B", )"));
+        bool closed_by_itself = false;
+        when_dialog_opens(nullptr, [&fixture, &closed_by_itself](QWidget *box) {
+            write_file(fixture.path, R"({"items": ["A", "B", "C", "E"], "history": {}})");
+            // A box that stays is closed here, after a while, so that the test ends.
+            QTimer::singleShot(20000, box, &QWidget::close);
+            QObject::connect(qobject_cast<QDialog *>(box), &QDialog::accepted,
+                             [&closed_by_itself] { closed_by_itself = true; });
+        });
+        Pointer pointer;
+        pointer.double_click(fixture.check_box(QStringLiteral("A")));
+        QVERIFY(closed_by_itself);
+        QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"A", "B", "C", "E"}));
+        QVERIFY(names_in(fixture.file()["history"]["2024-03-01"]).contains(QStringLiteral("A")));
+        QVERIFY(!fixture.record->has_unsaved_change());
+    }
 };
 
 QTEST_MAIN(TestCommands)

@@ -351,9 +351,15 @@ void MainWindow::end_of_day()
 
 void MainWindow::warn_save_failed(const QString &reason)
 {
-    MessageBox::warn(this, tr("Your change could not be saved to \"%1\": %2.\n\n"
-                              "It is kept, and will be written with your next change.")
-                               .arg(QDir::toNativeSeparators(record->data_file()), reason));
+    // Closed once a later save (a repaired file merged, say) has written the change.
+    MessageBox::warn(this,
+                     tr("Your change could not be saved to \"%1\": %2.\n\n"
+                        "It is kept, and will be written with your next change.")
+                         .arg(QDir::toNativeSeparators(record->data_file()), reason),
+                     [this](QMessageBox *box) {
+                         connect(record, &DailyRecord::unsaved_change_written, box,
+                                 &QMessageBox::accept);
+                     });
 }
 
 void MainWindow::warn_entry_unwritable(const QString &problem)

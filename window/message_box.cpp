@@ -24,9 +24,12 @@ void MessageBox::inform(QWidget *parent, const QString &title, const QString &te
     exec(box);
 }
 
-void MessageBox::warn(QWidget *parent, const QString &text)
+void MessageBox::warn(QWidget *parent, const QString &text,
+                      const std::function<void(QMessageBox *)> &while_open)
 {
     QMessageBox box(QMessageBox::Warning, tr("Daily Tallyrow"), text, QMessageBox::Ok, parent);
+    if (while_open)
+        while_open(&box);
     exec(box);
 }
 

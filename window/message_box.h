@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Every message box of the program: modal, owned by `parent`, showing its text as plain text.
@@ -14,8 +15,10 @@ public:
     // A yes/no question; Yes is the default. True only for Yes.
     static bool ask(QWidget *parent, const QString &title, const QString &text);
     static void inform(QWidget *parent, const QString &title, const QString &text);
-    // A warning under the program's name.
-    static void warn(QWidget *parent, const QString &text);
+    // A warning under the program's name. `while_open` is given the box before it is shown,
+    // to close it should what it says stop holding.
+    static void warn(QWidget *parent, const QString &text,
+                     const std::function<void(QMessageBox *)> &while_open = {});
     // Changes that could not be saved, before closing: Retry, Discard or Cancel.
     static QMessageBox::StandardButton ask_before_losing(QWidget *parent, const QString &text);
 
