@@ -76,30 +76,36 @@ void DailyRecord::take_in_conflict_copies()
         return;
     const QFileInfo file(resolved_data_file(path));
     const QString name = QRegularExpression::escape(file.completeBaseName());
-    const QString suffix = QRegularExpression::escape(file.suffix());
+    const QString suffix = file.suffix().isEmpty()
+                               ? QString()
+                               : QStringLiteral("\\.") + QRegularExpression::escape(file.suffix());
     const QRegularExpression copy_name(
-        QStringLiteral("^%1(\\.sync-conflict-[^/]*| \\(([^/]*'s )?conflicted copy[^/]*\\))\\.%2$")
+        QStringLiteral("^%1(\\.sync-conflict-[^/]*| \\(([^/]*'s )?conflicted copy[^/]*\\))%2$")
             .arg(name, suffix));
-    QStringList merged;
+    std::vector<std::pair<QString, FileStamp>> merged;
     std::optional<Document> before; // taken only when there is a copy to merge
     // Links are passed over here and refused when read, should one replace a copy meanwhile.
     for (const QFileInfo &candidate :
          file.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
         if (!copy_name.match(candidate.fileName()).hasMatch())
             continue;
+        const QString copy_path = candidate.filePath();
+        const FileStamp stamp = stamp_of(copy_path);
+        // Merged already (a copy that could not be moved away), or told of: never again, so
+        // that a later change here is not undone by it.
+        if (const auto seen = copies_seen.constFind(copy_path);
+            seen != copies_seen.cend() && *seen == stamp)
+            continue;
         QString problem;
-        const std::optional<Document> copy =
-            load_data(candidate.filePath(), &problem, Links::Refuse);
+        const std::optional<Document> copy = load_data(copy_path, &problem, Links::Refuse);
         // Merged and moved away by the copy on another machine, and so gone here too.
-        if (!copy && !QFileInfo::exists(candidate.filePath()))
+        if (!copy && !QFileInfo::exists(copy_path))
             continue;
         if (copy)
             problem = document_problem(*copy, day_key(day));
         if (!problem.isEmpty()) {
-            if (!copies_told.contains(candidate.filePath())) {
-                copies_told.insert(candidate.filePath());
-                emit conflict_copy_unusable(candidate.filePath(), problem);
-            }
+            copies_seen.insert(copy_path, stamp);
+            emit conflict_copy_unusable(copy_path, problem);
             continue;
         }
         // Grown from a version known here, it is merged against that: what one side removed
@@ -109,9 +115,9 @@ void DailyRecord::take_in_conflict_copies()
         const Document *ancestor = versions.ancestor_of(*copy);
         data = ancestor ? merged_document(*ancestor, data, *copy) : united_document(data, *copy);
         shared_file = true;
-        merged.append(candidate.filePath());
+        merged.emplace_back(copy_path, stamp);
     }
-    if (merged.isEmpty())
+    if (merged.empty())
         return;
     // A copy that adds nothing is not saved again: when both machines merge the same copies,
     // each save of theirs would meet the other's as a new conflict, over and over.
@@ -124,13 +130,14 @@ void DailyRecord::take_in_conflict_copies()
     if (unsaved_change)
         return; // merged again at the next look, once the file can be written
     QDir().mkpath(merged_copies_folder);
-    for (const QString &copy : merged) {
+    for (const auto &[copy, stamp] : merged) {
+        copies_seen.insert(copy, stamp);
         QString target = QDir(merged_copies_folder).filePath(QFileInfo(copy).fileName());
         for (int number = 2; QFileInfo::exists(target); ++number)
             target =
                 QDir(merged_copies_folder)
                     .filePath(QStringLiteral("%1 %2").arg(number).arg(QFileInfo(copy).fileName()));
-        QFile::rename(copy, target); // left in place, it is merged again: no harm
+        QFile::rename(copy, target); // one that can't be moved is left, and not merged again
     }
 }
 
@@ -171,10 +178,19 @@ bool DailyRecord::merge_with_disk(QString *problem)
         *problem = document_problem(*theirs, day_key(day));
     if (!problem->isEmpty())
         return false;
+    if (*theirs == base) { // touched: the same content, written again or given a new time
+        known_stamp = now;
+        return true;
+    }
     // Against the version it grew from where that is known: the last version read here may be
     // one the other machine never had.
     const Document *ancestor = versions.ancestor_of(*theirs);
-    data = merged_document(ancestor ? *ancestor : base, data, *theirs);
+    Document merged = merged_document(ancestor ? *ancestor : base, data, *theirs);
+    // Touched, or written with nothing this copy lacks: what can be undone is kept, as no
+    // undo can take away what came from elsewhere.
+    if (!(merged == data))
+        forget_undo();
+    data = std::move(merged);
     // The revision is the disk's: ours adds nothing until it is written as one of its own.
     KnownVersions::take_revision(data, *theirs);
     versions.remember(*theirs);
@@ -184,7 +200,6 @@ bool DailyRecord::merge_with_disk(QString *problem)
     bring_periods_in_line();
     read_marks();
     took_in = true;
-    forget_undo();
     return true;
 }
 
@@ -634,16 +649,23 @@ bool DailyRecord::write(QString *reason)
 {
     if (lock && !lock->keep_held(reason))
         return false;
-    QString problem;
-    if (!merge_with_disk(&problem)) {
-        *reason = tr("it was changed by another program and can't be used: %1").arg(problem);
-        told_stamp = stamp_of(resolved_data_file(path)); // said here: not again when noticed
-        return false;
+    // A version that arrives while this one is being written is merged, and the save made
+    // again, a few times over; a file that changes that often is left for the next save.
+    for (int attempt = 1;; ++attempt) {
+        const FileStamp merged_from = stamp_of(resolved_data_file(path));
+        QString problem;
+        if (!merge_with_disk(&problem)) {
+            *reason = tr("it was changed by another program and can't be used: %1").arg(problem);
+            told_stamp = merged_from; // said here: not again when noticed
+            return false;
+        }
+        if (shared_file)
+            KnownVersions::give_new_revision(data, base);
+        if (save_data(path, data, writer, reason, &known_stamp, &merged_from))
+            break;
+        if (attempt == 5 || stamp_of(resolved_data_file(path)) == merged_from)
+            return false;
     }
-    if (shared_file)
-        KnownVersions::give_new_revision(data, base);
-    if (!save_data(path, data, writer, reason, &known_stamp))
-        return false;
     base = data;
     versions.remember(data);
     if (unsaved_change) {

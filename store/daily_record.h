@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -202,7 +203,8 @@ private:
     FileStamp told_stamp; // an unusable content already told of
     bool took_in = false; // a change on disk was merged since the last signal
     QString merged_copies_folder;
-    QSet<QString> copies_told;
+    // Conflict copies merged or told of, as they stood: each content is read once.
+    QHash<QString, FileStamp> copies_seen;
     QFileSystemWatcher *disk_watcher;
     QTimer *disk_check;
 };

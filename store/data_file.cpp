@@ -231,13 +231,13 @@ bool save_data(const QString &path, const Document &document, QString *error)
 }
 
 bool save_data(const QString &path, const Document &document, DocumentWriter &writer,
-               QString *error, FileStamp *written)
+               QString *error, FileStamp *written, const FileStamp *replaces)
 {
-    return write_data_file(path, writer.written_form(document), error, written);
+    return write_data_file(path, writer.written_form(document), error, written, replaces);
 }
 
 bool write_data_file(const QString &path, const std::string &text, QString *error,
-                     FileStamp *written)
+                     FileStamp *written, const FileStamp *replaces)
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -298,12 +298,18 @@ bool write_data_file(const QString &path, const std::string &text, QString *erro
     if (::fsync(file.get()) != 0)
         return fail_and_clean_up(errno);
     struct stat written_status {};
-    if (written && ::fstat(file.get(), &written_status) == 0)
-        *written = stamp_from(written_status);
+    const bool stamped = written && ::fstat(file.get(), &written_status) == 0;
     if (!file.close())
         return fail_and_clean_up(errno);
+    if (replaces && !(stamp_of(target) == *replaces)) {
+        ::unlink(native_temporary.constData());
+        return fail(
+            QCoreApplication::translate("DataFile", "it was changed by another program meanwhile"));
+    }
     if (::rename(native_temporary.constData(), native_target.constData()) != 0)
         return fail_and_clean_up(errno);
+    if (stamped)
+        *written = stamp_from(written_status);
 
     // The rename itself is durable only once the folder is on disk too.
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());

@@ -36,15 +36,18 @@ bool save_data(const QString &path, const Document &document, QString *error);
 // The same, written by a writer that remembers the days it wrote before; `written` is the
 // stamp of the file written, taken before it replaced the old one, so that a file someone
 // else put there at once after is never taken for ours.
+// With `replaces`, the file at the path must still be the one it stamps (or still be absent)
+// right before the new one takes its place; otherwise nothing is replaced and the save fails,
+// so that a version written meanwhile by someone else is never overwritten unmerged.
 bool save_data(const QString &path, const Document &document, DocumentWriter &writer,
-               QString *error, FileStamp *written = nullptr);
+               QString *error, FileStamp *written = nullptr, const FileStamp *replaces = nullptr);
 
 // How many names (hard links) the file at `path` has; 0 when there is none.
 int names_of_file(const QString &path);
 
 // Replaces the data file with `text` as `save_data` does: the save protocol alone.
 bool write_data_file(const QString &path, const std::string &text, QString *error,
-                     FileStamp *written = nullptr);
+                     FileStamp *written = nullptr, const FileStamp *replaces = nullptr);
 
 // The file that a save at `path` replaces: where links lead, followed to the end. A link that
 // leads nowhere is left as it is.

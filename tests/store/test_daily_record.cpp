@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/time.h>
 
 namespace {
 
@@ -685,6 +686,71 @@ private slots:
         // Not written again: the other machine, merging the same copy, would meet that save as
         // a new conflict.
         QVERIFY(stamp_of(fixture.path) == saved);
+    }
+
+    // A folder for merged copies that can't be made: the copy stays, and is merged once, so
+    // that a change made here afterwards is not taken back at every look.
+    void a_conflict_copy_that_cant_be_moved_is_merged_once()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        const QString copy =
+            fixture.folder.filePath("tallyrow_data.sync-conflict-20240301-120000-ABCDEFG.json");
+        QVERIFY(write_file(copy, R"({"items": ["A", "B", "C", "D"], "history": {}})"));
+        QTemporaryDir away;
+        QVERIFY(write_file(away.filePath("file"), "")); // no folder can be made under a file
+        record.merge_conflict_copies_into(away.filePath("file/merged"));
+        QCOMPARE(record.tasks(), (QStringList{"A", "B", "C", "D"}));
+        QVERIFY(QFile::exists(copy));
+
+        QVERIFY(record.remove_task("D"));
+        // Another change on disk makes the record look again.
+        Json file = fixture.file();
+        file["items"].push_back("E");
+        QVERIFY(write_data_file(fixture.path, file.dump(), nullptr));
+        QTRY_COMPARE(record.tasks(), (QStringList{"A", "B", "C", "E"}));
+        QTest::qWait(500); // a merge of the copy would come with the same look
+        QCOMPARE(record.tasks(), (QStringList{"A", "B", "C", "E"}));
+        QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"A", "B", "C", "E"}));
+    }
+
+    void a_data_file_without_an_extension_has_its_copies_merged()
+    {
+        RecordFixture fixture;
+        const QString path = fixture.folder.filePath("tallyrow_data");
+        QVERIFY(write_file(path, R"({"items": ["A"], "history": {}})"));
+        QVERIFY(write_file(fixture.folder.filePath("tallyrow_data.sync-conflict-20240301-120000-X"),
+                           R"({"items": ["A", "B"], "history": {}})"));
+        QVERIFY(write_file(fixture.folder.filePath("tallyrow_data (conflicted copy 2024-03-01)"),
+                           R"({"items": ["A", "C"], "history": {}})"));
+        QString error;
+        const auto record = DailyRecord::open(path, &error, [&fixture] { return fixture.now; });
+        QVERIFY2(record, qPrintable(error));
+        QTemporaryDir away;
+        record->merge_conflict_copies_into(away.path());
+        QStringList tasks = record->tasks(); // in the order the copies were found
+        tasks.sort();
+        QCOMPARE(tasks, (QStringList{"A", "B", "C"}));
+    }
+
+    // Touched (a backup tool, a sync tool restoring times) or written again the same: nothing
+    // came from elsewhere, so what can be undone stays, and the file keeps its form.
+    void a_file_touched_keeps_the_undo_history()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        QVERIFY(record.flip_mark("A"));
+        const QByteArray saved = read_file(fixture.path);
+        QVERIFY(write_data_file(fixture.path, saved.toStdString(), nullptr));
+        const timeval later[2] = {{time(nullptr) + 60, 0}, {time(nullptr) + 60, 0}};
+        QCOMPARE(utimes(QFile::encodeName(fixture.path).constData(), later), 0);
+        QTest::qWait(600);              // the record's look at the changed folder
+        QVERIFY(record.flip_mark("C")); // saves, after a look at the file
+        QVERIFY(record.can_undo());
+        QVERIFY(record.undo());
+        QVERIFY(record.undo());
+        QCOMPARE(fixture.marks(), QStringList{"B"});
+        QVERIFY(!fixture.file().contains("revision"));
     }
 
     void the_day_turns_at_midnight()

@@ -505,6 +505,23 @@ private slots:
         QCOMPARE(error, QStringLiteral("it is a link to another file"));
     }
 
+    void a_save_never_replaces_a_file_changed_since_it_was_read()
+    {
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        QVERIFY(write_file(path, "{}"));
+        const FileStamp read_then = stamp_of(path);
+        QVERIFY(write_data_file(path, R"({"items": ["Theirs"]})", nullptr));
+        QString error;
+        FileStamp written;
+        QVERIFY(!write_data_file(path, R"({"items": ["Ours"]})", &error, &written, &read_then));
+        QCOMPARE(error, QStringLiteral("it was changed by another program meanwhile"));
+        QCOMPARE(read_file(path), QByteArray(R"({"items": ["Theirs"]})"));
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{"tallyrow_data.json"});
+        const FileStamp now = stamp_of(path);
+        QVERIFY(write_data_file(path, R"({"items": ["Ours"]})", &error, &written, &now));
+        QVERIFY(written == stamp_of(path));
+    }
+
     void save_keeps_the_permissions_of_the_file()
     {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
