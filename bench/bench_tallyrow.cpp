@@ -258,6 +258,32 @@ void flip_and_undo(benchmark::State &state)
     state.SetLabel(label(days));
 }
 
+// The heap memory in use now, in MiB: what the process holds may stay flat while freed memory
+// is reused.
+double heap_in_use_mib()
+{
+    return static_cast<double>(mallinfo2().uordblks) / (1024 * 1024);
+}
+
+// What 1,000 flips kept for undo cost, on a list of `tasks` (the record alone, no window):
+// each step keeps what it changed, today's entry, not copies of the list.
+void undo_memory(benchmark::State &state)
+{
+    const int tasks = static_cast<int>(state.range(0));
+    QTemporaryDir folder;
+    const QString path = file_with(folder, generated_document(1, tasks));
+    QString error;
+    const auto record =
+        DailyRecord::open(path, &error, [] { return QDateTime(QDate(2016, 1, 1), QTime(12, 0)); });
+    const QStringList names = record->tasks();
+    const double heap_before = heap_in_use_mib();
+    for (auto _ : state) {
+        for (int flip = 0; flip < 1000; ++flip)
+            record->flip_mark(names[flip % 2]);
+    }
+    state.counters["memory_growth_MiB"] = heap_in_use_mib() - heap_before;
+}
+
 // A flip whose save finds the file changed by another copy (a mark of its own on the same
 // day): read, merged three ways, written. The other copy's file is written untimed.
 void flip_that_merges(benchmark::State &state)
@@ -324,13 +350,6 @@ void take_in_change(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetLabel(label(days));
-}
-
-// The heap memory in use now, in MiB: what the process holds may stay flat while freed memory
-// is reused.
-double heap_in_use_mib()
-{
-    return static_cast<double>(mallinfo2().uordblks) / (1024 * 1024);
 }
 
 // A flip on a file that other copies write too: each save carries a new revision and is
@@ -452,6 +471,13 @@ BENCHMARK(take_in_change)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(flip_on_shared_file)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(merge)->Unit(benchmark::kMillisecond);
 BENCHMARK(flip_and_undo)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(undo_memory)
+    ->Arg(30)
+    ->Arg(300)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(refresh)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(add_to_list)
     ->Arg(300)

@@ -454,7 +454,9 @@ bool DailyRecord::recorded(const QString &name, const std::vector<std::string> &
     if (generation != undo_generation)
         return true; // its save merged another copy's changes: not to be undone
 
-    undo_stack.push_back({name, std::move(before), snapshot(day_keys)});
+    Snapshot after = snapshot(day_keys);
+    keep_only_the_difference(before, after);
+    undo_stack.push_back({name, std::move(before), std::move(after)});
     if (undo_stack.size() > undo_limit)
         undo_stack.erase(undo_stack.begin());
     redo_stack.clear();
@@ -466,30 +468,59 @@ DailyRecord::Snapshot DailyRecord::snapshot(const std::vector<std::string> &day_
 {
     Snapshot taken;
     const Json &members = data.members();
-    taken.items = members.at("items");
+    taken.list.emplace().items = members.at("items");
     if (const auto periods = members.find(TaskPeriods::member_name); periods != members.end())
-        taken.task_periods = *periods;
+        taken.list->task_periods = *periods;
     for (const std::string &key : day_keys) {
         std::optional<QStringList> names;
         if (data.find_day(key))
             names = done_on(data, key);
-        taken.days.emplace_back(key, std::move(names));
+        taken.days.push_back({key, std::move(names)});
     }
     return taken;
 }
 
+void DailyRecord::keep_only_the_difference(Snapshot &before, Snapshot &after)
+{
+    if (before.list == after.list)
+        before.list = after.list = std::nullopt;
+    for (size_t day = 0; day < before.days.size(); ++day) {
+        Snapshot::Entry &was = before.days[day], &is = after.days[day];
+        if (!was.names || !is.names)
+            continue;
+        const qsizetype shorter = std::min(was.names->size(), is.names->size());
+        qsizetype front = 0, back = 0;
+        while (front < shorter && was.names->at(front) == is.names->at(front))
+            ++front;
+        while (front + back < shorter && was.names->at(was.names->size() - 1 - back) ==
+                                             is.names->at(is.names->size() - 1 - back))
+            ++back;
+        for (Snapshot::Entry *side : {&was, &is}) {
+            side->names = side->names->mid(front, side->names->size() - front - back);
+            side->shared_front = front;
+            side->shared_back = back;
+        }
+    }
+}
+
 void DailyRecord::restore(const Snapshot &taken)
 {
-    data.items() = taken.items;
-    if (taken.task_periods)
-        data.set_member(TaskPeriods::member_name, *taken.task_periods);
-    else
-        data.remove_member(TaskPeriods::member_name);
-    for (const auto &[key, names] : taken.days) {
-        if (names)
-            set_done_on(data, key, *names);
+    if (taken.list) {
+        data.items() = taken.list->items;
+        if (taken.list->task_periods)
+            data.set_member(TaskPeriods::member_name, *taken.list->task_periods);
         else
-            data.remove_day(key);
+            data.remove_member(TaskPeriods::member_name);
+    }
+    for (const Snapshot::Entry &entry : taken.days) {
+        if (!entry.names) {
+            data.remove_day(entry.key);
+            continue;
+        }
+        const QStringList now = done_on(data, entry.key);
+        set_done_on(data, entry.key,
+                    now.mid(0, entry.shared_front) + *entry.names +
+                        now.mid(now.size() - entry.shared_back));
     }
 }
 

@@ -144,11 +144,24 @@ signals:
     void conflict_copy_unusable(const QString &copy, const QString &problem);
 
 private:
-    // The list, the task periods and the entries of some days, as they stood.
+    // The entries of some days as they stood, and the list and the task periods where the
+    // change touched them: a flip keeps neither a copy of a list of thousands nor of the day's
+    // entry, only the names it changed.
     struct Snapshot {
-        Json items;
-        std::optional<Json> task_periods;
-        std::vector<std::pair<std::string, std::optional<QStringList>>> days;
+        struct List {
+            Json items;
+            std::optional<Json> task_periods;
+            friend bool operator==(const List &, const List &) = default;
+        };
+        struct Entry {
+            std::string key;
+            std::optional<QStringList> names; // none when the day had no entry
+            // Names at the start and the end that both sides share: taken from the entry as
+            // it stands when this side is put back, and left out of `names`.
+            qsizetype shared_front = 0, shared_back = 0;
+        };
+        std::optional<List> list;
+        std::vector<Entry> days;
     };
     struct Change {
         QString name;
@@ -162,6 +175,8 @@ private:
     bool recorded(const QString &name, const std::vector<std::string> &day_keys,
                   const std::function<bool()> &change);
     Snapshot snapshot(const std::vector<std::string> &day_keys) const;
+    // Keeps of each side only what the change made differ.
+    static void keep_only_the_difference(Snapshot &before, Snapshot &after);
     void forget_undo();
     void restore(const Snapshot &taken);
     bool step_back_or_on(std::vector<Change> &from, std::vector<Change> &to,

@@ -386,6 +386,33 @@ private slots:
         QCOMPARE(fixture.marks(), (QStringList{"A", "B"}));
     }
 
+    // A step keeps only the names it changed, and takes the rest of the entry as it stands:
+    // flips at the start, the end and the middle of a long entry, undone and redone, give back
+    // each file exactly.
+    void undo_keeps_only_what_changed_and_gives_back_each_entry()
+    {
+        RecordFixture fixture(R"({"items": ["A", "B", "C", "D", "E", "F"], "history": {
+            "2024-02-29": ["A", "C", "E"], "2024-03-01": ["A", "B", "C", "D", "E", "F"]}})");
+        DailyRecord &record = *fixture.record;
+        QList<Json> files{fixture.file()};
+        for (const char *name : {"A", "F", "C", "A", "D"}) {
+            QVERIFY(record.flip_mark(QString::fromLatin1(name)));
+            files.append(fixture.file());
+        }
+        QVERIFY(record.set_mark_on(QDate(2024, 2, 29), "B", true));
+        files.append(fixture.file());
+        QVERIFY(record.clear_today());
+        files.append(fixture.file());
+        for (qsizetype step = files.size() - 2; step >= 0; --step) {
+            QVERIFY(record.undo());
+            QVERIFY(fixture.file() == files[step]);
+        }
+        for (qsizetype step = 1; step < files.size(); ++step) {
+            QVERIFY(record.redo());
+            QVERIFY(fixture.file() == files[step]);
+        }
+    }
+
     void an_undo_after_midnight_acts_on_the_day_of_the_change()
     {
         RecordFixture fixture;
