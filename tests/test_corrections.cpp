@@ -158,7 +158,7 @@ private slots:
         QList<MenuItem> offered = choose_from_menu(fixture->row(QStringLiteral("R&D")), {});
         // A single & would mark a shortcut key and not be shown.
         QCOMPARE(offered[0].text, QStringLiteral("Undo Mark \"R&&D\""));
-        QTest::keyClick(fixture->window.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(fixture->record->undo());
         offered = choose_from_menu(fixture->row(QStringLiteral("R&D")), {});
         QCOMPARE(offered[1].text, QStringLiteral("Redo Mark \"R&&D\""));
     }
@@ -179,6 +179,9 @@ private slots:
         QCOMPARE(fixture->marked_names(), QStringList{QStringLiteral("B")});
         QCOMPARE(names_in(fixture->file()["items"]), (QStringList{"A", "B", "C"}));
 
+        // Shortcuts reach the active window only.
+        fixture->window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), fixture->window.get());
         QTest::keyClick(fixture->window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(fixture->shown_names(), (QStringList{"A", "C"}));
         QCOMPARE(fixture->text_of("selection_label"), QStringLiteral("(none)"));
