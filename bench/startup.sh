@@ -8,9 +8,11 @@ runs=${1:-21}
 work=$(mktemp -d)
 display=:$(( $$ % 100 + 250 ))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+# A session bus of its own, as a desktop has: the program takes a name on it at start.
+bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid")
+trap 'kill $xvfb $(cat "$work/bus.pid") 2>/dev/null; rm -rf "$work"' EXIT
 sleep 1
-export DISPLAY=$display
+export DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$bus
 
 mkdir "$work/empty" "$work/ten_years" "$work/bare"
 cp build/tallyrow "$work/empty/"
