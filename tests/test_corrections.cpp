@@ -149,6 +149,25 @@ private slots:
         QCOMPARE(fixture->shown_names(), (QStringList{"A", "Bee", "Sea"}));
     }
 
+    void the_rename_refusal_goes_once_the_name_is_typed_anew()
+    {
+        std::unique_ptr<WindowFixture> fixture = open_fixture();
+        QList<bool> shown;
+        when_dialog_opens(nullptr, [&shown](QWidget *dialog) {
+            auto *edit = dialog->findChild<QLineEdit *>();
+            auto *refusal = dialog->findChild<QLabel *>(QStringLiteral("refusal_label"));
+            edit->clear();
+            QTest::keyClicks(edit, QStringLiteral("C"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            shown.append(refusal->isVisible());
+            QTest::keyClick(edit, Qt::Key_X);
+            shown.append(refusal->isVisible());
+            qobject_cast<QDialog *>(dialog)->reject();
+        });
+        choose_from_menu(fixture->row(QStringLiteral("B")), QStringLiteral("Rename\u2026"));
+        QCOMPARE(shown, (QList<bool>{true, false}));
+    }
+
     void a_name_with_an_ampersand_shows_whole_in_the_menu()
     {
         std::unique_ptr<WindowFixture> fixture =

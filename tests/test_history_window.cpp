@@ -354,6 +354,19 @@ private slots:
                                 "all \u00b7 streak 3, best 3"));
     }
 
+    void the_current_and_the_best_streak_each_in_its_place()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(
+            R"({"items": ["A"], "history": {"2024-03-05": ["A"], "2024-03-06": ["A"],
+                "2024-03-07": ["A"], "2024-03-08": [], "2024-03-09": ["A"]}})"));
+        fixture->window->show_history();
+        auto *perfect =
+            history_of(*fixture)->findChild<QLabel *>(QStringLiteral("perfect_days_label"));
+        QCOMPARE(perfect->text(),
+                 QStringLiteral("Days with every task done: 4 of the last 30, 4 in "
+                                "all \u00b7 streak 1, best 3"));
+    }
+
     void goes_back_to_the_first_recorded_year_and_no_further_than_this_one()
     {
         std::unique_ptr<WindowFixture> fixture(open_fixture(record));

@@ -225,6 +225,9 @@ private slots:
             << QByteArray(
                    R"({"2024-03-03": ["A"], "2024-03-09": ["A", "Gone"], "2024-03-10": ["A", "B"]})")
             << History::Streaks{1, 1, 1, 1};
+        QTest::newRow("a day whose list was empty is not a perfect day")
+            << QByteArray(R"({"2023-12-31": [], "2024-03-10": ["A", "B"]})")
+            << History::Streaks{1, 1, 1, 1};
         QTest::newRow("the last 30 days end today")
             << QByteArray(R"({"2024-02-09": ["A"], "2024-02-10": ["A"], "2024-03-10": ["A", "B"]})")
             << History::Streaks{1, 2, 2, 3};
