@@ -6,7 +6,7 @@
 #include "store/daily_record.h"
 #include "store/data_file.h"
 #include "store/document_writer.h"
-#include "store/merge.h"
+#include "store/sync/merge.h"
 #include "window/day_summary.h"
 #include "window/history_window.h"
 #include "window/main_window.h"
@@ -388,7 +388,7 @@ void merge(benchmark::State &state)
     set_done_on(ours, day_key(last_day), {QStringLiteral("Task 1")});
     set_done_on(theirs, day_key(last_day.addDays(-1)), {});
     for (auto _ : state)
-        benchmark::DoNotOptimize(merged_document(base, ours, theirs));
+        benchmark::DoNotOptimize(merged_document(&base, ours, theirs));
 }
 
 // An Add on a long list, from the OK of the dialog until the rows are shown and painted.

@@ -3,7 +3,8 @@
 #include "store/data_file.h"
 #include "store/document_reader.h"
 #include "store/instance_lock.h"
-#include "store/merge.h"
+#include "store/sync/merge.h"
+#include "store/sync/sync_state.h"
 #include "store/task_name.h"
 #include "store/task_periods.h"
 
@@ -41,8 +42,7 @@ DailyRecord::DailyRecord(const QString &data_file, Document document, Clock cloc
     bring_periods_in_line();
     connect(&watcher, &DayWatcher::day_may_have_changed, this, &DailyRecord::check_day);
     base = data;
-    versions.remember(data);
-    shared_file = KnownVersions::has_revision(data);
+    machine = SyncState::machine_for(path);
     known_stamp = stamp_of(resolved_data_file(path));
     watch_data_file();
 }
@@ -108,13 +108,10 @@ void DailyRecord::take_in_conflict_copies()
             emit conflict_copy_unusable(copy_path, problem);
             continue;
         }
-        // Grown from a version known here, it is merged against that: what one side removed
-        // stays removed. Otherwise nothing is known of how the two parted.
+        // Nothing is known of how the two parted: the later decisions win.
         if (!before)
             before = data;
-        const Document *ancestor = versions.ancestor_of(*copy);
-        data = ancestor ? merged_document(*ancestor, data, *copy) : united_document(data, *copy);
-        shared_file = true;
+        data = merged_document(nullptr, data, *copy);
         merged.emplace_back(copy_path, stamp);
     }
     if (merged.empty())
@@ -182,20 +179,15 @@ bool DailyRecord::merge_with_disk(QString *problem)
         known_stamp = now;
         return true;
     }
-    // Against the version it grew from where that is known: the last version read here may be
-    // one the other machine never had.
-    const Document *ancestor = versions.ancestor_of(*theirs);
-    Document merged = merged_document(ancestor ? *ancestor : base, data, *theirs);
+    // What neither side stamped (an older copy's edit) is judged against the last content read
+    // or written here.
+    Document merged = merged_document(&base, data, *theirs);
     // Touched, or written with nothing this copy lacks: what can be undone is kept, as no
     // undo can take away what came from elsewhere.
     if (!(merged == data))
         forget_undo();
     data = std::move(merged);
-    // The revision is the disk's: ours adds nothing until it is written as one of its own.
-    KnownVersions::take_revision(data, *theirs);
-    versions.remember(*theirs);
     base = std::move(*theirs);
-    shared_file = true;
     known_stamp = now;
     bring_periods_in_line();
     read_marks();
@@ -330,17 +322,19 @@ bool DailyRecord::rename_task(const QString &name, const QString &typed_name)
     const QString new_name = trim_task_name(typed_name);
     if (!rename_refusal(name, typed_name).isEmpty() || new_name == name)
         return false;
-    return recorded(tr("Rename \"%1\" to \"%2\"").arg(name, new_name), data.days_holding(name),
-                    [&] {
-                        TaskPeriods periods = TaskPeriods::of(data, day);
-                        if (!::rename_task(data, name, new_name))
-                            return false;
-                        periods.renamed(name, new_name);
-                        keep_task_periods(periods);
-                        read_marks();
-                        save(&DailyRecord::list_changed);
-                        return true;
-                    });
+    return recorded(
+        tr("Rename \"%1\" to \"%2\"").arg(name, new_name), data.days_holding(name),
+        [&] {
+            TaskPeriods periods = TaskPeriods::of(data, day);
+            if (!::rename_task(data, name, new_name))
+                return false;
+            periods.renamed(name, new_name);
+            keep_task_periods(periods);
+            read_marks();
+            save(&DailyRecord::list_changed);
+            return true;
+        },
+        std::make_pair(name, new_name));
 }
 
 bool DailyRecord::move_task(const QString &name, int step)
@@ -425,8 +419,17 @@ bool DailyRecord::step_back_or_on(std::vector<Change> &from, std::vector<Change>
     turn_to_current_day();
     to.push_back(std::move(from.back()));
     from.pop_back();
-    restore(to.back().*side);
+    const Snapshot &taken = to.back().*side;
+    std::vector<std::string> day_keys;
+    for (const Snapshot::Entry &entry : taken.days)
+        day_keys.push_back(entry.key);
+    const Snapshot standing = snapshot(day_keys);
+    restore(taken);
     read_marks();
+    change_before = &standing;
+    change_renames = to.back().renamed;
+    if (change_renames && side == &Change::before)
+        change_renames = std::make_pair(change_renames->second, change_renames->first);
     save(&DailyRecord::list_changed);
     emit undo_changed();
     return true;
@@ -445,23 +448,93 @@ void DailyRecord::forget_undo()
 }
 
 bool DailyRecord::recorded(const QString &name, const std::vector<std::string> &day_keys,
-                           const std::function<bool()> &change)
+                           const std::function<bool()> &change, const Rename &renamed)
 {
     Snapshot before = snapshot(day_keys);
     const std::uint64_t generation = undo_generation;
-    if (!change())
+    change_before = &before;
+    change_renames = renamed;
+    const bool changed = change();
+    change_before = nullptr;
+    if (!changed)
         return false;
     if (generation != undo_generation)
         return true; // its save merged another copy's changes: not to be undone
 
     Snapshot after = snapshot(day_keys);
     keep_only_the_difference(before, after);
-    undo_stack.push_back({name, std::move(before), std::move(after)});
+    undo_stack.push_back({name, std::move(before), std::move(after), renamed});
     if (undo_stack.size() > undo_limit)
         undo_stack.erase(undo_stack.begin());
     redo_stack.clear();
     emit undo_changed();
     return true;
+}
+
+void DailyRecord::note_decisions(const Snapshot &before, const Rename &renamed)
+{
+    if (!SyncState::member_writable(data))
+        return;
+    const SyncState before_decisions = SyncState::of(data);
+    SyncState sync = before_decisions;
+    const qint64 now = watcher.now().toMSecsSinceEpoch();
+    const SyncState::Stamp stamp = sync.next_stamp(now, machine);
+    // A renamed task's days are its own under the new name: only its list entry is decided.
+    const auto as_named_now = [&renamed](QStringList names) {
+        for (QString &name : names) {
+            if (renamed && name == renamed->first)
+                name = renamed->second;
+        }
+        return names;
+    };
+    if (before.list) {
+        QStringList was;
+        for (const Json &name : before.list->items)
+            was.append(QString::fromStdString(name.get<std::string>()));
+        was = as_named_now(was);
+        const QStringList now_listed = tasks();
+        if (renamed) {
+            sync.task_decided(renamed->first.toStdString(),
+                              {SyncState::Listed::Renamed, stamp, renamed->second.toStdString()});
+            sync.task_decided(renamed->second.toStdString(), {SyncState::Listed::On, stamp, {}});
+        }
+        for (const QString &name : now_listed) {
+            if (!was.contains(name))
+                sync.task_decided(name.toStdString(), {SyncState::Listed::On, stamp, {}});
+        }
+        for (const QString &name : was) {
+            if (!now_listed.contains(name))
+                sync.task_decided(name.toStdString(), {SyncState::Listed::Off, stamp, {}});
+        }
+        QStringList kept_order, kept_now;
+        for (const QString &name : was) {
+            if (now_listed.contains(name))
+                kept_order.append(name);
+        }
+        for (const QString &name : now_listed) {
+            if (kept_order.contains(name))
+                kept_now.append(name);
+        }
+        if (kept_order != kept_now)
+            sync.order_decided(stamp);
+    }
+    for (const Snapshot::Entry &entry : before.days) {
+        const QStringList was = as_named_now(entry.names.value_or(QStringList()));
+        const QStringList now_done = done_on(data, entry.key);
+        for (const QStringList *side : {&was, &now_done}) {
+            const QStringList &other = side == &was ? now_done : was;
+            for (const QString &name : *side) {
+                if (!other.contains(name))
+                    sync.mark_decided(entry.key, name.toStdString(), stamp);
+            }
+        }
+    }
+    SyncState undecided = before_decisions;
+    undecided.next_stamp(now, machine);
+    if (sync == undecided)
+        return; // nothing decided: written again, or changed back as it was
+    sync.settle(machine, now);
+    sync.write_into(data);
 }
 
 DailyRecord::Snapshot DailyRecord::snapshot(const std::vector<std::string> &day_keys) const
@@ -658,6 +731,10 @@ QStringList DailyRecord::marked_among(const QStringList &listed_names) const
 // save that failed, so that they show what the document holds while they say so.
 void DailyRecord::save(void (DailyRecord::*changed)())
 {
+    if (change_before) {
+        note_decisions(*change_before, change_renames);
+        change_before = nullptr;
+    }
     QString reason;
     unsaved_change = !write(&reason);
     emit(this->*changed)();
@@ -690,15 +767,12 @@ bool DailyRecord::write(QString *reason)
             told_stamp = merged_from; // said here: not again when noticed
             return false;
         }
-        if (shared_file)
-            KnownVersions::give_new_revision(data, base);
         if (save_data(path, data, writer, reason, &known_stamp, &merged_from))
             break;
         if (attempt == 5 || stamp_of(resolved_data_file(path)) == merged_from)
             return false;
     }
     base = data;
-    versions.remember(data);
     if (unsaved_change) {
         unsaved_change = false;
         emit unsaved_change_written();

@@ -4,7 +4,6 @@
 #include "store/day_watcher.h"
 #include "store/document.h"
 #include "store/document_writer.h"
-#include "store/known_versions.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -163,17 +162,23 @@ private:
         std::optional<List> list;
         std::vector<Entry> days;
     };
+    // A task renamed: from, to.
+    using Rename = std::optional<std::pair<QString, QString>>;
     struct Change {
         QString name;
         Snapshot before;
         Snapshot after;
+        Rename renamed;
     };
     static constexpr size_t undo_limit = 1000;
 
     // Runs `change`, which touches the list and the entries of `day_keys`, and keeps it to undo
     // when it changed something.
     bool recorded(const QString &name, const std::vector<std::string> &day_keys,
-                  const std::function<bool()> &change);
+                  const std::function<bool()> &change, const Rename &renamed = {});
+    // Stamps what changed since `before` as decisions of this machine, made now, for the merge
+    // with other machines' versions.
+    void note_decisions(const Snapshot &before, const Rename &renamed);
     Snapshot snapshot(const std::vector<std::string> &day_keys) const;
     // Keeps of each side only what the change made differ.
     static void keep_only_the_difference(Snapshot &before, Snapshot &after);
@@ -210,11 +215,12 @@ private:
     std::uint64_t undo_generation = 0; // counts the times undo was forgotten
     // The content last read from the file or written to it, and how it stood on disk.
     Document base;
-    KnownVersions versions; // what a version written elsewhere is merged against
-    // Other copies write the file too: each save then carries a revision. A file used by one
-    // copy alone keeps its form.
-    bool shared_file = false;
     FileStamp known_stamp;
+    std::string machine; // this copy's name in the stamps of its decisions
+    // The change being made, as it stood before, and the task it renames: its decisions are
+    // stamped when it is saved.
+    const Snapshot *change_before = nullptr;
+    Rename change_renames;
     FileStamp told_stamp; // an unusable content already told of
     bool took_in = false; // a change on disk was merged since the last signal
     QString merged_copies_folder;

@@ -112,9 +112,25 @@ const Document::Day *Document::find_day(std::string_view key) const
     return find_in(day_list, key);
 }
 
+void Document::member_changing(const std::string &name)
+{
+    bool after_days = days_held;
+    if (days_held) {
+        for (auto member = value.begin(); member != value.end(); ++member) {
+            if (member.key() == name) {
+                after_days = false;
+                break;
+            }
+            if (member.key() == "history")
+                break;
+        }
+    }
+    (after_days ? later_members_change : members_change) = ++change_count;
+}
+
 void Document::set_member(const std::string &name, Json member)
 {
-    members_change = ++change_count;
+    member_changing(name);
     value[name] = std::move(member);
 }
 
@@ -142,6 +158,18 @@ void Document::set_day(const std::string &key, const QStringList &names)
     day->changed_at = ++change_count;
 }
 
+void Document::set_day_value(const std::string &key, const Json &day_value)
+{
+    QStringList names;
+    if (is_array_of_strings(day_value)) {
+        for (const Json &name : day_value)
+            names.append(QString::fromStdString(name.get<std::string>()));
+    }
+    set_day(key, names);
+    if (!is_array_of_strings(day_value))
+        find_in(day_list, key)->other = std::make_shared<const Json>(day_value);
+}
+
 void Document::remove_day(const std::string &key)
 {
     const auto found = std::find_if(day_list.begin(), day_list.end(),
@@ -154,8 +182,10 @@ void Document::remove_day(const std::string &key)
 
 void Document::remove_member(const std::string &name)
 {
-    if (value.erase(name) > 0)
-        members_change = ++change_count;
+    if (!value.contains(name))
+        return;
+    member_changing(name);
+    value.erase(name);
 }
 
 std::vector<std::string> Document::days_holding(const QString &name) const

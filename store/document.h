@@ -54,8 +54,10 @@ public:
     // a number no other document has (a copy gets a new one), and a count of its changes.
     std::uint64_t identity() const { return id.number; }
     std::uint64_t changes() const { return change_count; }
-    // The last change to anything but the days.
+    // The last change to anything but the days that stands before them, and to a member after
+    // them: a writer writes again only from the first thing changed.
     std::uint64_t members_changed_at() const { return members_change; }
+    std::uint64_t later_members_changed_at() const { return later_members_change; }
 
     // Days the file held twice, whose lists of names were read as one.
     const std::vector<std::string> &days_read_twice() const { return tidied_days; }
@@ -67,6 +69,8 @@ public:
     void set_member(const std::string &name, Json member);
     // See `set_done_on`.
     void set_day(const std::string &key, const QStringList &names);
+    // Sets a day to any value: a list of names, or another value kept as it is.
+    void set_day_value(const std::string &key, const Json &value);
     // Takes a day out of "history", for an undo of the change that wrote it first.
     void remove_day(const std::string &key);
     // Takes a member other than "items" and "history" out.
@@ -78,6 +82,9 @@ public:
 
 private:
     friend class DocumentBuilder;
+
+    // Notes a change of the member `name`, new ones being appended.
+    void member_changing(const std::string &name);
 
     // A copy gets a number of its own; a move takes the number along.
     class Identity {
@@ -93,6 +100,7 @@ private:
     Identity id;
     std::uint64_t change_count = 0;
     std::uint64_t members_change = 0;
+    std::uint64_t later_members_change = 0;
     Json value;
     bool days_held = false;
     std::vector<Day> day_list;

@@ -120,7 +120,8 @@ const std::string &DocumentWriter::written_form(const Document &document)
         text.clear();
         day_starts.clear();
         append_written_form(text, document, &day_starts);
-    } else if (standing < document.days().size()) {
+    } else if (standing < document.days().size() ||
+               document.later_members_changed_at() > written_change) {
         text.resize(day_starts[standing]);
         day_starts.resize(standing);
         append_days_from(text, document, standing, &day_starts);

@@ -36,7 +36,7 @@ struct RecordFixture {
             write_file(path, content);
         record = DailyRecord::open(path, &error, [this] { return now; });
     }
-    Json file() const { return Json::parse(read_file(path).toStdString()); }
+    Json file() const { return without_sync_member(Json::parse(read_file(path).toStdString())); }
     QStringList marks() const
     {
         QStringList names;

@@ -1,6 +1,6 @@
 // The merge of two changed copies of the data file, case by case, without a window.
 
-#include "store/merge.h"
+#include "store/sync/merge.h"
 
 #include <QTest>
 
@@ -111,15 +111,15 @@ private slots:
         QFETCH(QByteArray, ours);
         QFETCH(QByteArray, theirs);
         QFETCH(QByteArray, merged);
-        const Document result =
-            merged_document(document_of(base), document_of(ours), document_of(theirs));
+        const Document common = document_of(base);
+        const Document result = merged_document(&common, document_of(ours), document_of(theirs));
         QCOMPARE(QString::fromStdString(result.to_json().dump()),
                  QString::fromStdString(Json::parse(merged.toStdString()).dump()));
         // Nothing either side did is lost whichever side saves: merged the other way, the same
         // marks of every day (the list's order is the saving side's).
         const Json one_way = result.to_json();
         const Json other_way =
-            merged_document(document_of(base), document_of(theirs), document_of(ours)).to_json();
+            merged_document(&common, document_of(theirs), document_of(ours)).to_json();
         QCOMPARE(other_way["history"].size(), one_way["history"].size());
         for (const auto &[key, marks] : one_way["history"].items()) {
             QVERIFY2(other_way["history"].contains(key), key.c_str());
@@ -134,7 +134,8 @@ private slots:
 
     void a_conflict_copy_is_united_without_a_base()
     {
-        const Document united = united_document(
+        const Document united = merged_document(
+            nullptr,
             document_of(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"]}})"),
             document_of(R"({"items": ["Read", "Swim"], "history": {"2024-03-01": ["Swim"],
                            "2024-03-02": ["Read"]}})"));

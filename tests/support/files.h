@@ -22,6 +22,24 @@ inline bool write_file(const QString &path, const QByteArray &bytes)
            file.write(bytes) == bytes.size();
 }
 
+// A data file's text without the member "sync", which the program writes after the others:
+// the times of its decisions, for the merge with other machines. What the user's members
+// hold, and how, stands byte for byte.
+inline QByteArray without_sync_member(const QByteArray &bytes)
+{
+    const qsizetype at = bytes.indexOf(",\n  \"sync\": {\n");
+    if (at < 0 || !bytes.endsWith("\n  }\n}"))
+        return bytes;
+    return bytes.left(at) + "\n}";
+}
+
+inline Json without_sync_member(Json document)
+{
+    if (document.is_object())
+        document.erase("sync");
+    return document;
+}
+
 // Everything in a folder, hidden files included, by name.
 inline QStringList files_in(const QString &folder)
 {

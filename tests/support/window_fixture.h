@@ -61,9 +61,11 @@ public:
         });
     }
 
-    QByteArray file_bytes() const { return read_file(path); }
+    // The file as the user's members stand in it, and whole.
+    QByteArray file_bytes() const { return without_sync_member(read_file(path)); }
+    QByteArray whole_file_bytes() const { return read_file(path); }
     bool file_exists() const { return QFile::exists(path); }
-    Json file() const { return Json::parse(file_bytes().toStdString()); }
+    Json file() const { return without_sync_member(Json::parse(whole_file_bytes().toStdString())); }
 
     // The rows the list shows, top to bottom; rows of an earlier rebuild that still await
     // deletion are not among them.

@@ -1,0 +1,365 @@
+#include "store/sync/merge.h"
+
+#include "store/sync/sync_state.h"
+#include "store/task_periods.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+using Renames = std::map<std::string, std::string>;
+
+bool holds(const Names &names, const std::string &name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+const Json *member_of(const Document &document, const char *name)
+{
+    const Json &members = document.members();
+    const auto member = members.find(name);
+    return member == members.end() ? nullptr : &*member;
+}
+
+Names listed_names(const Document &document)
+{
+    Names names;
+    if (const Json *items = member_of(document, "items"); items && is_array_of_strings(*items)) {
+        for (const Json &name : *items)
+            names.push_back(name.get<std::string>());
+    }
+    return names;
+}
+
+// Whether anything of `document` goes by a name that was renamed since.
+bool holds_renamed(const Document &document, const Renames &renames)
+{
+    const Names listed = listed_names(document);
+    const Json *periods = member_of(document, TaskPeriods::member_name);
+    for (const auto &[from, to] : renames) {
+        if (holds(listed, from) || document.names().find(from) ||
+            (periods && periods->is_object() && periods->contains(from)))
+            return true;
+    }
+    return false;
+}
+
+// The document with each renamed task under its last name: in the list, in the days, in the
+// periods.
+Document under_new_names(const Document &document, const Renames &renames)
+{
+    Document renamed = document;
+    Json items = Json::array();
+    for (std::string name : listed_names(document)) {
+        if (const auto found = renames.find(name); found != renames.end())
+            name = found->second;
+        if (!holds(items.get<Names>(), name))
+            items.push_back(name);
+    }
+    if (const Json *listed = member_of(document, "items"); listed && *listed != items)
+        renamed.items() = std::move(items);
+    for (const auto &[from, to] : renames)
+        renamed.rename_in_days(QString::fromStdString(from), QString::fromStdString(to));
+    if (const Json *periods = member_of(document, TaskPeriods::member_name);
+        periods && periods->is_object()) {
+        Json moved = *periods;
+        for (const auto &[from, to] : renames) {
+            if (!moved.contains(from))
+                continue;
+            std::vector<TaskPeriods::Period> joined = TaskPeriods::read(moved[from]);
+            if (moved.contains(to)) {
+                const auto theirs = TaskPeriods::read(moved[to]);
+                joined.insert(joined.end(), theirs.begin(), theirs.end());
+            }
+            moved.erase(from);
+            moved[to] = TaskPeriods::written(TaskPeriods::united(std::move(joined)));
+        }
+        renamed.set_member(TaskPeriods::member_name, std::move(moved));
+    }
+    return renamed;
+}
+
+// One side of the merge, under the tasks' last names, with what it decided when.
+class Side {
+public:
+    Side(const Document &document, const SyncState &merged, const Renames &renames)
+        : sync(SyncState::of(document).settled_as(merged))
+    {
+        sync.follow_renames(renames);
+        if (holds_renamed(document, renames))
+            document_renamed = under_new_names(document, renames);
+        doc = document_renamed ? &*document_renamed : &document;
+        for (const Document::Day &day : doc->days())
+            days.emplace(day.key, &day);
+        listed = listed_names(*doc);
+    }
+
+    const Document &document() const { return *doc; }
+    const Document::Day *day(std::string_view key) const
+    {
+        const auto found = days.find(key);
+        return found == days.end() ? nullptr : found->second;
+    }
+    Names names_on(const Document::Day *day) const
+    {
+        Names names;
+        if (day && !day->other) {
+            for (const NameTable::Number number : day->names)
+                names.push_back(doc->names().text(number));
+        }
+        return names;
+    }
+
+    SyncState sync;
+    Names listed;
+
+private:
+    std::optional<Document> document_renamed;
+    const Document *doc;
+    std::unordered_map<std::string_view, const Document::Day *> days;
+};
+
+// Whether a thing is in the result where the sides differ: the later decision's side; without
+// one, the side that changed it from the base, or, with no base, the one that has it.
+bool kept(bool in_ours, bool in_theirs, const SyncState::Stamp &ours_decided,
+          const SyncState::Stamp &theirs_decided, std::optional<bool> in_base)
+{
+    if (in_ours == in_theirs)
+        return in_ours;
+    if (ours_decided != theirs_decided)
+        return ours_decided > theirs_decided ? in_ours : in_theirs;
+    if (in_base)
+        return in_ours == *in_base ? in_theirs : in_ours;
+    return true;
+}
+
+// The later of two whole values where neither carries a time: the one changed from the base,
+// or ours.
+template <typename Value>
+const Value *changed_one(const Value *base, const Value *ours, const Value *theirs, bool has_base)
+{
+    const auto same = [](const Value *a, const Value *b) { return a ? b && *a == *b : !b; };
+    if (same(ours, theirs))
+        return ours;
+    if (has_base)
+        return same(ours, base) ? theirs : ours;
+    return ours ? ours : theirs;
+}
+
+Json day_value(const Side &side, const Document::Day *day)
+{
+    if (day->other)
+        return *day->other;
+    return Json(side.names_on(day));
+}
+
+// A day's names as both sides left it, in our order with theirs after; as theirs stand when
+// they hold the same names, so that two machines don't write the same day back and forth.
+Names merged_day(const std::string &key, const Side *base, const Side &ours, const Side &theirs)
+{
+    const Names o = ours.names_on(ours.day(key)), t = theirs.names_on(theirs.day(key));
+    std::optional<Names> b;
+    if (base)
+        b = base->names_on(base->day(key));
+    Names merged;
+    for (const Names *side : {&o, &t}) {
+        for (const std::string &name : *side) {
+            if (holds(merged, name))
+                continue;
+            const std::optional<bool> in_base =
+                b ? std::optional<bool>(holds(*b, name)) : std::nullopt;
+            if (kept(holds(o, name), holds(t, name), ours.sync.mark_stamp(key, name),
+                     theirs.sync.mark_stamp(key, name), in_base))
+                merged.push_back(name);
+        }
+    }
+    const auto same_names = [](Names one, Names other) {
+        std::sort(one.begin(), one.end());
+        std::sort(other.begin(), other.end());
+        return one == other;
+    };
+    return same_names(merged, t) ? t : merged;
+}
+
+void merge_days(Document &result, const Side *base, const Side &ours, const Side &theirs)
+{
+    const auto merge_day = [&](const std::string &key) {
+        const Document::Day *o = ours.day(key), *t = theirs.day(key);
+        if ((o && o->other) || (t && t->other)) { // not a list of names: a value as a whole
+            const auto value_in = [&key](const Side *side) -> std::optional<Json> {
+                const Document::Day *day = side ? side->day(key) : nullptr;
+                return day ? std::optional<Json>(day_value(*side, day)) : std::nullopt;
+            };
+            const std::optional<Json> b = value_in(base), mine = value_in(&ours),
+                                      other = value_in(&theirs);
+            const std::optional<Json> *chosen =
+                changed_one(b ? &b : nullptr, mine ? &mine : nullptr, other ? &other : nullptr,
+                            base != nullptr);
+            if (chosen && *chosen && !(other && **chosen == *other))
+                result.set_day_value(key, **chosen);
+            return;
+        }
+        const Names merged = merged_day(key, base, ours, theirs);
+        if (t && merged == theirs.names_on(t))
+            return;
+        QStringList names;
+        for (const std::string &name : merged)
+            names.append(QString::fromStdString(name));
+        set_done_on(result, key, names);
+    };
+    for (const Document::Day &day : theirs.document().days()) {
+        const Document::Day *o = ours.day(day.key);
+        // Most days stand as both sides have them.
+        if (o && !o->other && !day.other && ours.names_on(o) == theirs.names_on(&day))
+            continue;
+        merge_day(day.key);
+    }
+    for (const Document::Day &day : ours.document().days()) {
+        if (!theirs.day(day.key))
+            merge_day(day.key);
+    }
+}
+
+Json merged_items(const Side *base, const Side &ours, const Side &theirs)
+{
+    const auto on_list = [&](const std::string &name) {
+        const std::optional<bool> in_base =
+            base ? std::optional<bool>(holds(base->listed, name)) : std::nullopt;
+        return kept(holds(ours.listed, name), holds(theirs.listed, name),
+                    ours.sync.task_stamp(name), theirs.sync.task_stamp(name), in_base);
+    };
+    // The order of the later move; where neither side's carries a time, ours.
+    const SyncState::Stamp ours_moved = ours.sync.order_stamp(),
+                           theirs_moved = theirs.sync.order_stamp();
+    const bool ours_first = ours_moved != theirs_moved ? ours_moved > theirs_moved
+                            : ours_moved.empty()       ? true
+                                                       : ours.listed <= theirs.listed;
+    const Side &first = ours_first ? ours : theirs, &second = ours_first ? theirs : ours;
+    Json items = Json::array();
+    Names taken;
+    for (const Names *side : {&first.listed, &second.listed}) {
+        for (const std::string &name : *side) {
+            if (!holds(taken, name) && on_list(name)) {
+                taken.push_back(name);
+                items.push_back(name);
+            }
+        }
+    }
+    return items;
+}
+
+// Each task's periods on both sides, joined; of a task no longer on the list, those that ended,
+// where it has any: one still open on a side is open only because that side never heard of
+// the removal.
+std::optional<Json> merged_periods(const Side *base, const Side &ours, const Side &theirs,
+                                   const Json &items)
+{
+    const Json *o = member_of(ours.document(), TaskPeriods::member_name);
+    const Json *t = member_of(theirs.document(), TaskPeriods::member_name);
+    if (!o && !t)
+        return std::nullopt;
+    if ((o && !o->is_object()) || (t && !t->is_object())) {
+        const Json *b = base ? member_of(base->document(), TaskPeriods::member_name) : nullptr;
+        const Json *chosen = changed_one(b, o, t, base != nullptr);
+        return chosen ? std::optional<Json>(*chosen) : std::nullopt;
+    }
+    const Names listed = items.get<Names>();
+    Json merged = Json::object();
+    std::set<std::string> seen;
+    for (const Json *side : {t, o}) {
+        if (!side)
+            continue;
+        for (const auto &[task, value] : side->get_ref<const Json::object_t &>()) {
+            if (!seen.insert(task).second)
+                continue;
+            std::vector<TaskPeriods::Period> periods;
+            for (const Json *either : {o, t}) {
+                if (either && either->contains(task)) {
+                    const auto read = TaskPeriods::read(either->at(task));
+                    periods.insert(periods.end(), read.begin(), read.end());
+                }
+            }
+            if (!holds(listed, task) &&
+                std::any_of(periods.begin(), periods.end(),
+                            [](const auto &period) { return period.until.isValid(); }))
+                std::erase_if(periods, [](const auto &period) { return !period.until.isValid(); });
+            // Task names are unique: appended without the object's search.
+            merged.get_ref<Json::object_t &>().emplace_back(
+                task, TaskPeriods::written(TaskPeriods::united(std::move(periods))));
+        }
+    }
+    return merged;
+}
+
+bool program_member(const std::string &name)
+{
+    return name == "items" || name == "history" || name == TaskPeriods::member_name ||
+           name == SyncState::member_name;
+}
+
+// Members the program does not use: theirs, unless ours changed them.
+void merge_other_members(Document &result, const Document *base, const Document &ours)
+{
+    const Json &mine = ours.members();
+    if (!mine.is_object())
+        return;
+    std::vector<std::string> names;
+    for (const Document *side : {&ours, base}) {
+        if (side && side->members().is_object()) {
+            for (const auto &[name, value] : side->members().items())
+                names.push_back(name);
+        }
+    }
+    for (const std::string &name : names) {
+        if (program_member(name))
+            continue;
+        const Json *b = base ? member_of(*base, name.c_str()) : nullptr;
+        const Json *o = member_of(ours, name.c_str()), *t = member_of(result, name.c_str());
+        const Json *chosen = changed_one(b, o, t, base != nullptr);
+        if (chosen == t)
+            continue;
+        if (chosen)
+            result.set_member(name, *chosen);
+        else
+            result.remove_member(name);
+    }
+}
+
+} // namespace
+
+Document merged_document(const Document *base, const Document &ours, const Document &theirs)
+{
+    if (!ours.members().is_object() || !theirs.members().is_object())
+        return ours.members().is_object() ? ours : theirs;
+    SyncState sync = SyncState::merged(SyncState::of(ours), SyncState::of(theirs));
+    const Renames renames = sync.renames();
+    sync.follow_renames(renames);
+    const Side mine(ours, sync, renames), other(theirs, sync, renames);
+    std::optional<Side> common;
+    if (base && base->members().is_object())
+        common.emplace(*base, sync, renames);
+    const Side *b = common ? &*common : nullptr;
+
+    Document result = other.document();
+    const Json items = merged_items(b, mine, other);
+    if (const Json *listed = member_of(result, "items"); !listed || *listed != items)
+        result.items() = items;
+    if (ours.holds_days() || theirs.holds_days())
+        merge_days(result, b, mine, other);
+    if (std::optional<Json> periods = merged_periods(b, mine, other, items)) {
+        if (const Json *stored = member_of(result, TaskPeriods::member_name);
+            !stored || *stored != *periods)
+            result.set_member(TaskPeriods::member_name, std::move(*periods));
+    }
+    merge_other_members(result, b ? &b->document() : nullptr, mine.document());
+    sync.write_into(result);
+    return result;
+}

@@ -1,0 +1,342 @@
+#include "store/sync/sync_state.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 settle_after_ms = 30LL * 24 * 60 * 60 * 1000;
+constexpr qint64 machine_forgotten_after_ms = 90LL * 24 * 60 * 60 * 1000;
+constexpr int count_bits = 12; // decisions within one millisecond
+
+bool is_hex(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool is_stamp(const Json &value)
+{
+    if (!value.is_string())
+        return false;
+    const std::string &text = value.get_ref<const std::string &>();
+    return text.size() == 25 && text[16] == '-' && is_hex(std::string_view(text).substr(0, 16)) &&
+           is_hex(std::string_view(text).substr(17));
+}
+
+std::uint64_t time_of(const SyncState::Stamp &stamp)
+{
+    return stamp.empty() ? 0 : std::stoull(stamp.substr(0, 16), nullptr, 16);
+}
+
+SyncState::Stamp stamp_at(std::uint64_t time, const std::string &machine)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(time));
+    return text + ("-" + machine);
+}
+
+std::uint64_t time_at_ms(qint64 ms)
+{
+    return static_cast<std::uint64_t>(std::max<qint64>(ms, 0)) << count_bits;
+}
+
+void keep_later(SyncState::Stamp &kept, const SyncState::Stamp &other)
+{
+    kept = std::max(kept, other);
+}
+
+const char *listed_name(SyncState::Listed listed)
+{
+    switch (listed) {
+    case SyncState::Listed::On:
+        return "on";
+    case SyncState::Listed::Off:
+        return "off";
+    case SyncState::Listed::Renamed:
+        return "renamed";
+    }
+    return "on";
+}
+
+// Members of a map known to be unique and sorted: appended without the ordered object's search.
+template <typename Map, typename Written> Json object_of(const Map &map, Written written)
+{
+    Json object = Json::object();
+    auto &members = object.get_ref<Json::object_t &>();
+    members.reserve(map.size());
+    for (const auto &[key, value] : map)
+        members.emplace_back(key, written(value));
+    return object;
+}
+
+const Json *member_of(const Document &document)
+{
+    const Json &members = document.members();
+    const auto member = members.find(SyncState::member_name);
+    return member == members.end() ? nullptr : &*member;
+}
+
+} // namespace
+
+std::string SyncState::machine_for(const QString &path)
+{
+    QByteArray machine = QSysInfo::machineUniqueId();
+    if (machine.isEmpty())
+        machine = QSysInfo::machineHostName().toUtf8();
+    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    return QCryptographicHash::hash(machine + '\0' + file, QCryptographicHash::Sha256)
+        .toHex()
+        .left(8)
+        .toStdString();
+}
+
+SyncState SyncState::of(const Document &document)
+{
+    SyncState state;
+    const Json *member = member_of(document);
+    if (!member || !member->is_object())
+        return state;
+    const auto stamp_in = [member](const char *name) {
+        const auto found = member->find(name);
+        return found != member->end() && is_stamp(*found) ? found->get<std::string>() : Stamp();
+    };
+    state.clock = stamp_in("clock");
+    state.floor = stamp_in("floor");
+    state.order = stamp_in("order");
+    if (const auto tasks = member->find("tasks"); tasks != member->end() && tasks->is_object()) {
+        for (const auto &[task, value] : tasks->items()) {
+            if (!value.is_array() || value.size() < 2 || !value[0].is_string() ||
+                !is_stamp(value[1]))
+                continue;
+            const std::string how = value[0].get<std::string>();
+            TaskDecision decision{Listed::On, value[1].get<std::string>(), {}};
+            if (how == "off") {
+                decision.listed = Listed::Off;
+            } else if (how == "renamed" && value.size() > 2 && value[2].is_string()) {
+                decision.listed = Listed::Renamed;
+                decision.renamed_to = value[2].get<std::string>();
+            } else if (how != "on") {
+                continue;
+            }
+            state.tasks.emplace(task, std::move(decision));
+        }
+    }
+    if (const auto marks = member->find("marks"); marks != member->end() && marks->is_object()) {
+        for (const auto &[day, tasks] : marks->items()) {
+            if (!tasks.is_object())
+                continue;
+            for (const auto &[task, stamp] : tasks.items()) {
+                if (is_stamp(stamp))
+                    state.marks[day][task] = stamp.get<std::string>();
+            }
+        }
+    }
+    if (const auto seen = member->find("seen"); seen != member->end() && seen->is_object()) {
+        for (const auto &[who, whose] : seen->items()) {
+            if (!whose.is_object())
+                continue;
+            for (const auto &[machine, stamp] : whose.items()) {
+                if (is_stamp(stamp))
+                    state.seen[who][machine] = stamp.get<std::string>();
+            }
+        }
+    }
+    for (const auto &[day, tasks] : state.marks) {
+        for (const auto &[task, stamp] : tasks)
+            keep_later(state.clock, stamp);
+    }
+    for (const auto &[task, decision] : state.tasks)
+        keep_later(state.clock, decision.stamp);
+    keep_later(state.clock, state.order);
+    return state;
+}
+
+bool SyncState::member_writable(const Document &document)
+{
+    const Json *member = member_of(document);
+    return !member || member->is_object();
+}
+
+void SyncState::write_into(Document &document) const
+{
+    if (!member_writable(document) || (clock.empty() && !member_of(document)))
+        return;
+    Json member = Json::object();
+    auto &members = member.get_ref<Json::object_t &>();
+    members.emplace_back("clock", clock);
+    if (!floor.empty())
+        members.emplace_back("floor", floor);
+    if (!order.empty())
+        members.emplace_back("order", order);
+    if (!tasks.empty())
+        members.emplace_back(
+            "tasks", object_of(tasks, [](const TaskDecision &decision) {
+                Json written = Json::array({listed_name(decision.listed), decision.stamp});
+                if (decision.listed == Listed::Renamed)
+                    written.push_back(decision.renamed_to);
+                return written;
+            }));
+    const auto stamps_of = [](const std::map<std::string, Stamp> &stamps) {
+        return object_of(stamps, [](const Stamp &stamp) { return Json(stamp); });
+    };
+    if (!marks.empty())
+        members.emplace_back("marks", object_of(marks, stamps_of));
+    members.emplace_back("seen", object_of(seen, stamps_of));
+    if (const Json *stored = member_of(document); !stored || *stored != member)
+        document.set_member(member_name, std::move(member));
+}
+
+SyncState::Stamp SyncState::next_stamp(qint64 now_ms, const std::string &machine)
+{
+    clock = stamp_at(std::max(time_at_ms(now_ms), time_of(clock) + 1), machine);
+    return clock;
+}
+
+void SyncState::mark_decided(const std::string &day, const std::string &task, const Stamp &stamp)
+{
+    marks[day][task] = stamp;
+    keep_later(clock, stamp);
+}
+
+void SyncState::task_decided(const std::string &task, TaskDecision decision)
+{
+    keep_later(clock, decision.stamp);
+    tasks[task] = std::move(decision);
+}
+
+void SyncState::order_decided(const Stamp &stamp)
+{
+    order = stamp;
+    keep_later(clock, stamp);
+}
+
+SyncState::Stamp SyncState::live(const Stamp &stamp) const
+{
+    return stamp > floor ? stamp : Stamp();
+}
+
+SyncState::Stamp SyncState::mark_stamp(const std::string &day, const std::string &task) const
+{
+    const auto on_day = marks.find(day);
+    if (on_day == marks.end())
+        return {};
+    const auto found = on_day->second.find(task);
+    return found == on_day->second.end() ? Stamp() : live(found->second);
+}
+
+SyncState::Stamp SyncState::task_stamp(const std::string &task) const
+{
+    const auto found = tasks.find(task);
+    return found == tasks.end() ? Stamp() : live(found->second.stamp);
+}
+
+SyncState SyncState::settled_as(const SyncState &other) const
+{
+    SyncState state = *this;
+    keep_later(state.floor, other.floor);
+    return merged(state, SyncState());
+}
+
+SyncState SyncState::merged(const SyncState &a, const SyncState &b)
+{
+    SyncState state = a;
+    keep_later(state.clock, b.clock);
+    keep_later(state.floor, b.floor);
+    keep_later(state.order, b.order);
+    for (const auto &[task, decision] : b.tasks) {
+        const auto [kept, added] = state.tasks.emplace(task, decision);
+        if (!added && decision.stamp > kept->second.stamp)
+            kept->second = decision;
+    }
+    for (const auto &[day, stamps] : b.marks) {
+        auto &kept = state.marks[day];
+        for (const auto &[task, stamp] : stamps)
+            keep_later(kept[task], stamp);
+    }
+    for (const auto &[who, whose] : b.seen) {
+        auto &kept = state.seen[who];
+        for (const auto &[machine, stamp] : whose)
+            keep_later(kept[machine], stamp);
+    }
+    // What one side settled is settled for both.
+    if (!state.floor.empty()) {
+        std::erase_if(state.tasks,
+                      [&](const auto &task) { return task.second.stamp <= state.floor; });
+        for (auto &[day, stamps] : state.marks)
+            std::erase_if(stamps, [&](const auto &mark) { return mark.second <= state.floor; });
+        std::erase_if(state.marks, [](const auto &day) { return day.second.empty(); });
+        if (state.order <= state.floor)
+            state.order.clear();
+    }
+    return state;
+}
+
+std::map<std::string, std::string> SyncState::renames() const
+{
+    std::map<std::string, std::string> renamed;
+    for (const auto &[task, decision] : tasks) {
+        if (decision.listed != Listed::Renamed)
+            continue;
+        // Renamed again and again: to the last name; a circle of renames goes no further.
+        std::string name = decision.renamed_to;
+        for (size_t steps = 0; steps < tasks.size(); ++steps) {
+            const auto next = tasks.find(name);
+            if (next == tasks.end() || next->second.listed != Listed::Renamed ||
+                next->second.renamed_to == task)
+                break;
+            name = next->second.renamed_to;
+        }
+        renamed.emplace(task, name);
+    }
+    return renamed;
+}
+
+void SyncState::follow_renames(const std::map<std::string, std::string> &renamed)
+{
+    if (renamed.empty())
+        return;
+    for (auto &[day, stamps] : marks) {
+        for (const auto &[from, to] : renamed) {
+            const auto old = stamps.find(from);
+            if (old == stamps.end())
+                continue;
+            const Stamp stamp = old->second;
+            stamps.erase(old);
+            keep_later(stamps[to], stamp);
+        }
+    }
+}
+
+void SyncState::settle(const std::string &machine, qint64 now_ms)
+{
+    // What the others are known to have seen, this machine has seen too: it read their notes.
+    std::map<std::string, Stamp> &mine = seen[machine];
+    for (const auto &[who, whose] : seen) {
+        for (const auto &[other, stamp] : whose)
+            keep_later(mine[other], stamp);
+    }
+    mine[machine] = clock;
+    const std::uint64_t now = time_at_ms(now_ms);
+    std::erase_if(seen, [&](const auto &who) {
+        const auto own = who.second.find(who.first);
+        return who.first != machine &&
+               (own == who.second.end() ||
+                time_of(own->second) + time_at_ms(machine_forgotten_after_ms) < now);
+    });
+    Stamp settled = stamp_at(now - std::min(now, time_at_ms(settle_after_ms)), "00000000");
+    for (const auto &[who, whose] : seen) {
+        for (const auto &[other, stamp] : whose) {
+            if (seen.count(other))
+                settled = std::min(settled, stamp);
+        }
+    }
+    if (settled <= floor)
+        return;
+    floor = settled;
+    *this = merged(*this, SyncState());
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "store/document.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <map>
+#include <string>
+
+// When each decision about the record was made, so that two versions of the data file merge
+// without knowing how they parted: for each day and task the latest mark or unmark wins, for
+// each task the latest add, removal or rename, for the order the latest move. Kept in the
+// document's member "sync", which older copies keep as a member they don't know:
+//
+//   {"clock": S, "floor": S, "order": S,
+//    "tasks": {"Read": ["on", S], "Walk": ["off", S], "Run": ["renamed", S, "Jog"]},
+//    "marks": {"2026-12-16": {"Read": S}},
+//    "seen": {"<machine>": {"<machine>": S}}}
+//
+// A stamp S is "<16 hex digits>-<machine>": the milliseconds since 1970 times 4096, plus a
+// count, never below a stamp the machine has seen (a hybrid logical clock); so stamps compare
+// as text, and a decision made after another one seen has the larger stamp even on a machine
+// whose clock is behind. Stamps at or below "floor" are settled: every machine has had them for
+// a month, they were dropped, and they count as none.
+class SyncState {
+public:
+    using Stamp = std::string; // empty: none
+
+    enum class Listed { On, Off, Renamed };
+    struct TaskDecision {
+        Listed listed = Listed::On;
+        Stamp stamp;
+        std::string renamed_to; // for Renamed
+        friend bool operator==(const TaskDecision &, const TaskDecision &) = default;
+    };
+
+    static constexpr const char *member_name = "sync";
+
+    // This machine's name in stamps for the data file at `path`: two copies on one machine
+    // that use files of their own are two machines to the merge.
+    static std::string machine_for(const QString &path);
+
+    // The state a document carries; parts that don't have the form above are passed over.
+    static SyncState of(const Document &document);
+    // Whether the member may be written: absent, or an object. One edited by hand into another
+    // form is left as it is, and no decision is kept.
+    static bool member_writable(const Document &document);
+    // Writes the state into the document where it differs from its member.
+    void write_into(Document &document) const;
+
+    // A stamp for a decision made now by `machine`, later than every stamp known here.
+    Stamp next_stamp(qint64 now_ms, const std::string &machine);
+    void mark_decided(const std::string &day, const std::string &task, const Stamp &stamp);
+    void task_decided(const std::string &task, TaskDecision decision);
+    void order_decided(const Stamp &stamp);
+
+    // The stamp of the last decision on the mark of `task` on `day`; none when it is settled.
+    Stamp mark_stamp(const std::string &day, const std::string &task) const;
+    Stamp task_stamp(const std::string &task) const;
+    Stamp order_stamp() const { return live(order); }
+
+    // This state with what `other` settled settled here too.
+    SyncState settled_as(const SyncState &other) const;
+    // Both states in one: each decision the later of the two, so that the result is the same
+    // whatever the order states meet in.
+    static SyncState merged(const SyncState &a, const SyncState &b);
+    // Where each renamed task went, following a task renamed again to its last name.
+    std::map<std::string, std::string> renames() const;
+    // The stamps of marks of a renamed task under its new name, the later where both are held.
+    void follow_renames(const std::map<std::string, std::string> &renames);
+
+    // Notes what `machine` has seen, and drops the stamps every machine has had for a month:
+    // a machine has had a stamp when its own note of what it has seen, read on this machine,
+    // is at or above it. A machine not heard of for three months is no longer waited for.
+    void settle(const std::string &machine, qint64 now_ms);
+
+    friend bool operator==(const SyncState &, const SyncState &) = default;
+
+private:
+    Stamp live(const Stamp &stamp) const;
+
+    Stamp clock, floor, order;
+    std::map<std::string, TaskDecision> tasks;
+    std::map<std::string, std::map<std::string, Stamp>> marks; // day, then task
+    std::map<std::string, std::map<std::string, Stamp>> seen;  // who, then whose
+};
