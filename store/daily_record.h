@@ -64,6 +64,10 @@ public:
     // `folder`, out of the synced folder's way. One that can't be read is left where it is.
     void merge_conflict_copies_into(const QString &folder);
 
+    // Takes in what changed on disk since it was last looked at: conflict copies and the data
+    // file written elsewhere. Done by itself a moment after the folder changes.
+    void take_in_outside_change();
+
     // Saves only while `lock` keeps other copies off the file (taken anew if its file was
     // removed); a save it refuses fails as any other, and the change is kept.
     void save_only_while_held(InstanceLock *lock);
@@ -189,7 +193,6 @@ private:
     static QStringList in_order_of(const QStringList &listed, const QStringList &names);
     bool day_is_current() const;
     void watch_data_file();
-    void take_in_outside_change();
     bool merge_with_disk(QString *problem);
     void take_in_conflict_copies();
     bool entry_writable();
