@@ -108,10 +108,11 @@ void DailyRecord::take_in_conflict_copies()
             emit conflict_copy_unusable(copy_path, problem);
             continue;
         }
-        // Nothing is known of how the two parted: the later decisions win.
+        // Nothing is known of how the two parted: the later decisions win. The data file's
+        // order stands, so that machines merging the same copies write the same file.
         if (!before)
             before = data;
-        data = merged_document(nullptr, data, *copy);
+        data = merged_document(nullptr, *copy, data);
         merged.emplace_back(copy_path, stamp);
     }
     if (merged.empty())
@@ -493,18 +494,15 @@ void DailyRecord::note_decisions(const Snapshot &before, const Rename &renamed)
             was.append(QString::fromStdString(name.get<std::string>()));
         was = as_named_now(was);
         const QStringList now_listed = tasks();
-        if (renamed) {
-            sync.task_decided(renamed->first.toStdString(),
-                              {SyncState::Listed::Renamed, stamp, renamed->second.toStdString()});
-            sync.task_decided(renamed->second.toStdString(), {SyncState::Listed::On, stamp, {}});
-        }
+        if (renamed)
+            sync.task_renamed(renamed->first.toStdString(), renamed->second.toStdString(), stamp);
         for (const QString &name : now_listed) {
             if (!was.contains(name))
-                sync.task_decided(name.toStdString(), {SyncState::Listed::On, stamp, {}});
+                sync.task_decided(name.toStdString(), true, stamp);
         }
         for (const QString &name : was) {
             if (!now_listed.contains(name))
-                sync.task_decided(name.toStdString(), {SyncState::Listed::Off, stamp, {}});
+                sync.task_decided(name.toStdString(), false, stamp);
         }
         QStringList kept_order, kept_now;
         for (const QString &name : was) {

@@ -90,9 +90,10 @@ Document under_new_names(const Document &document, const Renames &renames)
 // One side of the merge, under the tasks' last names, with what it decided when.
 class Side {
 public:
-    Side(const Document &document, const SyncState &merged, const Renames &renames)
-        : sync(SyncState::of(document).settled_as(merged))
+    Side(const Document &document, const SyncState &both)
+        : sync(SyncState::of(document).settled_as(both))
     {
+        const Renames renames = both.renames_unknown_to(sync);
         sync.follow_renames(renames);
         if (holds_renamed(document, renames))
             document_renamed = under_new_names(document, renames);
@@ -141,8 +142,8 @@ bool kept(bool in_ours, bool in_theirs, const SyncState::Stamp &ours_decided,
     return true;
 }
 
-// The later of two whole values where neither carries a time: the one changed from the base,
-// or ours.
+// The later of two whole values where neither carries a time: the one changed from the base;
+// without one, theirs, which stands in the file.
 template <typename Value>
 const Value *changed_one(const Value *base, const Value *ours, const Value *theirs, bool has_base)
 {
@@ -151,7 +152,7 @@ const Value *changed_one(const Value *base, const Value *ours, const Value *thei
         return ours;
     if (has_base)
         return same(ours, base) ? theirs : ours;
-    return ours ? ours : theirs;
+    return theirs ? theirs : ours;
 }
 
 Json day_value(const Side &side, const Document::Day *day)
@@ -236,11 +237,24 @@ Json merged_items(const Side *base, const Side &ours, const Side &theirs)
         return kept(holds(ours.listed, name), holds(theirs.listed, name),
                     ours.sync.task_stamp(name), theirs.sync.task_stamp(name), in_base);
     };
-    // The order of the later move; where neither side's carries a time, ours.
+    // The order of the later move; where neither side's carries a time, ours where it differs
+    // from the base, else theirs.
     const SyncState::Stamp ours_moved = ours.sync.order_stamp(),
                            theirs_moved = theirs.sync.order_stamp();
+    const auto in_order_of_base = [base](const Names &listed) {
+        Names shared, in_base;
+        for (const std::string &name : listed) {
+            if (holds(base->listed, name))
+                shared.push_back(name);
+        }
+        for (const std::string &name : base->listed) {
+            if (holds(listed, name))
+                in_base.push_back(name);
+        }
+        return shared == in_base;
+    };
     const bool ours_first = ours_moved != theirs_moved ? ours_moved > theirs_moved
-                            : ours_moved.empty()       ? true
+                            : ours_moved.empty()       ? base && !in_order_of_base(ours.listed)
                                                        : ours.listed <= theirs.listed;
     const Side &first = ours_first ? ours : theirs, &second = ours_first ? theirs : ours;
     Json items = Json::array();
@@ -339,13 +353,11 @@ Document merged_document(const Document *base, const Document &ours, const Docum
 {
     if (!ours.members().is_object() || !theirs.members().is_object())
         return ours.members().is_object() ? ours : theirs;
-    SyncState sync = SyncState::merged(SyncState::of(ours), SyncState::of(theirs));
-    const Renames renames = sync.renames();
-    sync.follow_renames(renames);
-    const Side mine(ours, sync, renames), other(theirs, sync, renames);
+    const SyncState both = SyncState::merged(SyncState::of(ours), SyncState::of(theirs));
+    const Side mine(ours, both), other(theirs, both);
     std::optional<Side> common;
     if (base && base->members().is_object())
-        common.emplace(*base, sync, renames);
+        common.emplace(*base, both);
     const Side *b = common ? &*common : nullptr;
 
     Document result = other.document();
@@ -360,6 +372,6 @@ Document merged_document(const Document *base, const Document &ours, const Docum
             result.set_member(TaskPeriods::member_name, std::move(*periods));
     }
     merge_other_members(result, b ? &b->document() : nullptr, mine.document());
-    sync.write_into(result);
+    SyncState::merged(mine.sync, other.sync).write_into(result);
     return result;
 }

@@ -2,9 +2,9 @@
 
 #include "store/document.h"
 
-// Merges two versions of a document, `ours` (in memory, the side saving) and `theirs` (a file
-// written elsewhere), however far apart they are. What each side decided carries its time in
-// the member "sync" (see SyncState), and the later decision wins:
+// Merges two versions of a document, `ours` and `theirs`, however far apart they are; the
+// result stands in the order of `theirs`, the version in the file. What each side decided
+// carries its time in the member "sync" (see SyncState), and the later decision wins:
 //
 // - a day's mark of a task: the later mark or unmark; a day either side has is in the result;
 // - the list: the later add or removal of each task; a task renamed on one side is renamed on
@@ -12,12 +12,13 @@
 //   the order is the one of the later move, with the tasks it lacks after them;
 // - when each task was on the list: the periods of both sides, joined; of a task no longer on
 //   the list only those that ended, so that its last day is the one it was taken off;
-// - the members "sync" itself: the later stamp of each decision.
+// - the member "sync" itself: the later stamp of each decision.
 //
 // Where neither side's decision carries a time (written by an older copy, or settled long ago)
 // and they differ, `base`, when given, is what both last had: the side that changed it wins.
-// Without a base, a mark or a task on either side is kept. Other members: theirs, unless ours
-// changed it from `base` (without a base: ours where we have it).
+// Without a base, a mark or a task on either side is kept. Other members, and the order where
+// no move carries a time: the side that changed them from `base`, or ours where both did;
+// without a base, theirs.
 //
 // Days stand in their order, with ours that they lack after them.
 Document merged_document(const Document *base, const Document &ours, const Document &theirs);

@@ -50,19 +50,6 @@ void keep_later(SyncState::Stamp &kept, const SyncState::Stamp &other)
     kept = std::max(kept, other);
 }
 
-const char *listed_name(SyncState::Listed listed)
-{
-    switch (listed) {
-    case SyncState::Listed::On:
-        return "on";
-    case SyncState::Listed::Off:
-        return "off";
-    case SyncState::Listed::Renamed:
-        return "renamed";
-    }
-    return "on";
-}
-
 // Members of a map known to be unique and sorted: appended without the ordered object's search.
 template <typename Map, typename Written> Json object_of(const Map &map, Written written)
 {
@@ -110,20 +97,18 @@ SyncState SyncState::of(const Document &document)
     state.order = stamp_in("order");
     if (const auto tasks = member->find("tasks"); tasks != member->end() && tasks->is_object()) {
         for (const auto &[task, value] : tasks->items()) {
-            if (!value.is_array() || value.size() < 2 || !value[0].is_string() ||
-                !is_stamp(value[1]))
-                continue;
-            const std::string how = value[0].get<std::string>();
-            TaskDecision decision{Listed::On, value[1].get<std::string>(), {}};
-            if (how == "off") {
-                decision.listed = Listed::Off;
-            } else if (how == "renamed" && value.size() > 2 && value[2].is_string()) {
-                decision.listed = Listed::Renamed;
-                decision.renamed_to = value[2].get<std::string>();
-            } else if (how != "on") {
-                continue;
-            }
-            state.tasks.emplace(task, std::move(decision));
+            if (value.is_array() && value.size() == 2 && value[0].is_string() &&
+                is_stamp(value[1]) && (value[0] == "on" || value[0] == "off"))
+                state.tasks.emplace(task,
+                                    TaskDecision{value[0] == "on", value[1].get<std::string>()});
+        }
+    }
+    if (const auto renames = member->find("renames");
+        renames != member->end() && renames->is_object()) {
+        for (const auto &[task, value] : renames->items()) {
+            if (value.is_array() && value.size() == 2 && value[0].is_string() && is_stamp(value[1]))
+                state.renames.emplace(
+                    task, Rename{value[0].get<std::string>(), value[1].get<std::string>()});
         }
     }
     if (const auto marks = member->find("marks"); marks != member->end() && marks->is_object()) {
@@ -152,6 +137,8 @@ SyncState SyncState::of(const Document &document)
     }
     for (const auto &[task, decision] : state.tasks)
         keep_later(state.clock, decision.stamp);
+    for (const auto &[task, rename] : state.renames)
+        keep_later(state.clock, rename.stamp);
     keep_later(state.clock, state.order);
     return state;
 }
@@ -174,20 +161,26 @@ void SyncState::write_into(Document &document) const
     if (!order.empty())
         members.emplace_back("order", order);
     if (!tasks.empty())
-        members.emplace_back(
-            "tasks", object_of(tasks, [](const TaskDecision &decision) {
-                Json written = Json::array({listed_name(decision.listed), decision.stamp});
-                if (decision.listed == Listed::Renamed)
-                    written.push_back(decision.renamed_to);
-                return written;
-            }));
+        members.emplace_back("tasks", object_of(tasks, [](const TaskDecision &decision) {
+                                 return Json::array({decision.on ? "on" : "off", decision.stamp});
+                             }));
+    if (!renames.empty())
+        members.emplace_back("renames", object_of(renames, [](const Rename &rename) {
+                                 return Json::array({rename.to, rename.stamp});
+                             }));
     const auto stamps_of = [](const std::map<std::string, Stamp> &stamps) {
         return object_of(stamps, [](const Stamp &stamp) { return Json(stamp); });
     };
     if (!marks.empty())
         members.emplace_back("marks", object_of(marks, stamps_of));
     members.emplace_back("seen", object_of(seen, stamps_of));
-    if (const Json *stored = member_of(document); !stored || *stored != member)
+    // Last, wherever it stood: two machines that put it apart would write the file back and
+    // forth, each with its order of members.
+    const Json *stored = member_of(document);
+    const bool last = stored && &document.members().back() == stored;
+    if (stored && !last)
+        document.remove_member(member_name);
+    if (!stored || !last || *stored != member)
         document.set_member(member_name, std::move(member));
 }
 
@@ -203,10 +196,18 @@ void SyncState::mark_decided(const std::string &day, const std::string &task, co
     keep_later(clock, stamp);
 }
 
-void SyncState::task_decided(const std::string &task, TaskDecision decision)
+void SyncState::task_decided(const std::string &task, bool on, const Stamp &stamp)
 {
-    keep_later(clock, decision.stamp);
-    tasks[task] = std::move(decision);
+    tasks[task] = {on, stamp};
+    keep_later(clock, stamp);
+}
+
+void SyncState::task_renamed(const std::string &from, const std::string &to, const Stamp &stamp)
+{
+    follow_renames({{from, to}}); // the task's marks were decided under its old name
+    task_decided(from, false, stamp);
+    task_decided(to, true, stamp);
+    renames[from] = {to, stamp};
 }
 
 void SyncState::order_decided(const Stamp &stamp)
@@ -248,11 +249,15 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
     keep_later(state.clock, b.clock);
     keep_later(state.floor, b.floor);
     keep_later(state.order, b.order);
-    for (const auto &[task, decision] : b.tasks) {
-        const auto [kept, added] = state.tasks.emplace(task, decision);
-        if (!added && decision.stamp > kept->second.stamp)
-            kept->second = decision;
-    }
+    const auto keep_later_of = [](auto &kept, const auto &other) {
+        for (const auto &[task, decision] : other) {
+            const auto [standing, added] = kept.emplace(task, decision);
+            if (!added && decision.stamp > standing->second.stamp)
+                standing->second = decision;
+        }
+    };
+    keep_later_of(state.tasks, b.tasks);
+    keep_later_of(state.renames, b.renames);
     for (const auto &[day, stamps] : b.marks) {
         auto &kept = state.marks[day];
         for (const auto &[task, stamp] : stamps)
@@ -265,8 +270,9 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
     }
     // What one side settled is settled for both.
     if (!state.floor.empty()) {
-        std::erase_if(state.tasks,
-                      [&](const auto &task) { return task.second.stamp <= state.floor; });
+        const auto settled = [&](const auto &entry) { return entry.second.stamp <= state.floor; };
+        std::erase_if(state.tasks, settled);
+        std::erase_if(state.renames, settled);
         for (auto &[day, stamps] : state.marks)
             std::erase_if(stamps, [&](const auto &mark) { return mark.second <= state.floor; });
         std::erase_if(state.marks, [](const auto &day) { return day.second.empty(); });
@@ -276,38 +282,45 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
     return state;
 }
 
-std::map<std::string, std::string> SyncState::renames() const
+std::map<std::string, std::string> SyncState::renames_unknown_to(const SyncState &side) const
 {
-    std::map<std::string, std::string> renamed;
-    for (const auto &[task, decision] : tasks) {
-        if (decision.listed != Listed::Renamed)
+    std::map<std::string, std::string> unknown;
+    for (const auto &[task, rename] : renames) {
+        const auto heard = side.renames.find(task);
+        if (heard != side.renames.end() && heard->second.stamp >= rename.stamp)
             continue;
-        // Renamed again and again: to the last name; a circle of renames goes no further.
-        std::string name = decision.renamed_to;
-        for (size_t steps = 0; steps < tasks.size(); ++steps) {
-            const auto next = tasks.find(name);
-            if (next == tasks.end() || next->second.listed != Listed::Renamed ||
-                next->second.renamed_to == task)
-                break;
-            name = next->second.renamed_to;
+        // Renamed again later: to the last name. Stamps only grow along the way, so a rename
+        // undone ends where it began.
+        std::string name = rename.to;
+        Stamp at = rename.stamp;
+        for (auto next = renames.find(name); next != renames.end() && next->second.stamp > at;
+             next = renames.find(name)) {
+            name = next->second.to;
+            at = next->second.stamp;
         }
-        renamed.emplace(task, name);
+        if (name != task)
+            unknown.emplace(task, name);
     }
-    return renamed;
+    return unknown;
 }
 
 void SyncState::follow_renames(const std::map<std::string, std::string> &renamed)
 {
-    if (renamed.empty())
-        return;
-    for (auto &[day, stamps] : marks) {
-        for (const auto &[from, to] : renamed) {
+    for (const auto &[from, to] : renamed) {
+        for (auto &[day, stamps] : marks) {
             const auto old = stamps.find(from);
             if (old == stamps.end())
                 continue;
             const Stamp stamp = old->second;
             stamps.erase(old);
             keep_later(stamps[to], stamp);
+        }
+        if (const auto old = tasks.find(from); old != tasks.end()) {
+            const TaskDecision decision = old->second;
+            tasks.erase(old);
+            const auto [standing, added] = tasks.emplace(to, decision);
+            if (!added && decision.stamp > standing->second.stamp)
+                standing->second = decision;
         }
     }
 }

@@ -14,7 +14,8 @@
 // document's member "sync", which older copies keep as a member they don't know:
 //
 //   {"clock": S, "floor": S, "order": S,
-//    "tasks": {"Read": ["on", S], "Walk": ["off", S], "Run": ["renamed", S, "Jog"]},
+//    "tasks": {"Read": ["on", S], "Walk": ["off", S]},
+//    "renames": {"Run": ["Jog", S]},
 //    "marks": {"2026-12-16": {"Read": S}},
 //    "seen": {"<machine>": {"<machine>": S}}}
 //
@@ -27,12 +28,15 @@ class SyncState {
 public:
     using Stamp = std::string; // empty: none
 
-    enum class Listed { On, Off, Renamed };
     struct TaskDecision {
-        Listed listed = Listed::On;
+        bool on = true; // put on the list, or taken off it
         Stamp stamp;
-        std::string renamed_to; // for Renamed
         friend bool operator==(const TaskDecision &, const TaskDecision &) = default;
+    };
+    struct Rename {
+        std::string to;
+        Stamp stamp;
+        friend bool operator==(const Rename &, const Rename &) = default;
     };
 
     static constexpr const char *member_name = "sync";
@@ -52,7 +56,8 @@ public:
     // A stamp for a decision made now by `machine`, later than every stamp known here.
     Stamp next_stamp(qint64 now_ms, const std::string &machine);
     void mark_decided(const std::string &day, const std::string &task, const Stamp &stamp);
-    void task_decided(const std::string &task, TaskDecision decision);
+    void task_decided(const std::string &task, bool on, const Stamp &stamp);
+    void task_renamed(const std::string &from, const std::string &to, const Stamp &stamp);
     void order_decided(const Stamp &stamp);
 
     // The stamp of the last decision on the mark of `task` on `day`; none when it is settled.
@@ -65,9 +70,12 @@ public:
     // Both states in one: each decision the later of the two, so that the result is the same
     // whatever the order states meet in.
     static SyncState merged(const SyncState &a, const SyncState &b);
-    // Where each renamed task went, following a task renamed again to its last name.
-    std::map<std::string, std::string> renames() const;
-    // The stamps of marks of a renamed task under its new name, the later where both are held.
+    // The renames this state holds that `side` has not heard of, each to the task's last name:
+    // there, the task still goes by its old name, and what was decided under it is the
+    // renamed task's. On a side that has heard of a rename, a task of the old name is another.
+    std::map<std::string, std::string> renames_unknown_to(const SyncState &side) const;
+    // Puts the decisions about renamed tasks under their new names, the later where both are
+    // held.
     void follow_renames(const std::map<std::string, std::string> &renames);
 
     // Notes what `machine` has seen, and drops the stamps every machine has had for a month:
@@ -82,6 +90,7 @@ private:
 
     Stamp clock, floor, order;
     std::map<std::string, TaskDecision> tasks;
+    std::map<std::string, Rename> renames;
     std::map<std::string, std::map<std::string, Stamp>> marks; // day, then task
     std::map<std::string, std::map<std::string, Stamp>> seen;  // who, then whose
 };

@@ -609,7 +609,7 @@ private slots:
         QCOMPARE(fixture.marks(), (QStringList{"B", "C"}));
         const Json file = fixture.file();
         QCOMPARE(entry_of(file, "2024-02-28"), QStringList{"D"});
-        QCOMPARE(entry_of(file, "2024-03-01"), (QStringList{"Gone", "B", "C"}));
+        QCOMPARE(entry_of(file, "2024-03-01"), (QStringList{"C", "Gone", "B"}));
         for (const QString &copy : copies) {
             QVERIFY2(!folder.exists(copy), qPrintable(copy));
             QVERIFY2(QDir(away.filePath("merged")).exists(copy), qPrintable(copy));

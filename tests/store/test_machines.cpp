@@ -7,11 +7,15 @@
 #include "tests/support/record_fixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -47,6 +51,373 @@ void meet(RecordFixture &here, RecordFixture &there)
     there.record->take_in_outside_change();
     QCOMPARE(there.marks(), (QStringList{"B", "C"}));
 }
+
+// A schedule of the simulation: machines with a folder the sync tool keeps in step, each with
+// the program running or not, a clock all share, and what each user decided, in order.
+class Simulation {
+public:
+    explicit Simulation(quint32 seed)
+        : random(seed)
+        , now(QDate(2024, 3, 1), QTime(8, 0))
+    {
+        const int count = 2 + static_cast<int>(random.bounded(3));
+        const QByteArray start = R"({"items": ["A", "B", "C"], "history": {}})";
+        for (int i = 0; i < count; ++i) {
+            Machine &machine = machines.emplace_back();
+            machine.device = QString(7, QChar('A' + i));
+            machine.folder = root.filePath(QStringLiteral("machine %1").arg(i));
+            machine.merged = root.filePath(QStringLiteral("merged %1").arg(i));
+            QDir().mkpath(machine.folder);
+            machine.path = QDir(machine.folder).filePath(QStringLiteral("tallyrow_data.json"));
+            write_file(machine.path, start);
+            machine.seen = start;
+            open(machine);
+        }
+        for (int i = 0; i < count; ++i) {
+            for (int j = i + 1; j < count; ++j)
+                in_common[{i, j}] = start;
+        }
+        for (const char *task : {"A", "B", "C"})
+            list_decisions.push_back({task, true, {}});
+    }
+
+    void run(int steps)
+    {
+        for (int step = 0; step < steps; ++step) {
+            now = now.addSecs(37 * 60);
+            Machine &machine = machines[random.bounded(static_cast<int>(machines.size()))];
+            const quint32 roll = random.bounded(100);
+            if (roll < 55) {
+                if (!machine.record)
+                    open(machine);
+                decide(machine);
+            } else if (roll < 65) {
+                if (machine.record)
+                    machine.record.reset();
+                else
+                    open(machine);
+            } else if (roll < 90) {
+                const int i = random.bounded(static_cast<int>(machines.size()));
+                const int j = random.bounded(static_cast<int>(machines.size()));
+                if (i != j)
+                    meet(std::min(i, j), std::max(i, j));
+            }
+        }
+    }
+
+    // Every program running, and every machine meeting every other until nothing changes.
+    bool settle()
+    {
+        for (Machine &machine : machines) {
+            if (!machine.record)
+                open(machine);
+        }
+        for (int round = 0; round < 8; ++round) {
+            for (size_t i = 0; i < machines.size(); ++i) {
+                for (size_t j = i + 1; j < machines.size(); ++j)
+                    meet(int(i), int(j));
+            }
+            bool same = true;
+            for (const Machine &machine : machines) {
+                same = same && read_file(machine.path) == read_file(machines[0].path) &&
+                       files_in(machine.folder) == QStringList{"tallyrow_data.json"};
+            }
+            if (same)
+                return true;
+            if (qEnvironmentVariableIsSet("DUMP"))
+                for (const Machine &machine : machines)
+                    qInfo("%s %s: %s", qPrintable(machine.device),
+                          qPrintable(files_in(machine.folder).join(",")),
+                          read_file(machine.path).constData());
+        }
+        return false;
+    }
+
+    // What the files should hold: for each day and task the user's latest decision, under the
+    // task's last name; on the list, the tasks whose latest decision put them there. A task is
+    // known by any name it had: a machine that hadn't heard of a rename decides under the old.
+    QString fault_in(const Document &document) const
+    {
+        std::map<QString, std::pair<QString, size_t>> renames; // the latest of each name
+        for (size_t at = 0; at < list_decisions.size(); ++at) {
+            if (!list_decisions[at].renamed_to.isEmpty())
+                renames[list_decisions[at].task] = {list_decisions[at].renamed_to, at};
+        }
+        const auto last_name = [&](QString name) {
+            size_t at = 0;
+            for (auto next = renames.find(name); next != renames.end() && next->second.second >= at;
+                 next = renames.find(name)) {
+                name = next->second.first;
+                at = next->second.second + 1;
+            }
+            return name;
+        };
+        std::map<QString, bool> latest_listed;
+        for (const ListDecision &decision : list_decisions)
+            latest_listed[last_name(decision.task)] = decision.on;
+        std::set<QString> listed;
+        for (const auto &[task, on] : latest_listed) {
+            if (on)
+                listed.insert(task);
+        }
+        const QStringList tasks = task_names(document);
+        if (std::set<QString>(tasks.begin(), tasks.end()) != listed)
+            return QStringLiteral("the list is %1, not %2")
+                .arg(tasks.join(", "), QStringList(listed.begin(), listed.end()).join(", "));
+        std::map<std::pair<std::string, QString>, bool> latest_mark;
+        for (const MarkDecision &decision : mark_decisions)
+            latest_mark[{decision.day, last_name(decision.task)}] = decision.done;
+        for (const auto &[cell, done] : latest_mark) {
+            if (done_on(document, cell.first).contains(cell.second) != done)
+                return QStringLiteral("%1 on %2 should be %3")
+                    .arg(cell.second, QString::fromStdString(cell.first),
+                         done ? "marked" : "unmarked");
+        }
+        return {};
+    }
+
+    const Document &document() const { return machines[0].record->document(); }
+    QString log;
+
+private:
+    struct Machine {
+        QString device, folder, merged, path;
+        std::unique_ptr<DailyRecord> record;
+        QByteArray seen;     // the file as the sync tool last saw it
+        qint64 modified = 0; // when its content last changed, as the tool takes it
+    };
+    struct MarkDecision {
+        std::string day;
+        QString task;
+        bool done;
+    };
+    struct ListDecision {
+        QString task;
+        bool on;
+        QString renamed_to;
+    };
+    using Days = std::map<std::string, std::set<QString>>;
+
+    void open(Machine &machine)
+    {
+        QString error;
+        machine.record = DailyRecord::open(machine.path, &error, [this] { return now; });
+        QVERIFY2(machine.record, qPrintable(error));
+        machine.record->merge_conflict_copies_into(machine.merged);
+    }
+
+    static Days days_of(const Document &document)
+    {
+        Days days;
+        for (const Document::Day &day : document.days()) {
+            for (const QString &name : done_on(document, day.key))
+                days[day.key].insert(name);
+        }
+        return days;
+    }
+
+    // One thing a user does on the machine, noted as the decisions it made.
+    void decide(Machine &machine)
+    {
+        DailyRecord &record = *machine.record;
+        record.take_in_outside_change(); // what came from elsewhere is not this user's doing
+        const QStringList tasks = record.tasks();
+        const Days before = days_of(record.document());
+        const auto any_of = [this](const QStringList &names) {
+            return names.isEmpty() ? QString() : names[random.bounded(int(names.size()))];
+        };
+        const QString task = any_of(tasks);
+        QStringList free_names;
+        // A name a task was renamed from is not given to another task, and a task is renamed
+        // once, to a new name: when two tasks share a name, or one task gets two names, on
+        // machines apart, a mark made under one name belongs to either.
+        for (const char *name : {"A", "B", "C", "D", "E", "F", "G", "H", "I"}) {
+            if (!tasks.contains(name) && !renamed_from.count(name))
+                free_names.append(name);
+        }
+        std::optional<std::pair<QString, QString>> renamed;
+        const auto rename_in = [](const QString &name) {
+            static const QRegularExpression rename(QStringLiteral("^Rename \"(.*)\" to \"(.*)\"$"));
+            const QRegularExpressionMatch match = rename.match(name);
+            return match.hasMatch()
+                       ? std::optional(std::make_pair(match.captured(1), match.captured(2)))
+                       : std::nullopt;
+        };
+        QString done;
+        switch (random.bounded(9)) {
+        case 0:
+        case 1:
+        case 2:
+            if (!task.isEmpty() && record.flip_mark(task))
+                done = "flip " + task;
+            break;
+        case 3: {
+            const QDate day = record.today().addDays(-1 - int(random.bounded(3)));
+            const QString past = any_of(record.tasks_on(day));
+            const bool mark = !done_on(record.document(), day_key(day)).contains(past);
+            if (!past.isEmpty() && record.set_mark_on(day, past, mark))
+                done = QStringLiteral("%1 %2 on %3")
+                           .arg(mark ? "mark" : "unmark", past, shown_date(day));
+            break;
+        }
+        case 4: {
+            const QString name = any_of(free_names);
+            if (record.add_task(name))
+                done = "add " + name;
+            break;
+        }
+        case 5:
+            if (!task.isEmpty() && record.remove_task(task))
+                done = "remove " + task;
+            break;
+        case 6: {
+            const QString to = QStringLiteral("R%1").arg(++renames_made);
+            if (!task.isEmpty() && !renamed_from.count(task) && record.rename_task(task, to)) {
+                renamed = std::make_pair(task, to);
+                done = "rename " + task + " to " + to;
+            }
+            break;
+        }
+        case 7:
+            if (!task.isEmpty() && record.move_task(task, random.bounded(2) ? 1 : -1))
+                done = "move " + task;
+            break;
+        default:
+            if (random.bounded(2) && record.can_undo()) {
+                done = "undo " + record.undo_name();
+                if (auto back = rename_in(record.undo_name()))
+                    renamed = std::make_pair(back->second, back->first);
+                if (!record.undo())
+                    done.clear();
+            } else if (record.can_redo()) {
+                done = "redo " + record.redo_name();
+                renamed = rename_in(record.redo_name());
+                if (!record.redo())
+                    done.clear();
+            }
+        }
+        if (done.isEmpty())
+            return;
+        log += QStringLiteral("%1 %2: %3\n").arg(now.toString(Qt::ISODate), machine.device, done);
+        if (renamed)
+            renamed_from.insert(renamed->first);
+        note_decisions(machine, before, tasks, renamed);
+    }
+
+    void note_decisions(const Machine &machine, Days before, const QStringList &tasks_before,
+                        const std::optional<std::pair<QString, QString>> &renamed)
+    {
+        const DailyRecord &record = *machine.record;
+        QStringList listed_before = tasks_before;
+        if (renamed) {
+            list_decisions.push_back({renamed->first, false, renamed->second});
+            list_decisions.push_back({renamed->second, true, {}});
+            listed_before.replaceInStrings(QRegularExpression("^" + renamed->first + "$"),
+                                           renamed->second);
+            for (auto &[day, names] : before) {
+                if (names.erase(renamed->first))
+                    names.insert(renamed->second);
+            }
+        }
+        const QStringList listed = record.tasks();
+        for (const QString &name : listed) {
+            if (!listed_before.contains(name))
+                list_decisions.push_back({name, true, {}});
+        }
+        for (const QString &name : listed_before) {
+            if (!listed.contains(name))
+                list_decisions.push_back({name, false, {}});
+        }
+        const Days after = days_of(record.document());
+        std::set<std::string> day_keys;
+        for (const Days *side : {static_cast<const Days *>(&before), &after}) {
+            for (const auto &[day, names] : *side)
+                day_keys.insert(day);
+        }
+        for (const std::string &day : day_keys) {
+            const std::set<QString> was = before.count(day) ? before.at(day) : std::set<QString>();
+            const std::set<QString> is = after.count(day) ? after.at(day) : std::set<QString>();
+            for (const QString &name : was) {
+                if (!is.count(name))
+                    mark_decisions.push_back({day, name, false});
+            }
+            for (const QString &name : is) {
+                if (!was.count(name))
+                    mark_decisions.push_back({day, name, true});
+            }
+        }
+    }
+
+    // Notes a change of the machine's file, at the time the tool sees it.
+    void look_at(Machine &machine)
+    {
+        const QByteArray content = read_file(machine.path);
+        if (content != machine.seen) {
+            machine.seen = content;
+            machine.modified = now.toMSecsSinceEpoch();
+        }
+    }
+
+    void put(Machine &machine, const QByteArray &content, qint64 modified)
+    {
+        write_data_file(machine.path, content.toStdString(), nullptr);
+        machine.seen = content;
+        machine.modified = modified;
+    }
+
+    // Syncthing between two machines: a file changed on one side only goes to the other; changed
+    // on both, the later one is kept on both and the earlier one put beside it on both, named
+    // after its time and device (equal times: the larger device id loses).
+    void meet(int i, int j)
+    {
+        now = now.addSecs(1);
+        Machine &one = machines[i], &other = machines[j];
+        look_at(one);
+        look_at(other);
+        QByteArray &common = in_common[{i, j}];
+        if (one.seen != other.seen) {
+            const bool one_changed = one.seen != common, other_changed = other.seen != common;
+            if (one_changed && !other_changed) {
+                put(other, one.seen, one.modified);
+            } else if (other_changed && !one_changed) {
+                put(one, other.seen, other.modified);
+            } else {
+                const bool one_kept = one.modified != other.modified ? one.modified > other.modified
+                                                                     : one.device < other.device;
+                Machine &kept = one_kept ? one : other, &lost = one_kept ? other : one;
+                const QString copy =
+                    QStringLiteral("tallyrow_data.sync-conflict-%1-%2.json")
+                        .arg(QDateTime::fromMSecsSinceEpoch(lost.modified, QTimeZone::utc())
+                                 .toString(QStringLiteral("yyyyMMdd-HHmmss")),
+                             lost.device);
+                for (Machine *side : {&one, &other})
+                    write_data_file(QDir(side->folder).filePath(copy), lost.seen.toStdString(),
+                                    nullptr);
+                put(lost, kept.seen, kept.modified);
+            }
+            log += QStringLiteral("%1 %2 meets %3\n")
+                       .arg(now.toString(Qt::ISODate), one.device, other.device);
+        }
+        common = one.seen;
+        for (Machine *side : {&one, &other}) {
+            if (side->record)
+                side->record->take_in_outside_change();
+        }
+    }
+
+    QRandomGenerator random;
+    QDateTime now;
+    // Thousands of saves, each made durable: in memory where the machine has a folder there.
+    QTemporaryDir root{QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                           ? QStringLiteral("/dev/shm/tallyrow-machines-XXXXXX")
+                           : QDir::tempPath() + QStringLiteral("/tallyrow-machines-XXXXXX")};
+    std::vector<Machine> machines;
+    std::map<std::pair<int, int>, QByteArray> in_common;
+    std::vector<MarkDecision> mark_decisions;
+    std::vector<ListDecision> list_decisions;
+    std::set<QString> renamed_from;
+    int renames_made = 0;
+};
 
 } // namespace
 
@@ -164,6 +535,33 @@ private slots:
                 if (QTest::currentTestFailed())
                     qWarning("with %s file kept", here_kept ? "this machine's" : "the other's");
             }
+        }
+    }
+
+    // Random schedules on 2 to 4 machines: marks, unmarks, past days, adds, removals, renames,
+    // moves, undo and redo; programs opened and closed; machines meeting and parting. Every
+    // machine ends with the same file, holding each user's latest decisions. TALLYROW_SCHEDULES
+    // sets how many; TALLYROW_SEED runs one schedule again.
+    void random_schedules_converge_with_every_decision()
+    {
+        const int schedules = qEnvironmentVariableIsSet("TALLYROW_SCHEDULES")
+                                  ? qEnvironmentVariableIntValue("TALLYROW_SCHEDULES")
+                                  : 1000;
+        const quint32 first_seed = qEnvironmentVariableIsSet("TALLYROW_SEED")
+                                       ? quint32(qEnvironmentVariableIntValue("TALLYROW_SEED"))
+                                       : QRandomGenerator::global()->bounded(1u << 30);
+        const int count = qEnvironmentVariableIsSet("TALLYROW_SEED") ? 1 : schedules;
+        qInfo("seeds %u to %u", first_seed, first_seed + count - 1);
+        for (quint32 seed = first_seed; seed < first_seed + quint32(count); ++seed) {
+            Simulation simulation(seed);
+            QRandomGenerator steps(seed);
+            simulation.run(20 + int(steps.bounded(60)));
+            const bool settled = simulation.settle();
+            const QString fault = settled ? simulation.fault_in(simulation.document())
+                                          : QStringLiteral("the machines never agree");
+            if (!fault.isEmpty())
+                QFAIL(qPrintable(
+                    QStringLiteral("seed %1: %2, after\n%3").arg(seed).arg(fault, simulation.log)));
         }
     }
 };

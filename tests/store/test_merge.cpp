@@ -63,12 +63,19 @@ private slots:
             << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
                              "2024-03-02": ["Read", "Walk"], "2024-03-04": ["Walk"],
                              "2024-03-05": ["Read"]}, "note": 1})");
-        QTest::newRow("the list changed on both sides: added kept, removed gone, our order")
+        QTest::newRow("the list changed on both sides: added kept, removed gone, their order")
             << QByteArray(R"({"items": ["Walk", "Swim"], "history": {"2024-03-01": ["Read"],
                              "2024-03-02": ["Read", "Walk"]}, "note": 1})")
             << QByteArray(R"({"items": ["Read", "Walk", "Cook"], "history": {"2024-03-01": ["Read"],
                              "2024-03-02": ["Read", "Walk"]}, "note": 1})")
-            << QByteArray(R"({"items": ["Walk", "Swim", "Cook"], "history": {"2024-03-01": ["Read"],
+            << QByteArray(R"({"items": ["Walk", "Cook", "Swim"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1})");
+        QTest::newRow("moved here, added there: our order, their task after")
+            << QByteArray(R"({"items": ["Walk", "Read"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Read", "Walk", "Cook"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1})")
+            << QByteArray(R"({"items": ["Walk", "Read", "Cook"], "history": {"2024-03-01": ["Read"],
                              "2024-03-02": ["Read", "Walk"]}, "note": 1})");
         QTest::newRow("a task removed there and marked here stays removed, its mark kept")
             << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
@@ -132,16 +139,19 @@ private slots:
         }
     }
 
+    // A conflict copy merged into the data file: nothing known of how they parted, nothing
+    // stamped; every mark and task of either is kept, in the data file's order.
     void a_conflict_copy_is_united_without_a_base()
     {
         const Document united = merged_document(
-            nullptr,
-            document_of(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"]}})"),
-            document_of(R"({"items": ["Read", "Swim"], "history": {"2024-03-01": ["Swim"],
-                           "2024-03-02": ["Read"]}})"));
+            nullptr, document_of(R"({"items": ["Read", "Swim"], "history": {"2024-03-01": ["Swim"],
+                           "2024-03-02": ["Read"]}, "note": 2})"),
+            document_of(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"]},
+                           "note": 1})"));
         QCOMPARE(QString::fromStdString(united.to_json().dump()),
                  QString::fromStdString(Json::parse(R"({"items": ["Read", "Walk", "Swim"],
-                     "history": {"2024-03-01": ["Read", "Swim"], "2024-03-02": ["Read"]}})")
+                     "history": {"2024-03-01": ["Swim", "Read"], "2024-03-02": ["Read"]},
+                     "note": 1})")
                                             .dump()));
     }
 };
