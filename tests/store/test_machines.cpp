@@ -538,6 +538,44 @@ private slots:
         }
     }
 
+    // The times of decisions are dropped once every machine has had them for a month: a year
+    // of use adds only the last month's to the file, and what was decided stays as it was.
+    void a_year_of_decisions_keeps_only_the_last_months_times()
+    {
+        RecordFixture here, there;
+        meet(here, there); // "there" is another machine the file has met
+        for (int day = 0; day < 365; ++day) {
+            here.now = here.now.addDays(1);
+            here.record->turn_to_current_day();
+            QVERIFY(here.record->flip_mark("A"));
+            if (day % 2)
+                QVERIFY(here.record->flip_mark("B"));
+            if (day == 100) { // the other machine is heard of again
+                there.now = here.now;
+                there.record->turn_to_current_day();
+                QVERIFY(arrive(here, there));
+                there.record->take_in_outside_change();
+                QVERIFY(there.record->flip_mark("C"));
+                QVERIFY(arrive(there, here));
+                here.record->take_in_outside_change();
+            }
+        }
+        const Json sync = Json::parse(read_file(here.path).toStdString())["sync"];
+        QVERIFY(sync["marks"].size() >= 30);
+        QVERIFY2(sync["marks"].size() <= 32, sync["marks"].dump().c_str());
+        QVERIFY(!sync["marks"].contains("2024-12-01"));
+        QVERIFY(sync["marks"].contains(day_key(here.now.date())));
+        // Both machines are noted as having seen what they read; the other, silent for more
+        // than three months, is no longer waited for.
+        QCOMPARE(sync["seen"].size(), 1u);
+        // Settled or not, every day stands as decided.
+        for (int day = 0; day < 365; ++day) {
+            const QDate date = QDate(2024, 3, 2).addDays(day);
+            QVERIFY(here.record->document().find_day(day_key(date)));
+            QCOMPARE(done_on(here.record->document(), day_key(date)).contains("B"), day % 2 == 1);
+        }
+    }
+
     // Random schedules on 2 to 4 machines: marks, unmarks, past days, adds, removals, renames,
     // moves, undo and redo; programs opened and closed; machines meeting and parting. Every
     // machine ends with the same file, holding each user's latest decisions. TALLYROW_SCHEDULES
