@@ -3,6 +3,7 @@
 #include "store/daily_record.h"
 #include "store/data_file.h"
 #include "store/instance_lock.h"
+#include "window/desktop_notifier.h"
 #include "window/main_window.h"
 #include "window/quit_signals.h"
 #include "window/window_raiser.h"
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -159,11 +161,16 @@ int main(int argc, char *argv[])
     tell_about_the_file(*record);
 
     MainWindow window(record.get());
-    // Out of the synced folder's way, where no sync tool carries them back.
-    record->merge_conflict_copies_into(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-            .filePath(QStringLiteral("tallyrow/merged conflict copies")));
     new WindowRaiser(lock.lock_name(), &window);
+    QObject::connect(record.get(), &DailyRecord::merged_from_elsewhere,
+                     new DesktopNotifier(&window), &DesktopNotifier::notify);
+    // Once the window is shown: out of the synced folder's way, where no sync tool carries
+    // them back.
+    QTimer::singleShot(0, record.get(), [&record] {
+        record->merge_conflict_copies_into(
+            QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                .filePath(QStringLiteral("tallyrow/merged conflict copies")));
+    });
     // At logout: end as a closed window does, without the close question nobody could answer.
     QuitSignals quit_signals;
     QObject::connect(&quit_signals, &QuitSignals::received, record.get(),

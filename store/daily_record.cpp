@@ -128,6 +128,7 @@ void DailyRecord::take_in_conflict_copies()
     if (unsaved_change)
         return; // merged again at the next look, once the file can be written
     QDir().mkpath(merged_copies_folder);
+    qsizetype moved = 0;
     for (const auto &[copy, stamp] : merged) {
         copies_seen.insert(copy, stamp);
         QString target = QDir(merged_copies_folder).filePath(QFileInfo(copy).fileName());
@@ -135,8 +136,24 @@ void DailyRecord::take_in_conflict_copies()
             target =
                 QDir(merged_copies_folder)
                     .filePath(QStringLiteral("%1 %2").arg(number).arg(QFileInfo(copy).fileName()));
-        QFile::rename(copy, target); // one that can't be moved is left, and not merged again
+        if (QFile::rename(copy, target))
+            ++moved; // one that can't be moved is left, and not merged again
     }
+    const QString folder = QDir::toNativeSeparators(merged_copies_folder);
+    if (merged.size() == 1)
+        emit merged_from_elsewhere(
+            moved ? tr("A conflict copy left by the sync tool was merged; it is now in \"%1\".")
+                        .arg(folder)
+                  : tr("A conflict copy left by the sync tool was merged; it could not be moved "
+                       "into \"%1\", and will not be merged again.")
+                        .arg(folder));
+    else
+        emit merged_from_elsewhere(
+            tr("%1 conflict copies left by the sync tool were merged; %2 of them are now in "
+               "\"%3\".")
+                .arg(merged.size())
+                .arg(moved)
+                .arg(folder));
 }
 
 void DailyRecord::take_in_outside_change()
@@ -185,7 +202,8 @@ bool DailyRecord::merge_with_disk(QString *problem)
     Document merged = merged_document(&base, data, *theirs);
     // Touched, or written with nothing this copy lacks: what can be undone is kept, as no
     // undo can take away what came from elsewhere.
-    if (!(merged == data))
+    const bool news = !(merged == data);
+    if (news)
         forget_undo();
     data = std::move(merged);
     base = std::move(*theirs);
@@ -193,6 +211,8 @@ bool DailyRecord::merge_with_disk(QString *problem)
     bring_periods_in_line();
     read_marks();
     took_in = true;
+    if (news)
+        emit merged_from_elsewhere(tr("Changes made on another machine were taken in."));
     return true;
 }
 

@@ -145,6 +145,9 @@ signals:
     void disk_unusable(const QString &problem);
     // A conflict copy beside the data file can't be read, so it was not merged; said once.
     void conflict_copy_unusable(const QString &copy, const QString &problem);
+    // Changes made elsewhere were merged in: another machine's version of the file, or conflict
+    // copies; `what` says which, and where merged copies went.
+    void merged_from_elsewhere(const QString &what);
 
 private:
     // The entries of some days as they stood, and the list and the task periods where the

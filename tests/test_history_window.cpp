@@ -1,5 +1,6 @@
 // The history window, opened from the main window and driven by real events.
 
+#include "store/data_file.h"
 #include "tests/support/pointer.h"
 #include "tests/support/window_fixture.h"
 #include "window/history_window.h"
@@ -14,6 +15,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <cmath>
 
@@ -124,6 +126,41 @@ private slots:
         // Closing the main window closes it too.
         QVERIFY(fixture->window->close());
         QVERIFY(!window->isVisible());
+    }
+
+    // What another machine or a conflict copy brought is said below the rest, while the history
+    // is open or closed; and nothing is said before anything came.
+    void says_what_was_merged_from_elsewhere()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        QTemporaryDir merged_copies;
+        fixture->record->merge_conflict_copies_into(merged_copies.path());
+        QTest::keyClick(fixture->window.get(), Qt::Key_H, Qt::ControlModifier);
+        HistoryWindow *window = history_of(*fixture);
+        auto *note = window->findChild<QLabel *>(QStringLiteral("merge_note"));
+        QVERIFY(note);
+        QVERIFY(note->isHidden());
+
+        Json elsewhere = Json::parse(record.toStdString());
+        elsewhere["history"]["2024-03-10"] = {"B", "C"};
+        QVERIFY(write_data_file(fixture->path, elsewhere.dump(), nullptr));
+        QTRY_VERIFY(note->isVisible());
+        QVERIFY2(note->text().endsWith("Changes made on another machine were taken in."),
+                 qPrintable(note->text()));
+        QCOMPARE(day_items(window), (QStringList{"[ ] A", "[x] B", "[x] C"}));
+
+        window->close();
+        QVERIFY(
+            write_data_file(QFileInfo(fixture->path)
+                                .dir()
+                                .filePath("tallyrow_data (conflicted copy 2024-03-10 101500).json"),
+                            R"({"items": ["A", "B", "C", "D"], "history": {}})", nullptr));
+        QTRY_COMPARE(fixture->record->tasks().size(), 4);
+        window->show();
+        QVERIFY2(note->text().contains(QStringLiteral("A conflict copy left by the sync tool was "
+                                                      "merged; it is now in \"%1\"")
+                                           .arg(QDir::toNativeSeparators(merged_copies.path()))),
+                 qPrintable(note->text()));
     }
 
     void opens_from_the_menu_of_the_right_button_which_selects_nothing()

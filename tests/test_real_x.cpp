@@ -1,6 +1,7 @@
 // The program under a real X server (a private Xvfb), driven by real X input from xdotool:
 // what a person's clicks and keys deliver, which synthetic Qt events may not.
 
+#include "store/data_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/real_x.h"
 #include "window/theme.h"
@@ -315,6 +316,49 @@ private slots:
                                          box,
                                  10000);
         QCOMPARE(program.process.state(), QProcess::Running);
+    }
+
+    // Taken in quietly: the desktop's own notification service says so, here Debian's dunst on
+    // the test's own bus and screen.
+    void changes_merged_from_elsewhere_are_told_by_a_desktop_notification()
+    {
+        QProcess dunst;
+        dunst.start(QStringLiteral("dunst"), {});
+        QVERIFY2(dunst.waitForStarted(), "dunst could not be started; install the dunst package");
+        const auto dunstctl = [](const QStringList &arguments) {
+            QProcess control;
+            control.start(QStringLiteral("dunstctl"), arguments);
+            control.waitForFinished(5000);
+            return QString::fromUtf8(control.readAllStandardOutput());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(dunstctl({QStringLiteral("is-paused")}).trimmed() == "false",
+                                 10000);
+        QTemporaryDir folder;
+        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        QVERIFY(write_file(data_file, R"({"items": ["Read", "Walk"], "history": {}})"));
+        RunningProgram program(folder.path());
+        QVERIFY(!program.window(QStringLiteral("Daily Tallyrow")).isEmpty());
+
+        // Another machine marked Walk today, and its file arrived.
+        const std::string today = day_key(QDate::currentDate());
+        QVERIFY(write_data_file(
+            data_file, R"({"items": ["Read", "Walk"], "history": {")" + today + R"(": ["Walk"]}})",
+            nullptr));
+        const auto told = [&dunstctl] {
+            dunstctl({QStringLiteral("close-all")}); // shown ones go to the history
+            return dunstctl({QStringLiteral("history")});
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(told().contains("Changes made on another machine were taken in."),
+                                 10000);
+        QVERIFY(told().contains("Daily Tallyrow"));
+        // And a conflict copy the sync tool left.
+        QVERIFY(write_data_file(folder.filePath("tallyrow_data.sync-conflict-20260101-120000-"
+                                                "ABCDEFG.json"),
+                                R"({"items": ["Read", "Walk", "Cook"], "history": {}})", nullptr));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            told().contains("A conflict copy left by the sync tool was merged"), 10000);
+        dunst.terminate();
+        dunst.waitForFinished();
     }
 
     void a_bad_data_file_stops_the_start_and_is_left_alone()

@@ -43,10 +43,22 @@ HistoryWindow::HistoryWindow(QWidget *parent)
     build_day_view(below_map);
     build_tables(below_map);
     layout->addLayout(below_map, 1);
+    merge_label = new QLabel;
+    merge_label->setObjectName(QStringLiteral("merge_note"));
+    merge_label->setWordWrap(true);
+    merge_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    merge_label->hide();
+    layout->addWidget(merge_label);
     set_tab_order();
     map->setFocus(); // the keys start on the days
     // Beside the main window on a screen 1280 pixels wide.
     resize(900, 620);
+}
+
+void HistoryWindow::show_merge_note(const QString &note)
+{
+    merge_label->setText(note);
+    merge_label->setVisible(!note.isEmpty());
 }
 
 void HistoryWindow::keyPressEvent(QKeyEvent *event)

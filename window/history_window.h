@@ -33,6 +33,8 @@ public:
     void show_day(const QDate &day);
     // Makes `day` the map's current day, in its year; kept between the first year and today.
     void go_to_day(const QDate &day);
+    // Says, below the rest, what was last merged from elsewhere; nothing when empty.
+    void show_merge_note(const QString &note);
 
 signals:
     // A task's check box in the day view was flipped; whoever keeps the record decides.
@@ -67,4 +69,5 @@ private:
     TaskFiguresTable *task_table = nullptr;
     QLabel *removed_label = nullptr;
     TaskFiguresTable *removed_table = nullptr;
+    QLabel *merge_label = nullptr;
 };

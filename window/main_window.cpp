@@ -20,9 +20,11 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTime>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -183,6 +185,12 @@ void MainWindow::connect_record()
                                            .arg(QDir::toNativeSeparators(copy), problem));
             });
     connect(record, &DailyRecord::list_changed, this, &MainWindow::forget_selection_of_gone_task);
+    connect(record, &DailyRecord::merged_from_elsewhere, this, [this](const QString &what) {
+        merge_note = tr("At %1: %2")
+                         .arg(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), what);
+        if (history_window)
+            history_window->show_merge_note(merge_note);
+    });
     // A row's own handler may have opened a dialog (a warning after a failed save); the rows
     // must outlive it, so a new day waits until it is closed.
     record->hold_new_day_while([] { return QApplication::activeModalWidget() != nullptr; });
@@ -240,6 +248,7 @@ void MainWindow::show_history()
         });
     }
     history_window->show_document(record->document(), record->today());
+    history_window->show_merge_note(merge_note);
     history_window->show();
     history_window->raise();
     history_window->activateWindow();

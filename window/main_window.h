@@ -69,4 +69,5 @@ private:
     ProgressBar *progress_bar = nullptr;
     QLabel *selection_label = nullptr;
     HistoryWindow *history_window = nullptr;
+    QString merge_note; // what was last merged from elsewhere, and when
 };

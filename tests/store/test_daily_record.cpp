@@ -473,9 +473,11 @@ private slots:
         QVERIFY(write_data_file(fixture.path, R"({"items": ["A", "B", "C", "D"], "history": {
             "2024-02-29": ["A"], "2024-03-01": ["Gone", "B", "D"]}})",
                                 nullptr));
+        QSignalSpy told(&record, &DailyRecord::merged_from_elsewhere);
         QTRY_COMPARE(record.tasks(), (QStringList{"A", "B", "C", "D"}));
         QCOMPARE(fixture.marks(), (QStringList{"B", "D"}));
         QVERIFY(list.size() >= 1);
+        QCOMPARE(told.size(), 1);
         // Nothing of ours was missing there: nothing written back.
         QVERIFY(!record.has_unsaved_change());
     }
@@ -712,6 +714,7 @@ private slots:
     {
         RecordFixture fixture;
         DailyRecord &record = *fixture.record;
+        QSignalSpy told(&record, &DailyRecord::merged_from_elsewhere);
         QVERIFY(record.flip_mark("A"));
         const QByteArray saved = read_file(fixture.path);
         QVERIFY(write_data_file(fixture.path, saved.toStdString(), nullptr));
@@ -723,7 +726,7 @@ private slots:
         QVERIFY(record.undo());
         QVERIFY(record.undo());
         QCOMPARE(fixture.marks(), QStringList{"B"});
-        QVERIFY(!fixture.file().contains("revision"));
+        QCOMPARE(told.size(), 0); // and nothing is said of it
     }
 
     void the_day_turns_at_midnight()
