@@ -285,7 +285,7 @@ void undo_memory(benchmark::State &state)
 }
 
 // A flip whose save finds the file changed by another copy (a mark of its own on the same
-// day): read, merged three ways, written. The other copy's file is written untimed.
+// day): read, merged, written. The other copy's file is written untimed.
 void flip_that_merges(benchmark::State &state)
 {
     const int days = static_cast<int>(state.range(0));
@@ -352,14 +352,18 @@ void take_in_change(benchmark::State &state)
     state.SetLabel(label(days));
 }
 
-// A flip on a file that other copies write too: each save carries a new revision and is
-// kept as a version a later merge may start from. One change made elsewhere, merged untimed,
-// makes the file shared.
+// A flip on a file that other copies write too: each save stamps its decisions for the merge.
+// One change made elsewhere, merged untimed, first. The memory counters: what the record keeps
+// for merging beyond the document itself (the last version read or written), measured as the
+// heap of the record less the heap of the document alone; and what 1,000 flips added.
 void flip_on_shared_file(benchmark::State &state)
 {
     const int days = static_cast<int>(state.range(0));
     const QDate last_day = QDate(2016, 1, 1).addDays(days - 1);
-    ShownWindow shown(document_of(days), last_day);
+    const double heap_at_start = heap_in_use_mib();
+    const Document document = document_of(days);
+    const double document_alone = heap_in_use_mib() - heap_at_start;
+    ShownWindow shown(document, last_day);
     DailyRecord &record = *shown.record;
     Document theirs = record.document();
     set_done_on(theirs, day_key(last_day.addDays(-1)), {});
@@ -374,8 +378,13 @@ void flip_on_shared_file(benchmark::State &state)
         QApplication::processEvents(); // and painted
         ++flips;
     }
-    // What the versions kept for merging hold, once as many as are kept have been saved.
     state.counters["memory_growth_MiB"] = heap_in_use_mib() - heap_before;
+    state.counters["document_MiB"] = document_alone;
+    state.counters["kept_for_merging_MiB"] = [&] {
+        const double with_record = heap_in_use_mib();
+        Document copy = record.document();
+        return with_record - (heap_in_use_mib() - with_record) - heap_at_start - document_alone;
+    }();
     state.SetLabel(label(days));
 }
 
@@ -468,7 +477,7 @@ BENCHMARK(open_history)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(flip_that_merges)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(take_in_change)->Arg(ten_years)->Unit(benchmark::kMillisecond);
-BENCHMARK(flip_on_shared_file)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(flip_on_shared_file)->Arg(ten_years)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(merge)->Unit(benchmark::kMillisecond);
 BENCHMARK(flip_and_undo)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(undo_memory)

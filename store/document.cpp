@@ -102,9 +102,23 @@ Json Document::to_json() const
     return json;
 }
 
+// Compared in their compact form: made into JSON values first, two records of years took
+// most of the time of taking in a change made elsewhere.
 bool operator==(const Document &a, const Document &b)
 {
-    return a.to_json() == b.to_json();
+    if (a.days_held != b.days_held || a.value != b.value || a.day_list.size() != b.day_list.size())
+        return false;
+    for (size_t i = 0; i < a.day_list.size(); ++i) {
+        const Document::Day &x = a.day_list[i], &y = b.day_list[i];
+        if (x.key != y.key || x.names.size() != y.names.size() || bool(x.other) != bool(y.other) ||
+            (x.other && *x.other != *y.other))
+            return false;
+        for (size_t n = 0; n < x.names.size(); ++n) {
+            if (a.name_table.text(x.names[n]) != b.name_table.text(y.names[n]))
+                return false;
+        }
+    }
+    return true;
 }
 
 const Document::Day *Document::find_day(std::string_view key) const

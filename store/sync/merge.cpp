@@ -109,6 +109,18 @@ public:
         const auto found = days.find(key);
         return found == days.end() ? nullptr : found->second;
     }
+    // Whether a day holds the same names here as `other`'s day, in the same order.
+    bool same_names(const Document::Day &day, const Side &other,
+                    const Document::Day &other_day) const
+    {
+        if (day.other || other_day.other || day.names.size() != other_day.names.size())
+            return false;
+        for (size_t i = 0; i < day.names.size(); ++i) {
+            if (doc->names().text(day.names[i]) != other.doc->names().text(other_day.names[i]))
+                return false;
+        }
+        return true;
+    }
     Names names_on(const Document::Day *day) const
     {
         Names names;
@@ -219,7 +231,7 @@ void merge_days(Document &result, const Side *base, const Side &ours, const Side
     for (const Document::Day &day : theirs.document().days()) {
         const Document::Day *o = ours.day(day.key);
         // Most days stand as both sides have them.
-        if (o && !o->other && !day.other && ours.names_on(o) == theirs.names_on(&day))
+        if (o && ours.same_names(*o, theirs, day))
             continue;
         merge_day(day.key);
     }
