@@ -353,17 +353,14 @@ void take_in_change(benchmark::State &state)
 }
 
 // A flip on a file that other copies write too: each save stamps its decisions for the merge.
-// One change made elsewhere, merged untimed, first. The memory counters: what the record keeps
-// for merging beyond the document itself (the last version read or written), measured as the
-// heap of the record less the heap of the document alone; and what 1,000 flips added.
+// One change made elsewhere, merged untimed, first. The memory counters: what 1,000 flips added,
+// and what the record keeps for merging beyond the document: one copy of the last version read
+// or written (the stamps are read from the document when needed).
 void flip_on_shared_file(benchmark::State &state)
 {
     const int days = static_cast<int>(state.range(0));
     const QDate last_day = QDate(2016, 1, 1).addDays(days - 1);
-    const double heap_at_start = heap_in_use_mib();
-    const Document document = document_of(days);
-    const double document_alone = heap_in_use_mib() - heap_at_start;
-    ShownWindow shown(document, last_day);
+    ShownWindow shown(document_of(days), last_day);
     DailyRecord &record = *shown.record;
     Document theirs = record.document();
     set_done_on(theirs, day_key(last_day.addDays(-1)), {});
@@ -379,12 +376,9 @@ void flip_on_shared_file(benchmark::State &state)
         ++flips;
     }
     state.counters["memory_growth_MiB"] = heap_in_use_mib() - heap_before;
-    state.counters["document_MiB"] = document_alone;
-    state.counters["kept_for_merging_MiB"] = [&] {
-        const double with_record = heap_in_use_mib();
-        Document copy = record.document();
-        return with_record - (heap_in_use_mib() - with_record) - heap_at_start - document_alone;
-    }();
+    const double heap_with_record = heap_in_use_mib();
+    const Document last_version = record.document();
+    state.counters["kept_for_merging_MiB"] = heap_in_use_mib() - heap_with_record;
     state.SetLabel(label(days));
 }
 
