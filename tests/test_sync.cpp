@@ -306,6 +306,28 @@ public:
         move_pointer_away();
     }
 
+    void rename(const QString &name, const QString &new_name)
+    {
+        click_at(origin_of(window) + check_box_offset(read_file(peer.data_file()), name) +
+                 QPoint(60, 0));
+        QTest::qWait(600);
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window,
+                 QStringLiteral("key"), QStringLiteral("F2")});
+        const QString dialog = window_of(process.processId(), QStringLiteral("Rename Item"));
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog,
+                 QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"),
+                 new_name});
+        press_return_in(dialog);
+        move_pointer_away();
+    }
+
+    // Ends the program as a logout does.
+    bool close()
+    {
+        process.terminate();
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    }
+
     // What the window shows of the marks, in pictures.
     Look look()
     {
@@ -495,6 +517,97 @@ private slots:
                  b_at_start.boxes.value(QStringLiteral("Walk"))); // not done
         QCOMPARE(on_a->windows(), QStringList{on_a->window});
         QCOMPARE(on_b->windows(), QStringList{on_b->window});
+    }
+
+    void decisions_made_apart_survive_with_the_other_program_closed_data()
+    {
+        QTest::addColumn<int>("saves_apart");
+        QTest::newRow("one save apart") << 1;
+        QTest::newRow("40 saves apart") << 40;
+    }
+
+    // The laptop's program is closed when the sync tool settles the conflict, keeping the
+    // laptop's later file: every decision of both stands on both, however many saves apart.
+    void decisions_made_apart_survive_with_the_other_program_closed()
+    {
+        QFETCH(int, saves_apart);
+        const FileState before = state_of(a->data_file());
+        a->pause(*b);
+        QTRY_VERIFY_WITH_TIMEOUT(!a->connected_to(*b) && !b->connected_to(*a), sync_timeout);
+
+        FileState expected = before;
+        const auto flipped = [&expected](const QString &name) {
+            if (!expected.marked_today.removeOne(name))
+                expected.marked_today.append(name);
+            expected.marked_today.sort();
+        };
+        on_b->flip(QStringLiteral("Walk"));
+        flipped(QStringLiteral("Walk"));
+        for (int save = 1; save < saves_apart; ++save) {
+            QTest::qWait(400); // not taken for a second double click
+            on_b->flip(QStringLiteral("Swim"));
+            flipped(QStringLiteral("Swim"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(state_of(b->data_file()), expected, 10000);
+        on_a->flip(QStringLiteral("Cook"));
+        flipped(QStringLiteral("Cook"));
+        QTRY_VERIFY_WITH_TIMEOUT(state_of(a->data_file()).marked_today != before.marked_today,
+                                 10000);
+        QVERIFY(on_a->close());
+
+        a->resume(*b);
+        QTRY_COMPARE_WITH_TIMEOUT(state_of(b->data_file()), expected, sync_timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(state_of(a->data_file()), expected, sync_timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(others_in(b->folder()), QStringList(), sync_timeout);
+
+        // Started again, the laptop's program merges what waited for it, and agrees.
+        on_a = std::make_unique<ProgramOn>(*a, QPoint(0, 450));
+        QVERIFY(!on_a->window.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(others_in(a->folder()), QStringList(), sync_timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(state_of(a->data_file()), expected, sync_timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(state_of(b->data_file()), expected, sync_timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(on_b->look().progress == on_a->look().progress, 10000);
+    }
+
+    // Apart, a rename on one machine and a mark of the old name on the other; a removal on
+    // one and an add on the other. The mark follows the rename, the task keeps its place, and
+    // the removed task is not counted from the day it was taken off, on both.
+    void list_changes_and_marks_made_apart_meet()
+    {
+        const FileState before = state_of(a->data_file());
+        QCOMPARE(before.items, (QStringList{"Walk", "Cook", "Swim"}));
+        a->pause(*b);
+        QTRY_VERIFY_WITH_TIMEOUT(!a->connected_to(*b) && !b->connected_to(*a), sync_timeout);
+
+        on_a->rename(QStringLiteral("Cook"), QStringLiteral("Bake"));
+        on_a->remove(QStringLiteral("Walk"));
+        QTRY_COMPARE_WITH_TIMEOUT(state_of(a->data_file()).items, (QStringList{"Bake", "Swim"}),
+                                  10000);
+        on_b->flip(QStringLiteral("Cook"));
+        on_b->add(QStringLiteral("Run"));
+        QTRY_COMPARE_WITH_TIMEOUT(state_of(b->data_file()).items,
+                                  (QStringList{"Walk", "Cook", "Swim", "Run"}), 10000);
+        const bool cook_marked = state_of(b->data_file()).marked_today.contains("Cook");
+
+        a->resume(*b);
+        const QStringList items{"Bake", "Swim", "Run"};
+        for (SyncthingPeer *peer : {a.get(), b.get()}) {
+            QTRY_COMPARE_WITH_TIMEOUT(state_of(peer->data_file()).items, items, sync_timeout);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                state_of(peer->data_file()).marked_today.contains(QStringLiteral("Bake")),
+                cook_marked, sync_timeout);
+            QTRY_COMPARE_WITH_TIMEOUT(others_in(peer->folder()), QStringList(), sync_timeout);
+            const QJsonObject periods = QJsonDocument::fromJson(read_file(peer->data_file()))
+                                            .object()
+                                            .value(QStringLiteral("task_periods"))
+                                            .toObject();
+            QVERIFY(!periods.contains(QStringLiteral("Cook")));
+            // Taken off on the day it joined (all of this happens today): not counted at all,
+            // where a period left open by the add would count it.
+            for (const QJsonValue &period : periods.value(QStringLiteral("Walk")).toArray())
+                QVERIFY(period.toObject().contains(QStringLiteral("until")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(on_b->look().progress == on_a->look().progress, 10000);
     }
 
     void nothing_but_the_data_file_ever_travels()
