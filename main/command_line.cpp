@@ -26,6 +26,9 @@ CommandLine parse_command_line(const QStringList &arguments)
         } else if (argument == u"--version") {
             if (line.action == CommandLine::Action::Run)
                 line.action = CommandLine::Action::ShowVersion;
+        } else if (argument == u"--remind") {
+            if (line.action == CommandLine::Action::Run)
+                line.action = CommandLine::Action::Remind;
         } else if (argument == u"--data" || argument.startsWith(u"--data=")) {
             const bool joined = argument.startsWith(u"--data=");
             if (!joined && i + 1 == arguments.size())
@@ -44,10 +47,13 @@ CommandLine parse_command_line(const QStringList &arguments)
 
 QString help_text()
 {
-    return tr("Usage: tallyrow [--data PATH]\n"
+    return tr("Usage: tallyrow [--data PATH] [--remind]\n"
               "Tick off your recurring tasks, day by day.\n"
               "\n"
               "  --data PATH  keep the list and its history in the file PATH\n"
+              "  --remind     say in a desktop notification how many of today's tasks are\n"
+              "               left, and exit (the reminder's timer runs this); a running\n"
+              "               copy says it instead\n"
               "  --help       show this help and exit\n"
               "  --version    show the version and exit\n"
               "\n"

@@ -5,7 +5,7 @@
 
 // What the program was asked to do on its command line.
 struct CommandLine {
-    enum class Action { Run, ShowHelp, ShowVersion, Refuse };
+    enum class Action { Run, Remind, ShowHelp, ShowVersion, Refuse };
     Action action = Action::Run;
     QString data_file; // --data; empty for the usual place
     QString error;     // why the command line is refused

@@ -2,10 +2,13 @@
 #include "main/data_location.h"
 #include "store/daily_record.h"
 #include "store/data_file.h"
+#include "store/day_left.h"
+#include "store/document_reader.h"
 #include "store/instance_lock.h"
 #include "window/desktop_notifier.h"
 #include "window/main_window.h"
 #include "window/quit_signals.h"
+#include "window/reminder_settings.h"
 #include "window/window_raiser.h"
 
 #include <QApplication>
@@ -68,6 +71,7 @@ std::optional<int> answer_command_line(const CommandLine &command_line)
                           .arg(command_line.error));
         return 2;
     case CommandLine::Action::Run:
+    case CommandLine::Action::Remind:
         break;
     }
     return std::nullopt;
@@ -112,6 +116,39 @@ void tell_about_the_file(const DailyRecord &record)
                 .arg(names));
 }
 
+// The reminder's timer: today's open tasks in a desktop notification, said by the running copy
+// when there is one (it knows today's marks, and its notification opens its window), else
+// from the file, read without the lock: nothing is written.
+int remind(const QString &data_file)
+{
+    InstanceLock lock(data_file, lock_folder());
+    if (WindowRaiser::ask_running_copy_to_remind(lock.lock_name()))
+        return 0;
+    if (!QFileInfo::exists(data_file))
+        return 0; // no list yet: nothing to remind of
+    QString problem;
+    std::optional<Document> document = load_data(data_file, &problem);
+    if (document)
+        problem = document_problem(*document, day_key(QDate::currentDate()));
+    if (!problem.isEmpty()) {
+        print(stderr, QCoreApplication::translate("main", "tallyrow: the data file \"%1\" can't be "
+                                                          "read: %2.\n")
+                          .arg(QDir::toNativeSeparators(data_file), problem));
+        return 1;
+    }
+    const DayLeft day_left = DayLeft::of(*document, QDate::currentDate());
+    if (day_left.total == 0 ||
+        (day_left.left.isEmpty() && ReminderSettings::load().only_when_tasks_left))
+        return 0;
+    if (!DesktopNotifier::notify_and_wait(day_left.reminder_text(), &problem)) {
+        print(stderr, QCoreApplication::translate("main", "tallyrow: the reminder can't be shown: "
+                                                          "%1.\n")
+                          .arg(problem));
+        return 3;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -134,6 +171,10 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = answer_command_line(command_line))
         return *status;
 
+    if (command_line.action == CommandLine::Action::Remind) {
+        QCoreApplication application(argc, argv);
+        return remind(data_file_of(command_line));
+    }
     QApplication application(argc, argv);
     set_up_application();
 
@@ -161,9 +202,18 @@ int main(int argc, char *argv[])
     tell_about_the_file(*record);
 
     MainWindow window(record.get());
-    new WindowRaiser(lock.lock_name(), &window);
-    QObject::connect(record.get(), &DailyRecord::merged_from_elsewhere,
-                     new DesktopNotifier(&window), &DesktopNotifier::notify);
+    auto *raiser = new WindowRaiser(lock.lock_name(), &window);
+    auto *notifier = new DesktopNotifier(&window);
+    QObject::connect(record.get(), &DailyRecord::merged_from_elsewhere, notifier,
+                     [notifier](const QString &what) { notifier->notify(what); });
+    QObject::connect(raiser, &WindowRaiser::remind_wanted, notifier, [&record, notifier] {
+        record->turn_to_current_day();
+        const DayLeft day_left = DayLeft::of(record->document(), record->today());
+        if (day_left.total > 0 &&
+            (!day_left.left.isEmpty() || !ReminderSettings::load().only_when_tasks_left))
+            notifier->notify(day_left.reminder_text(), true);
+    });
+    QObject::connect(notifier, &DesktopNotifier::open_wanted, raiser, &WindowRaiser::Raise);
     // Once the window is shown: out of the synced folder's way, where no sync tool carries
     // them back.
     QTimer::singleShot(0, record.get(), [&record] {

@@ -178,7 +178,7 @@ private slots:
         for (const MenuItem &item : offered)
             texts.append(item.text);
         QCOMPARE(texts, (QStringList{"Undo", "Redo", "", "Rename\u2026", "", "History\u2026",
-                                     "Show Data File"}));
+                                     "Settings\u2026", "Show Data File"}));
         QTRY_VERIFY(history_of(*fixture) && history_of(*fixture)->isVisible());
         QCOMPARE(fixture->file_bytes(), before);
     }

@@ -89,6 +89,65 @@ public:
     QProcess process;
 };
 
+// Debian's dunst on the test's own bus and screen: the desktop's notification service.
+class NotificationService {
+public:
+    NotificationService()
+    {
+        process.start(QStringLiteral("dunst"), {});
+        if (!process.waitForStarted())
+            qWarning("dunst could not be started; install the dunst package");
+        if (!QTest::qWaitFor([this] { return control({QStringLiteral("is-paused")}) == "false"; },
+                             10000))
+            qWarning("dunst does not answer");
+    }
+    ~NotificationService()
+    {
+        process.terminate();
+        process.waitForFinished();
+    }
+
+    QString control(const QStringList &arguments)
+    {
+        QProcess dunstctl;
+        dunstctl.start(QStringLiteral("dunstctl"), arguments);
+        dunstctl.waitForFinished(5000);
+        return QString::fromUtf8(dunstctl.readAllStandardOutput()).trimmed();
+    }
+    int displayed()
+    {
+        return control({QStringLiteral("count"), QStringLiteral("displayed")}).toInt();
+    }
+    // Everything shown so far: those still on the screen are closed into the history first.
+    QString shown()
+    {
+        control({QStringLiteral("close-all")});
+        return control({QStringLiteral("history")});
+    }
+    int count()
+    {
+        control({QStringLiteral("close-all")});
+        return control({QStringLiteral("count"), QStringLiteral("history")}).toInt();
+    }
+
+    QProcess process;
+};
+
+// Runs the built program with `arguments` and settings of its own; its exit status.
+int run_program(const QStringList &arguments, const QString &config, QByteArray *said = nullptr)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TALLYROW_BINARY), arguments);
+    if (!program.waitForFinished(10000))
+        return -1;
+    if (said)
+        *said = program.readAllStandardError();
+    return program.exitCode();
+}
+
 } // namespace
 
 class TestRealX : public QObject {
@@ -322,17 +381,7 @@ private slots:
     // the test's own bus and screen.
     void changes_merged_from_elsewhere_are_told_by_a_desktop_notification()
     {
-        QProcess dunst;
-        dunst.start(QStringLiteral("dunst"), {});
-        QVERIFY2(dunst.waitForStarted(), "dunst could not be started; install the dunst package");
-        const auto dunstctl = [](const QStringList &arguments) {
-            QProcess control;
-            control.start(QStringLiteral("dunstctl"), arguments);
-            control.waitForFinished(5000);
-            return QString::fromUtf8(control.readAllStandardOutput());
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(dunstctl({QStringLiteral("is-paused")}).trimmed() == "false",
-                                 10000);
+        NotificationService notifications;
         QTemporaryDir folder;
         const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
         QVERIFY(write_file(data_file, R"({"items": ["Read", "Walk"], "history": {}})"));
@@ -344,21 +393,81 @@ private slots:
         QVERIFY(write_data_file(
             data_file, R"({"items": ["Read", "Walk"], "history": {")" + today + R"(": ["Walk"]}})",
             nullptr));
-        const auto told = [&dunstctl] {
-            dunstctl({QStringLiteral("close-all")}); // shown ones go to the history
-            return dunstctl({QStringLiteral("history")});
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(told().contains("Changes made on another machine were taken in."),
-                                 10000);
-        QVERIFY(told().contains("Daily Tallyrow"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            notifications.shown().contains("Changes made on another machine were taken in."),
+            10000);
+        QVERIFY(notifications.shown().contains("Daily Tallyrow"));
         // And a conflict copy the sync tool left.
         QVERIFY(write_data_file(folder.filePath("tallyrow_data.sync-conflict-20260101-120000-"
                                                 "ABCDEFG.json"),
                                 R"({"items": ["Read", "Walk", "Cook"], "history": {}})", nullptr));
         QTRY_VERIFY_WITH_TIMEOUT(
-            told().contains("A conflict copy left by the sync tool was merged"), 10000);
-        dunst.terminate();
-        dunst.waitForFinished();
+            notifications.shown().contains("A conflict copy left by the sync tool was merged"),
+            10000);
+    }
+
+    // The reminder's timer runs "tallyrow --remind": today's open tasks in a notification, or
+    // nothing when all is done; a file it can't read is said on stderr, with no notification.
+    void the_reminder_says_whats_left_today_and_only_then()
+    {
+        NotificationService notifications;
+        QTemporaryDir folder, config;
+        const QString data_file = folder.filePath(QStringLiteral("list.json"));
+        const std::string today = day_key(QDate::currentDate());
+        QVERIFY(write_file(data_file, QByteArray::fromStdString(
+                                          R"({"items": ["Read", "Walk", "Cook", "Swim", "Run"],
+                                              "history": {")" +
+                                          today + R"(": ["Read"]}})")));
+        QCOMPARE(run_program({QStringLiteral("--remind"), QStringLiteral("--data"), data_file},
+                             config.path()),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(notifications.shown().contains("4 of 5 tasks left today"), 5000);
+        QCOMPARE(notifications.count(), 1);
+
+        QVERIFY(write_file(
+            data_file, QByteArray::fromStdString(R"({"items": ["Read", "Walk"], "history": {")" +
+                                                 today + R"(": ["Walk", "Read"]}})")));
+        QCOMPARE(run_program({QStringLiteral("--remind"), QStringLiteral("--data"), data_file},
+                             config.path()),
+                 0);
+
+        QVERIFY(write_file(data_file, "{\"items\": [\"Read\","));
+        QByteArray said;
+        QCOMPARE(run_program({QStringLiteral("--remind"), QStringLiteral("--data"), data_file},
+                             config.path(), &said),
+                 1);
+        QVERIFY2(said.contains(QFile::encodeName(data_file)), said.constData());
+        QTest::qWait(500); // a notification, had one been sent, would have come by now
+        QCOMPARE(notifications.count(), 1);
+    }
+
+    // With the program running, the timer's reminder is the running copy's, once; clicking it
+    // brings the window forward.
+    void the_running_copy_reminds_once_and_its_notification_raises_the_window()
+    {
+        NotificationService notifications;
+        QTemporaryDir folder, config;
+        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        QVERIFY(write_file(data_file, R"({"items": ["Read", "Walk"], "history": {}})"));
+        RunningProgram program(folder.path());
+        const QString window = program.window(QStringLiteral("Daily Tallyrow"));
+        QVERIFY(!window.isEmpty());
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Another program"));
+        other.setGeometry(origin_of(window).x(), origin_of(window).y(), 400, 400);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        const QString other_id = QString::number(other.winId());
+        QTRY_VERIFY(stacked_above(other_id, window));
+
+        QCOMPARE(run_program({QStringLiteral("--remind"), QStringLiteral("--data"), data_file},
+                             config.path()),
+                 0);
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.displayed(), 1, 5000);
+        notifications.control({QStringLiteral("action"), QStringLiteral("0")});
+        QTRY_VERIFY_WITH_TIMEOUT(stacked_above(window, other_id), 5000);
+        QVERIFY(notifications.shown().contains("Left today: Read, Walk"));
+        QCOMPARE(notifications.count(), 1);
     }
 
     void a_bad_data_file_stops_the_start_and_is_left_alone()

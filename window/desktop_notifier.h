@@ -12,8 +12,18 @@ class DesktopNotifier : public QObject {
 public:
     explicit DesktopNotifier(QObject *parent = nullptr);
 
-    // Shows `body` under the title "Daily Tallyrow".
-    void notify(const QString &body);
+    // Shows `body` under the title "Daily Tallyrow"; with `opens_window`, clicking it asks for
+    // the main window (`open_wanted`).
+    void notify(const QString &body, bool opens_window = false);
+    // The same from a process that ends right after: waits for the service's answer, at most
+    // two seconds. False, and why, when nothing was shown.
+    static bool notify_and_wait(const QString &body, QString *error);
+
+signals:
+    void open_wanted();
+
+private slots:
+    void take_action(uint id, const QString &action);
 
 private:
     uint shown_id = 0; // the one to take the place of; 0 for none

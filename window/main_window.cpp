@@ -7,6 +7,7 @@
 #include "window/message_box.h"
 #include "window/progress_bar.h"
 #include "window/rename_dialog.h"
+#include "window/settings_dialog.h"
 #include "window/task_list.h"
 #include "window/task_row.h"
 #include "window/theme.h"
@@ -64,6 +65,8 @@ MainWindow::MainWindow(DailyRecord *shown_record, QWidget *parent)
 
     auto *history_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
     connect(history_shortcut, &QShortcut::activated, this, &MainWindow::show_history);
+    auto *settings_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    connect(settings_shortcut, &QShortcut::activated, this, &MainWindow::show_settings);
     auto *rename_shortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
     connect(rename_shortcut, &QShortcut::activated, this, &MainWindow::rename_selected);
     add_undo_shortcuts(this);
@@ -254,6 +257,15 @@ void MainWindow::show_history()
     history_window->activateWindow();
 }
 
+void MainWindow::show_settings()
+{
+    // The timer and the autostart entry start this program on this data file.
+    SettingsDialog dialog(DesktopSetup({QCoreApplication::applicationFilePath(),
+                                        QStringLiteral("--data"), record->data_file()}),
+                          this);
+    dialog.exec();
+}
+
 void MainWindow::add_task()
 {
     bool accepted = false;
@@ -429,6 +441,8 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event)
     }
     QAction *history = menu.addAction(tr("History\u2026"), this, &MainWindow::show_history);
     history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    QAction *settings = menu.addAction(tr("Settings\u2026"), this, &MainWindow::show_settings);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     QAction *data_file =
         menu.addAction(tr("Show Data File"), this, &MainWindow::show_data_file_folder);
     // A menu item has no accessible name of its own: screen readers read its tooltip and help.

@@ -17,6 +17,8 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(DailyRecord *record, QWidget *parent = nullptr);
 
+    // The settings dialog.
+    void show_settings();
     // The history window, opened or raised.
     void show_history();
     // The data file's folder in the desktop's file manager.

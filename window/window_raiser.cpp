@@ -1,6 +1,7 @@
 #include "window/window_raiser.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFileInfo>
 #include <QWidget>
@@ -43,6 +44,11 @@ void WindowRaiser::Raise()
     window->activateWindow();
 }
 
+void WindowRaiser::Remind()
+{
+    emit remind_wanted();
+}
+
 bool WindowRaiser::ask_running_copy(const QString &lock_name)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -51,4 +57,14 @@ bool WindowRaiser::ask_running_copy(const QString &lock_name)
     const QDBusMessage request = QDBusMessage::createMethodCall(
         bus_name(lock_name), object_path, interface_name, QStringLiteral("Raise"));
     return bus.call(request, QDBus::Block, answer_wait_msecs).type() == QDBusMessage::ReplyMessage;
+}
+
+bool WindowRaiser::ask_running_copy_to_remind(const QString &lock_name)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(bus_name(lock_name)).value())
+        return false;
+    const QDBusMessage request = QDBusMessage::createMethodCall(
+        bus_name(lock_name), object_path, interface_name, QStringLiteral("Remind"));
+    return bus.call(request, QDBus::Block, 60000).type() == QDBusMessage::ReplyMessage;
 }

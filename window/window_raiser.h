@@ -19,9 +19,17 @@ public:
     // Asks the copy holding the lock named `lock_name` to raise its window; false when none
     // answers in time, or there is no session bus.
     static bool ask_running_copy(const QString &lock_name);
+    // Asks it to remind; false when no copy runs. One that runs is waited for, however busy:
+    // had the timer's process reminded too, the user would be told twice.
+    static bool ask_running_copy_to_remind(const QString &lock_name);
+
+signals:
+    // The reminder's timer fired while this copy runs: this copy reminds, not the timer's.
+    void remind_wanted();
 
 public slots:
     Q_SCRIPTABLE void Raise();
+    Q_SCRIPTABLE void Remind();
 
 private:
     QWidget *window;

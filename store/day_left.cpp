@@ -1,0 +1,31 @@
+#include "store/day_left.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+DayLeft DayLeft::of(const Document &document, const QDate &day)
+{
+    DayLeft day_left;
+    const QStringList done = done_on(document, day_key(day));
+    const QSet<QString> done_names(done.begin(), done.end());
+    QSet<QString> listed; // a hand-edited list may hold a name twice
+    for (const QString &name : task_names(document)) {
+        if (listed.contains(name))
+            continue;
+        listed.insert(name);
+        ++day_left.total;
+        if (!done_names.contains(name))
+            day_left.left.append(name);
+    }
+    return day_left;
+}
+
+QString DayLeft::reminder_text() const
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("DayLeft", text); };
+    if (left.isEmpty())
+        return tr("All %1 tasks done today").arg(total);
+    if (left.size() <= 3)
+        return tr("Left today: %1").arg(left.join(QStringLiteral(", ")));
+    return tr("%1 of %2 tasks left today").arg(left.size()).arg(total);
+}
