@@ -133,15 +133,15 @@ private slots:
         QTemporaryDir units;
         const QString program = units.filePath(QStringLiteral("tally row%"));
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-        const DesktopSetup setup({program, QStringLiteral("--data"),
-                                  QStringLiteral("/home/a user/100% done.json")});
+        const DesktopSetup setup(
+            {program, QStringLiteral("--data"), QStringLiteral("/home/a user/100% done.json")});
         const QString service = units.filePath(QStringLiteral("tallyrow-reminder.service"));
         const QString timer = units.filePath(QStringLiteral("tallyrow-reminder.timer"));
         QVERIFY(write_file(service, setup.service_text().toUtf8()));
         QVERIFY(write_file(timer, DesktopSetup::timer_text(QTime(7, 5)).toUtf8()));
-        QVERIFY(setup.service_text().contains(
-            "ExecStart=\"" + program.chopped(1) + "%%\" \"--data\" \"/home/a user/100%% "
-            "done.json\" \"--remind\""));
+        QVERIFY(setup.service_text().contains("ExecStart=\"" + program.chopped(1) +
+                                              "%%\" \"--data\" \"/home/a user/100%% "
+                                              "done.json\" \"--remind\""));
         QVERIFY(DesktopSetup::timer_text(QTime(7, 5)).contains("OnCalendar=*-*-* 07:05:00"));
         QByteArray said;
         QVERIFY2(run(QStringLiteral("systemd-analyze"), {QStringLiteral("verify"), timer, service},
