@@ -4,8 +4,8 @@
 
 #include "bench/document_generator.h"
 #include "store/daily_record.h"
-#include "store/data_file.h"
-#include "store/document_writer.h"
+#include "store/disk/data_file.h"
+#include "store/document/document_writer.h"
 #include "store/sync/merge.h"
 #include "window/day_summary.h"
 #include "window/history_window.h"

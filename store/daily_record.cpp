@@ -1,8 +1,8 @@
 #include "store/daily_record.h"
 
-#include "store/data_file.h"
-#include "store/document_reader.h"
-#include "store/instance_lock.h"
+#include "store/disk/data_file.h"
+#include "store/disk/instance_lock.h"
+#include "store/document/document_reader.h"
 #include "store/sync/merge.h"
 #include "store/sync/sync_state.h"
 #include "store/task_name.h"

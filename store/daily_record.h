@@ -1,9 +1,9 @@
 #pragma once
 
-#include "store/data_file.h"
 #include "store/day_watcher.h"
-#include "store/document.h"
-#include "store/document_writer.h"
+#include "store/disk/data_file.h"
+#include "store/document/document.h"
+#include "store/document/document_writer.h"
 
 #include <QDate>
 #include <QDateTime>

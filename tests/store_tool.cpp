@@ -6,8 +6,8 @@
 //   store_tool lock PATH LOCKS      takes the single-copy lock in the folder LOCKS, prints
 //                                   "locked" and holds it until killed; or prints why not
 
-#include "store/document_store.h"
-#include "store/instance_lock.h"
+#include "store/disk/instance_lock.h"
+#include "store/document/document_store.h"
 #include "tests/support/loop_documents.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // files that can't be written, things that are not files, and damaged or hand-edited content.
 // None of them may cost a change that was saved, or touch a file that could not be read.
 
-#include "store/instance_lock.h"
+#include "store/disk/instance_lock.h"
 #include "tests/support/loop_documents.h"
 #include "tests/support/pointer.h"
 #include "tests/support/window_fixture.h"

@@ -1,6 +1,6 @@
 // The history window, opened from the main window and driven by real events.
 
-#include "store/data_file.h"
+#include "store/disk/data_file.h"
 #include "tests/support/pointer.h"
 #include "tests/support/window_fixture.h"
 #include "window/history_window.h"

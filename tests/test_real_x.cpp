@@ -1,7 +1,7 @@
 // The program under a real X server (a private Xvfb), driven by real X input from xdotool:
 // what a person's clicks and keys deliver, which synthetic Qt events may not.
 
-#include "store/data_file.h"
+#include "store/disk/data_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/real_x.h"
 #include "window/theme.h"

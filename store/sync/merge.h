@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/document.h"
+#include "store/document/document.h"
 
 // Merges two versions of a document, `ours` and `theirs`, however far apart they are; the
 // result stands in the order of `theirs`, the version in the file. What each side decided

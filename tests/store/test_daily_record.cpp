@@ -2,9 +2,9 @@
 // sets, and saves that fail.
 
 #include "store/daily_record.h"
-#include "store/data_file.h"
+#include "store/disk/data_file.h"
+#include "store/disk/instance_lock.h"
 #include "store/history.h"
-#include "store/instance_lock.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/record_fixture.h"

@@ -1,6 +1,6 @@
 // The typed access to the document that the window's commands use, without a window.
 
-#include "store/document.h"
+#include "store/document/document.h"
 
 #include <QTest>
 

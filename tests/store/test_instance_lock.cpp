@@ -1,4 +1,4 @@
-#include "store/instance_lock.h"
+#include "store/disk/instance_lock.h"
 #include "tests/support/files.h"
 
 #include <QDir>

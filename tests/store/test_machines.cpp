@@ -2,7 +2,7 @@
 // programs closed while the tool settles a conflict, and many random schedules of all of it.
 
 #include "store/daily_record.h"
-#include "store/data_file.h"
+#include "store/disk/data_file.h"
 #include "tests/support/files.h"
 #include "tests/support/record_fixture.h"
 

@@ -2,7 +2,7 @@
 
 // Files and documents as a test looks at them.
 
-#include "store/document.h"
+#include "store/document/document.h"
 
 #include <QByteArray>
 #include <QDir>

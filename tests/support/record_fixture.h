@@ -3,7 +3,7 @@
 // A record on a file of its own, as one machine has it, and what a sync tool does between two.
 
 #include "store/daily_record.h"
-#include "store/data_file.h"
+#include "store/disk/data_file.h"
 #include "tests/support/files.h"
 
 #include <QTemporaryDir>

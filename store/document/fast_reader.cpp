@@ -1,6 +1,6 @@
-#include "store/fast_reader.h"
+#include "store/document/fast_reader.h"
 
-#include "store/document_builder.h"
+#include "store/document/document_builder.h"
 
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>

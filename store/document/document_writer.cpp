@@ -1,4 +1,4 @@
-#include "store/document_writer.h"
+#include "store/document/document_writer.h"
 
 std::string written_json(const Json &value)
 {

@@ -1,4 +1,4 @@
-#include "store/document_builder.h"
+#include "store/document/document_builder.h"
 
 #include <algorithm>
 

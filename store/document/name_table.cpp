@@ -1,6 +1,6 @@
-#include "store/name_table.h"
+#include "store/document/name_table.h"
 
-#include "store/document_writer.h"
+#include "store/document/document_writer.h"
 
 NameTable::NameTable(const NameTable &other)
     : entries(other.entries)

@@ -1,6 +1,6 @@
-#include "store/instance_lock.h"
+#include "store/disk/instance_lock.h"
 
-#include "store/data_file.h"
+#include "store/disk/data_file.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

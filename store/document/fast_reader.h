@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/document.h"
+#include "store/document/document.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "store/document_reader.h"
+#include "store/document/document_reader.h"
 
-#include "store/document_builder.h"
-#include "store/fast_reader.h"
+#include "store/document/document_builder.h"
+#include "store/document/fast_reader.h"
 
 #include <QCoreApplication>
 

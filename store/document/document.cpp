@@ -1,4 +1,4 @@
-#include "store/document.h"
+#include "store/document/document.h"
 
 #include <QDate>
 

@@ -1,8 +1,8 @@
-#include "store/data_file.h"
+#include "store/disk/data_file.h"
 
-#include "store/document_reader.h"
-#include "store/document_writer.h"
-#include "store/fast_reader.h"
+#include "store/document/document_reader.h"
+#include "store/document/document_writer.h"
+#include "store/document/fast_reader.h"
 
 #include <QCoreApplication>
 #include <QDir>

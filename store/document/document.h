@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/name_table.h"
+#include "store/document/name_table.h"
 
 #include <QString>
 #include <QStringList>
