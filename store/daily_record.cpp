@@ -1,5 +1,6 @@
 #include "store/daily_record.h"
 
+#include "store/decisions.h"
 #include "store/disk/data_file.h"
 #include "store/disk/instance_lock.h"
 #include "store/document/document_reader.h"
@@ -402,54 +403,49 @@ QStringList DailyRecord::tasks_on(const QDate &target) const
 
 bool DailyRecord::can_undo() const
 {
-    return !undo_stack.empty();
+    return undo_history.can_undo();
 }
 
 bool DailyRecord::can_redo() const
 {
-    return !redo_stack.empty();
+    return undo_history.can_redo();
 }
 
 QString DailyRecord::undo_name() const
 {
-    return undo_stack.empty() ? QString() : undo_stack.back().name;
+    return undo_history.undo_name();
 }
 
 QString DailyRecord::redo_name() const
 {
-    return redo_stack.empty() ? QString() : redo_stack.back().name;
+    return undo_history.redo_name();
 }
 
 bool DailyRecord::undo()
 {
-    return step_back_or_on(undo_stack, redo_stack, &Change::before);
+    return step_back_or_on(true);
 }
 
 bool DailyRecord::redo()
 {
-    return step_back_or_on(redo_stack, undo_stack, &Change::after);
+    return step_back_or_on(false);
 }
 
-// Takes the last change of `from` back (or does it again), to the state `side` of it, on the
-// days it was made on, whatever today is now; and keeps it on `to` for the other way.
-bool DailyRecord::step_back_or_on(std::vector<Change> &from, std::vector<Change> &to,
-                                  Snapshot Change::*side)
+// Takes the last change back (or does it again) on the days it was made on, whatever today is
+// now.
+bool DailyRecord::step_back_or_on(bool back)
 {
-    if (from.empty())
+    if (!(back ? undo_history.can_undo() : undo_history.can_redo()))
         return false;
     turn_to_current_day();
-    to.push_back(std::move(from.back()));
-    from.pop_back();
-    const Snapshot &taken = to.back().*side;
-    std::vector<std::string> day_keys;
-    for (const Snapshot::Entry &entry : taken.days)
-        day_keys.push_back(entry.key);
-    const Snapshot standing = snapshot(day_keys);
-    restore(taken);
+    const UndoHistory::Step &step = *(back ? undo_history.step_back() : undo_history.step_on());
+    const Snapshot &taken = back ? step.before : step.after;
+    const Snapshot standing = Snapshot::of(data, taken.day_keys());
+    taken.restore_into(data);
     read_marks();
     change_before = &standing;
-    change_renames = to.back().renamed;
-    if (change_renames && side == &Change::before)
+    change_renames = step.renamed;
+    if (change_renames && back)
         change_renames = std::make_pair(change_renames->second, change_renames->first);
     save(&DailyRecord::list_changed);
     emit undo_changed();
@@ -460,159 +456,26 @@ bool DailyRecord::step_back_or_on(std::vector<Change> &from, std::vector<Change>
 // would take those away too, so what could be undone before is forgotten.
 void DailyRecord::forget_undo()
 {
-    ++undo_generation;
-    if (undo_stack.empty() && redo_stack.empty())
-        return;
-    undo_stack.clear();
-    redo_stack.clear();
-    emit undo_changed();
+    if (undo_history.forget())
+        emit undo_changed();
 }
 
 bool DailyRecord::recorded(const QString &name, const std::vector<std::string> &day_keys,
                            const std::function<bool()> &change, const Rename &renamed)
 {
-    Snapshot before = snapshot(day_keys);
-    const std::uint64_t generation = undo_generation;
+    Snapshot before = Snapshot::of(data, day_keys);
+    const std::uint64_t forgotten = undo_history.times_forgotten();
     change_before = &before;
     change_renames = renamed;
     const bool changed = change();
     change_before = nullptr;
     if (!changed)
         return false;
-    if (generation != undo_generation)
+    if (forgotten != undo_history.times_forgotten())
         return true; // its save merged another copy's changes: not to be undone
-
-    Snapshot after = snapshot(day_keys);
-    keep_only_the_difference(before, after);
-    undo_stack.push_back({name, std::move(before), std::move(after), renamed});
-    if (undo_stack.size() > undo_limit)
-        undo_stack.erase(undo_stack.begin());
-    redo_stack.clear();
+    undo_history.keep(name, std::move(before), Snapshot::of(data, day_keys), renamed);
     emit undo_changed();
     return true;
-}
-
-void DailyRecord::note_decisions(const Snapshot &before, const Rename &renamed)
-{
-    if (!SyncState::member_writable(data))
-        return;
-    const SyncState before_decisions = SyncState::of(data);
-    SyncState sync = before_decisions;
-    const qint64 now = watcher.now().toMSecsSinceEpoch();
-    const SyncState::Stamp stamp = sync.next_stamp(now, machine);
-    // A renamed task's days are its own under the new name: only its list entry is decided.
-    const auto as_named_now = [&renamed](QStringList names) {
-        for (QString &name : names) {
-            if (renamed && name == renamed->first)
-                name = renamed->second;
-        }
-        return names;
-    };
-    if (before.list) {
-        QStringList was;
-        for (const Json &name : before.list->items)
-            was.append(QString::fromStdString(name.get<std::string>()));
-        was = as_named_now(was);
-        const QStringList now_listed = tasks();
-        if (renamed)
-            sync.task_renamed(renamed->first.toStdString(), renamed->second.toStdString(), stamp);
-        for (const QString &name : now_listed) {
-            if (!was.contains(name))
-                sync.task_decided(name.toStdString(), true, stamp);
-        }
-        for (const QString &name : was) {
-            if (!now_listed.contains(name))
-                sync.task_decided(name.toStdString(), false, stamp);
-        }
-        QStringList kept_order, kept_now;
-        for (const QString &name : was) {
-            if (now_listed.contains(name))
-                kept_order.append(name);
-        }
-        for (const QString &name : now_listed) {
-            if (kept_order.contains(name))
-                kept_now.append(name);
-        }
-        if (kept_order != kept_now)
-            sync.order_decided(stamp);
-    }
-    for (const Snapshot::Entry &entry : before.days) {
-        const QStringList was = as_named_now(entry.names.value_or(QStringList()));
-        const QStringList now_done = done_on(data, entry.key);
-        for (const QStringList *side : {&was, &now_done}) {
-            const QStringList &other = side == &was ? now_done : was;
-            for (const QString &name : *side) {
-                if (!other.contains(name))
-                    sync.mark_decided(entry.key, name.toStdString(), stamp);
-            }
-        }
-    }
-    SyncState undecided = before_decisions;
-    undecided.next_stamp(now, machine);
-    if (sync == undecided)
-        return; // nothing decided: written again, or changed back as it was
-    sync.settle(machine, now);
-    sync.write_into(data);
-}
-
-DailyRecord::Snapshot DailyRecord::snapshot(const std::vector<std::string> &day_keys) const
-{
-    Snapshot taken;
-    const Json &members = data.members();
-    taken.list.emplace().items = members.at("items");
-    if (const auto periods = members.find(TaskPeriods::member_name); periods != members.end())
-        taken.list->task_periods = *periods;
-    for (const std::string &key : day_keys) {
-        std::optional<QStringList> names;
-        if (data.find_day(key))
-            names = done_on(data, key);
-        taken.days.push_back({key, std::move(names)});
-    }
-    return taken;
-}
-
-void DailyRecord::keep_only_the_difference(Snapshot &before, Snapshot &after)
-{
-    if (before.list == after.list)
-        before.list = after.list = std::nullopt;
-    for (size_t day = 0; day < before.days.size(); ++day) {
-        Snapshot::Entry &was = before.days[day], &is = after.days[day];
-        if (!was.names || !is.names)
-            continue;
-        const qsizetype shorter = std::min(was.names->size(), is.names->size());
-        qsizetype front = 0, back = 0;
-        while (front < shorter && was.names->at(front) == is.names->at(front))
-            ++front;
-        while (front + back < shorter && was.names->at(was.names->size() - 1 - back) ==
-                                             is.names->at(is.names->size() - 1 - back))
-            ++back;
-        for (Snapshot::Entry *side : {&was, &is}) {
-            side->names = side->names->mid(front, side->names->size() - front - back);
-            side->shared_front = front;
-            side->shared_back = back;
-        }
-    }
-}
-
-void DailyRecord::restore(const Snapshot &taken)
-{
-    if (taken.list) {
-        data.items() = taken.list->items;
-        if (taken.list->task_periods)
-            data.set_member(TaskPeriods::member_name, *taken.list->task_periods);
-        else
-            data.remove_member(TaskPeriods::member_name);
-    }
-    for (const Snapshot::Entry &entry : taken.days) {
-        if (!entry.names) {
-            data.remove_day(entry.key);
-            continue;
-        }
-        const QStringList now = done_on(data, entry.key);
-        set_done_on(data, entry.key,
-                    now.mid(0, entry.shared_front) + *entry.names +
-                        now.mid(now.size() - entry.shared_back));
-    }
 }
 
 bool DailyRecord::turn_to_current_day()
@@ -750,7 +613,8 @@ QStringList DailyRecord::marked_among(const QStringList &listed_names) const
 void DailyRecord::save(void (DailyRecord::*changed)())
 {
     if (change_before) {
-        note_decisions(*change_before, change_renames);
+        note_decisions(data, *change_before, change_renames, watcher.now().toMSecsSinceEpoch(),
+                       machine);
         change_before = nullptr;
     }
     QString reason;

@@ -4,6 +4,7 @@
 #include "store/disk/data_file.h"
 #include "store/document/document.h"
 #include "store/document/document_writer.h"
+#include "store/undo_history.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -150,49 +151,12 @@ signals:
     void merged_from_elsewhere(const QString &what);
 
 private:
-    // The entries of some days as they stood, and the list and the task periods where the
-    // change touched them: a flip keeps neither a copy of a list of thousands nor of the day's
-    // entry, only the names it changed.
-    struct Snapshot {
-        struct List {
-            Json items;
-            std::optional<Json> task_periods;
-            friend bool operator==(const List &, const List &) = default;
-        };
-        struct Entry {
-            std::string key;
-            std::optional<QStringList> names; // none when the day had no entry
-            // Names at the start and the end that both sides share: taken from the entry as
-            // it stands when this side is put back, and left out of `names`.
-            qsizetype shared_front = 0, shared_back = 0;
-        };
-        std::optional<List> list;
-        std::vector<Entry> days;
-    };
-    // A task renamed: from, to.
-    using Rename = std::optional<std::pair<QString, QString>>;
-    struct Change {
-        QString name;
-        Snapshot before;
-        Snapshot after;
-        Rename renamed;
-    };
-    static constexpr size_t undo_limit = 1000;
-
     // Runs `change`, which touches the list and the entries of `day_keys`, and keeps it to undo
     // when it changed something.
     bool recorded(const QString &name, const std::vector<std::string> &day_keys,
                   const std::function<bool()> &change, const Rename &renamed = {});
-    // Stamps what changed since `before` as decisions of this machine, made now, for the merge
-    // with other machines' versions.
-    void note_decisions(const Snapshot &before, const Rename &renamed);
-    Snapshot snapshot(const std::vector<std::string> &day_keys) const;
-    // Keeps of each side only what the change made differ.
-    static void keep_only_the_difference(Snapshot &before, Snapshot &after);
     void forget_undo();
-    void restore(const Snapshot &taken);
-    bool step_back_or_on(std::vector<Change> &from, std::vector<Change> &to,
-                         Snapshot Change::*side);
+    bool step_back_or_on(bool back);
     static QStringList in_order_of(const QStringList &listed, const QStringList &names);
     bool day_is_current() const;
     void watch_data_file();
@@ -216,9 +180,7 @@ private:
     bool unsaved_change = false;
     std::function<bool()> day_turn_held;
     InstanceLock *lock = nullptr;
-    std::vector<Change> undo_stack;
-    std::vector<Change> redo_stack;
-    std::uint64_t undo_generation = 0; // counts the times undo was forgotten
+    UndoHistory undo_history;
     // The content last read from the file or written to it, and how it stood on disk.
     Document base;
     FileStamp known_stamp;

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "store/document/document.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The entries of some days as they stood, and the list and the task periods where a change
+// touched them: a flip keeps neither a copy of a list of thousands nor of the day's entry, only
+// the names it changed.
+struct Snapshot {
+    struct List {
+        Json items;
+        std::optional<Json> task_periods;
+        friend bool operator==(const List &, const List &) = default;
+    };
+    struct Entry {
+        std::string key;
+        std::optional<QStringList> names; // none when the day had no entry
+        // Names at the start and the end that both sides share: taken from the entry as it
+        // stands when this side is put back, and left out of `names`.
+        qsizetype shared_front = 0, shared_back = 0;
+    };
+    std::optional<List> list;
+    std::vector<Entry> days;
+
+    // What `document` holds of the list and of the days `day_keys`, whole.
+    static Snapshot of(const Document &document, const std::vector<std::string> &day_keys);
+    // The keys of its days.
+    std::vector<std::string> day_keys() const;
+    // Puts back into `document` what this holds.
+    void restore_into(Document &document) const;
+};
+
+// A task renamed: from, to.
+using Rename = std::optional<std::pair<QString, QString>>;
+
+// What this run changed, to undo and redo, last first: each step keeps of the document, before
+// and after, only what the change made differ. It knows nothing of who changes the document: it
+// is given the sides of a change and gives back the side to put back.
+class UndoHistory {
+public:
+    struct Step {
+        QString name;
+        Snapshot before;
+        Snapshot after;
+        Rename renamed;
+    };
+    static constexpr size_t limit = 1000;
+
+    // Keeps a change; `before` and `after` are taken whole, and only their difference is kept.
+    void keep(QString name, Snapshot before, Snapshot after, Rename renamed);
+
+    bool can_undo() const { return !undo_steps.empty(); }
+    bool can_redo() const { return !redo_steps.empty(); }
+    // What the next undo or redo does, as "Mark \"Read\"".
+    QString undo_name() const;
+    QString redo_name() const;
+    // The step to take back, now kept for redo, and its side to put back; null when none.
+    const Step *step_back();
+    const Step *step_on();
+
+    // Forgets every step; false when there was none. Counted, so that a change can tell
+    // whether it was forgotten while it was being made.
+    bool forget();
+    std::uint64_t times_forgotten() const { return forgotten; }
+
+private:
+    std::vector<Step> undo_steps;
+    std::vector<Step> redo_steps;
+    std::uint64_t forgotten = 0;
+};
