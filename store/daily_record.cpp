@@ -4,14 +4,13 @@
 #include "store/disk/data_file.h"
 #include "store/disk/instance_lock.h"
 #include "store/document/document_reader.h"
-#include "store/sync/merge.h"
+#include "store/sync/shared_file.h"
 #include "store/sync/sync_state.h"
 #include "store/task_name.h"
 #include "store/task_periods.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, QString *error,
                                                Clock clock)
@@ -36,146 +35,51 @@ DailyRecord::DailyRecord(const QString &data_file, Document document, Clock cloc
     , data(std::move(document))
     , watcher(std::move(clock), this)
     , day(watcher.now().date())
-    , disk_watcher(new QFileSystemWatcher(this))
-    , disk_check(new QTimer(this))
+    , machine(SyncState::machine_for(data_file))
 {
     read_marks();
     bring_periods_in_line();
     connect(&watcher, &DayWatcher::day_may_have_changed, this, &DailyRecord::check_day);
-    base = data;
-    machine = SyncState::machine_for(path);
-    known_stamp = stamp_of(resolved_data_file(path));
-    watch_data_file();
-}
-
-// Sync tools write a file of their own and rename it over the data file, so the folder is
-// watched as well as the file. The check waits for a moment of quiet: a sync writes in bursts.
-void DailyRecord::watch_data_file()
-{
-    disk_check->setObjectName(QStringLiteral("disk_check"));
-    disk_check->setSingleShot(true);
-    disk_check->setInterval(300);
-    const auto check_soon = [this] { disk_check->start(); };
-    connect(disk_watcher, &QFileSystemWatcher::directoryChanged, this, check_soon);
-    connect(disk_watcher, &QFileSystemWatcher::fileChanged, this, check_soon);
-    connect(disk_check, &QTimer::timeout, this, &DailyRecord::take_in_outside_change);
-    const QString file = resolved_data_file(path);
-    disk_watcher->addPath(QFileInfo(file).absolutePath());
-    if (QFileInfo::exists(file))
-        disk_watcher->addPath(file);
+    shared = new SharedFile(path, data, this);
+    connect(shared, &SharedFile::changed_on_disk, this, &DailyRecord::take_in_outside_change);
+    connect(shared, &SharedFile::conflict_copy_unusable, this,
+            &DailyRecord::conflict_copy_unusable);
+    connect(shared, &SharedFile::merged_from_elsewhere, this, &DailyRecord::merged_from_elsewhere);
 }
 
 void DailyRecord::merge_conflict_copies_into(const QString &folder)
 {
-    merged_copies_folder = folder;
+    shared->move_merged_copies_to(folder);
     take_in_conflict_copies();
 }
 
 void DailyRecord::take_in_conflict_copies()
 {
-    if (merged_copies_folder.isEmpty())
-        return;
-    const QFileInfo file(resolved_data_file(path));
-    const QString name = QRegularExpression::escape(file.completeBaseName());
-    const QString suffix = file.suffix().isEmpty()
-                               ? QString()
-                               : QStringLiteral("\\.") + QRegularExpression::escape(file.suffix());
-    const QRegularExpression copy_name(
-        QStringLiteral("^%1(\\.sync-conflict-[^/]*| \\(([^/]*'s )?conflicted copy[^/]*\\))%2$")
-            .arg(name, suffix));
-    std::vector<std::pair<QString, FileStamp>> merged;
-    std::optional<Document> before; // taken only when there is a copy to merge
-    // Links are passed over here and refused when read, should one replace a copy meanwhile.
-    for (const QFileInfo &candidate :
-         file.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        if (!copy_name.match(candidate.fileName()).hasMatch())
-            continue;
-        const QString copy_path = candidate.filePath();
-        const FileStamp stamp = stamp_of(copy_path);
-        // Merged already (a copy that could not be moved away), or told of: never again, so
-        // that a later change here is not undone by it.
-        if (const auto seen = copies_seen.constFind(copy_path);
-            seen != copies_seen.cend() && *seen == stamp)
-            continue;
-        QString problem;
-        const std::optional<Document> copy = load_data(copy_path, &problem, Links::Refuse);
-        // Merged and moved away by the copy on another machine, and so gone here too.
-        if (!copy && !QFileInfo::exists(copy_path))
-            continue;
-        if (copy)
-            problem = document_problem(*copy, day_key(day));
-        if (!problem.isEmpty()) {
-            copies_seen.insert(copy_path, stamp);
-            emit conflict_copy_unusable(copy_path, problem);
-            continue;
-        }
-        // Nothing is known of how the two parted: the later decisions win. The data file's
-        // order stands, so that machines merging the same copies write the same file.
-        if (!before)
-            before = data;
-        data = merged_document(nullptr, *copy, data);
-        merged.emplace_back(copy_path, stamp);
-    }
-    if (merged.empty())
-        return;
-    // A copy that adds nothing is not saved again: when both machines merge the same copies,
-    // each save of theirs would meet the other's as a new conflict, over and over.
-    if (!(data == *before) || !(data == base)) {
+    bool changed = false;
+    const SharedFile::Copies merged = shared->merge_conflict_copies(data, day_key(day), &changed);
+    if (changed) {
         forget_undo();
         bring_periods_in_line();
         read_marks();
         save(&DailyRecord::list_changed);
     }
-    if (unsaved_change)
-        return; // merged again at the next look, once the file can be written
-    QDir().mkpath(merged_copies_folder);
-    qsizetype moved = 0;
-    for (const auto &[copy, stamp] : merged) {
-        copies_seen.insert(copy, stamp);
-        QString target = QDir(merged_copies_folder).filePath(QFileInfo(copy).fileName());
-        for (int number = 2; QFileInfo::exists(target); ++number)
-            target =
-                QDir(merged_copies_folder)
-                    .filePath(QStringLiteral("%1 %2").arg(number).arg(QFileInfo(copy).fileName()));
-        if (QFile::rename(copy, target))
-            ++moved; // one that can't be moved is left, and not merged again
-    }
-    const QString folder = QDir::toNativeSeparators(merged_copies_folder);
-    if (merged.size() == 1)
-        emit merged_from_elsewhere(
-            moved ? tr("A conflict copy left by the sync tool was merged; it is now in \"%1\".")
-                        .arg(folder)
-                  : tr("A conflict copy left by the sync tool was merged; it could not be moved "
-                       "into \"%1\", and will not be merged again.")
-                        .arg(folder));
-    else
-        emit merged_from_elsewhere(
-            tr("%1 conflict copies left by the sync tool were merged; %2 of them are now in "
-               "\"%3\".")
-                .arg(merged.size())
-                .arg(moved)
-                .arg(folder));
+    if (!unsaved_change) // else merged again at the next look, once the file can be written
+        shared->put_away(merged);
 }
 
 void DailyRecord::take_in_outside_change()
 {
-    // A file renamed over the old one is another file, and is watched anew.
-    const QString file = resolved_data_file(path);
-    if (QFileInfo::exists(file) && !disk_watcher->files().contains(file))
-        disk_watcher->addPath(file);
     take_in_conflict_copies();
     QString problem;
     if (!merge_with_disk(&problem)) {
-        if (const FileStamp now = stamp_of(file); !(now == told_stamp)) {
-            told_stamp = now;
+        if (shared->tell_unusable_once())
             emit disk_unusable(problem);
-        }
         return;
     }
     if (!took_in)
         return;
     took_in = false;
-    if (data == base) // nothing of ours the file lacks
+    if (data == shared->last_version()) // nothing of ours the file lacks
         emit list_changed();
     else
         save(&DailyRecord::list_changed);
@@ -185,35 +89,22 @@ void DailyRecord::take_in_outside_change()
 // the document. False, and why, when the file holds something that can't be used.
 bool DailyRecord::merge_with_disk(QString *problem)
 {
-    const FileStamp now = stamp_of(resolved_data_file(path));
-    // Unchanged, or gone: then ours is written anew, as at the first save.
-    if (now == known_stamp || !now.exists)
-        return true;
-    std::optional<Document> theirs = load_data(path, problem);
-    if (theirs)
-        *problem = document_problem(*theirs, day_key(day));
-    if (!problem->isEmpty())
+    bool news = false;
+    switch (shared->merge_from_disk(data, day_key(day), &news, problem)) {
+    case SharedFile::DiskMerge::Unusable:
         return false;
-    if (*theirs == base) { // touched: the same content, written again or given a new time
-        known_stamp = now;
+    case SharedFile::DiskMerge::Nothing:
         return true;
+    case SharedFile::DiskMerge::Merged:
+        break;
     }
-    // What neither side stamped (an older copy's edit) is judged against the last content read
-    // or written here.
-    Document merged = merged_document(&base, data, *theirs);
     // Touched, or written with nothing this copy lacks: what can be undone is kept, as no
     // undo can take away what came from elsewhere.
-    const bool news = !(merged == data);
     if (news)
         forget_undo();
-    data = std::move(merged);
-    base = std::move(*theirs);
-    known_stamp = now;
     bring_periods_in_line();
     read_marks();
     took_in = true;
-    if (news)
-        emit merged_from_elsewhere(tr("Changes made on another machine were taken in."));
     return true;
 }
 
@@ -642,19 +533,18 @@ bool DailyRecord::write(QString *reason)
     // A version that arrives while this one is being written is merged, and the save made
     // again, a few times over; a file that changes that often is left for the next save.
     for (int attempt = 1;; ++attempt) {
-        const FileStamp merged_from = stamp_of(resolved_data_file(path));
+        const FileStamp merged_from = shared->stamp_now();
         QString problem;
         if (!merge_with_disk(&problem)) {
             *reason = tr("it was changed by another program and can't be used: %1").arg(problem);
-            told_stamp = merged_from; // said here: not again when noticed
+            shared->tell_unusable_once(); // said here: not again when noticed
             return false;
         }
-        if (save_data(path, data, writer, reason, &known_stamp, &merged_from))
+        if (shared->write(data, merged_from, reason))
             break;
-        if (attempt == 5 || stamp_of(resolved_data_file(path)) == merged_from)
+        if (attempt == 5 || !shared->changed_since(merged_from))
             return false;
     }
-    base = data;
     if (unsaved_change) {
         unsaved_change = false;
         emit unsaved_change_written();

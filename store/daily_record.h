@@ -3,18 +3,14 @@
 #include "store/day_watcher.h"
 #include "store/disk/data_file.h"
 #include "store/document/document.h"
-#include "store/document/document_writer.h"
 #include "store/undo_history.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QFileSystemWatcher>
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +25,7 @@
 // another copy of the program wrote there (through a sync tool) is merged in, when it is
 // noticed and before every save, so that neither side's changes are lost.
 class InstanceLock;
+class SharedFile;
 class TaskPeriods;
 
 class DailyRecord : public QObject {
@@ -159,9 +156,8 @@ private:
     bool step_back_or_on(bool back);
     static QStringList in_order_of(const QStringList &listed, const QStringList &names);
     bool day_is_current() const;
-    void watch_data_file();
-    bool merge_with_disk(QString *problem);
     void take_in_conflict_copies();
+    bool merge_with_disk(QString *problem);
     bool entry_writable();
     void bring_periods_in_line();
     void keep_task_periods(const TaskPeriods &periods);
@@ -173,7 +169,6 @@ private:
 
     QString path;
     Document data;
-    DocumentWriter writer;
     DayWatcher watcher;
     QDate day;
     QSet<QString> marked;
@@ -181,19 +176,11 @@ private:
     std::function<bool()> day_turn_held;
     InstanceLock *lock = nullptr;
     UndoHistory undo_history;
-    // The content last read from the file or written to it, and how it stood on disk.
-    Document base;
-    FileStamp known_stamp;
     std::string machine; // this copy's name in the stamps of its decisions
     // The change being made, as it stood before, and the task it renames: its decisions are
     // stamped when it is saved.
     const Snapshot *change_before = nullptr;
     Rename change_renames;
-    FileStamp told_stamp; // an unusable content already told of
     bool took_in = false; // a change on disk was merged since the last signal
-    QString merged_copies_folder;
-    // Conflict copies merged or told of, as they stood: each content is read once.
-    QHash<QString, FileStamp> copies_seen;
-    QFileSystemWatcher *disk_watcher;
-    QTimer *disk_check;
+    SharedFile *shared;   // the file, as other copies write it too
 };

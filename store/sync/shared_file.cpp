@@ -1,0 +1,202 @@
+#include "store/sync/shared_file.h"
+
+#include "store/document/document_reader.h"
+#include "store/sync/merge.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+#include <optional>
+
+SharedFile::SharedFile(const QString &data_file, const Document &as_read, QObject *parent)
+    : QObject(parent)
+    , path(data_file)
+    , base(as_read)
+    , known_stamp(stamp_of(resolved_data_file(path)))
+    , watcher(new QFileSystemWatcher(this))
+    , quiet(new QTimer(this))
+{
+    watch();
+}
+
+// Sync tools write a file of their own and rename it over the data file, so the folder is
+// watched as well as the file.
+void SharedFile::watch()
+{
+    quiet->setObjectName(QStringLiteral("disk_check"));
+    quiet->setSingleShot(true);
+    quiet->setInterval(300);
+    const auto check_soon = [this] { quiet->start(); };
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, check_soon);
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, check_soon);
+    connect(quiet, &QTimer::timeout, this, &SharedFile::disk_changed);
+    const QString file = resolved_data_file(path);
+    watcher->addPath(QFileInfo(file).absolutePath());
+    if (QFileInfo::exists(file))
+        watcher->addPath(file);
+}
+
+void SharedFile::disk_changed()
+{
+    // A file renamed over the old one is another file, and is watched anew.
+    const QString file = resolved_data_file(path);
+    if (QFileInfo::exists(file) && !watcher->files().contains(file))
+        watcher->addPath(file);
+    emit changed_on_disk();
+}
+
+void SharedFile::move_merged_copies_to(const QString &folder)
+{
+    merged_copies_folder = folder;
+}
+
+// "NAME.sync-conflict-….EXT", "NAME (conflicted copy ….).EXT", "NAME (…'s conflicted copy
+// ….).EXT"; without an extension, the same without one.
+bool SharedFile::is_conflict_copy(const QString &name) const
+{
+    const QFileInfo file(resolved_data_file(path));
+    const QString stem = file.completeBaseName();
+    const QString ending = file.suffix().isEmpty() ? QString() : u'.' + file.suffix();
+    if (!name.startsWith(stem) || !name.endsWith(ending) ||
+        name.size() <= stem.size() + ending.size())
+        return false;
+    const QString middle = name.mid(stem.size(), name.size() - stem.size() - ending.size());
+    return middle.startsWith(QStringLiteral(".sync-conflict-")) ||
+           (middle.startsWith(QStringLiteral(" (")) && middle.endsWith(u')') &&
+            middle.contains(QStringLiteral("conflicted copy")));
+}
+
+SharedFile::Copies SharedFile::merge_conflict_copies(Document &ours, const std::string &today,
+                                                     bool *changed)
+{
+    *changed = false;
+    Copies merged;
+    if (merged_copies_folder.isEmpty())
+        return merged;
+    std::optional<Document> before; // taken only when there is a copy to merge
+    const QDir folder = QFileInfo(resolved_data_file(path)).dir();
+    // Links are passed over here and refused when read, should one replace a copy meanwhile.
+    for (const QFileInfo &candidate :
+         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!is_conflict_copy(candidate.fileName()))
+            continue;
+        const QString copy_path = candidate.filePath();
+        const FileStamp stamp = stamp_of(copy_path);
+        // Merged already (a copy that could not be moved away), or told of: never again, so
+        // that a later change here is not undone by it.
+        if (const auto seen = copies_seen.constFind(copy_path);
+            seen != copies_seen.cend() && *seen == stamp)
+            continue;
+        QString problem;
+        const std::optional<Document> copy = load_data(copy_path, &problem, Links::Refuse);
+        // Merged and moved away by the copy on another machine, and so gone here too.
+        if (!copy && !QFileInfo::exists(copy_path))
+            continue;
+        if (copy)
+            problem = document_problem(*copy, today);
+        if (!problem.isEmpty()) {
+            copies_seen.insert(copy_path, stamp);
+            emit conflict_copy_unusable(copy_path, problem);
+            continue;
+        }
+        // Nothing is known of how the two parted: the later decisions win. The data file's
+        // order stands, so that machines merging the same copies write the same file.
+        if (!before)
+            before = ours;
+        ours = merged_document(nullptr, *copy, ours);
+        merged.emplace_back(copy_path, stamp);
+    }
+    // A copy that adds nothing is not saved again: when both machines merge the same copies,
+    // each save of theirs would meet the other's as a new conflict, over and over.
+    *changed = before && (!(ours == *before) || !(ours == base));
+    return merged;
+}
+
+void SharedFile::put_away(const Copies &copies)
+{
+    if (copies.empty())
+        return;
+    QDir().mkpath(merged_copies_folder);
+    qsizetype moved = 0;
+    for (const auto &[copy, stamp] : copies) {
+        copies_seen.insert(copy, stamp);
+        const QString name = QFileInfo(copy).fileName();
+        QString target = QDir(merged_copies_folder).filePath(name);
+        for (int number = 2; QFileInfo::exists(target); ++number)
+            target =
+                QDir(merged_copies_folder).filePath(QStringLiteral("%1 %2").arg(number).arg(name));
+        if (QFile::rename(copy, target))
+            ++moved; // one that can't be moved is left, and not merged again
+    }
+    const QString folder = QDir::toNativeSeparators(merged_copies_folder);
+    if (copies.size() == 1)
+        emit merged_from_elsewhere(
+            moved ? tr("A conflict copy left by the sync tool was merged; it is now in \"%1\".")
+                        .arg(folder)
+                  : tr("A conflict copy left by the sync tool was merged; it could not be moved "
+                       "into \"%1\", and will not be merged again.")
+                        .arg(folder));
+    else
+        emit merged_from_elsewhere(
+            tr("%1 conflict copies left by the sync tool were merged; %2 of them are now in "
+               "\"%3\".")
+                .arg(copies.size())
+                .arg(moved)
+                .arg(folder));
+}
+
+SharedFile::DiskMerge SharedFile::merge_from_disk(Document &ours, const std::string &today,
+                                                  bool *news, QString *problem)
+{
+    *news = false;
+    const FileStamp now = stamp_now();
+    // Unchanged, or gone: then ours is written anew, as at the first save.
+    if (now == known_stamp || !now.exists)
+        return DiskMerge::Nothing;
+    std::optional<Document> theirs = load_data(path, problem);
+    if (theirs)
+        *problem = document_problem(*theirs, today);
+    if (!problem->isEmpty())
+        return DiskMerge::Unusable;
+    known_stamp = now;
+    if (*theirs == base) // touched: the same content, written again or given a new time
+        return DiskMerge::Nothing;
+    // What neither side stamped (an older copy's edit) is judged against the last content read
+    // or written here.
+    Document merged = merged_document(&base, ours, *theirs);
+    *news = !(merged == ours);
+    ours = std::move(merged);
+    base = std::move(*theirs);
+    if (*news)
+        emit merged_from_elsewhere(tr("Changes made on another machine were taken in."));
+    return DiskMerge::Merged;
+}
+
+bool SharedFile::tell_unusable_once()
+{
+    const FileStamp now = stamp_now();
+    if (now == told_stamp)
+        return false;
+    told_stamp = now;
+    return true;
+}
+
+FileStamp SharedFile::stamp_now() const
+{
+    return stamp_of(resolved_data_file(path));
+}
+
+bool SharedFile::changed_since(const FileStamp &stamp) const
+{
+    return !(stamp_now() == stamp);
+}
+
+bool SharedFile::write(const Document &document, const FileStamp &merged_from, QString *reason)
+{
+    if (!save_data(path, document, writer, reason, &known_stamp, &merged_from))
+        return false;
+    base = document;
+    return true;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "store/disk/data_file.h"
+#include "store/document/document.h"
+#include "store/document/document_writer.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class QFileSystemWatcher;
+class QTimer;
+
+// The data file as other copies of the program write it too, on other machines through a sync
+// tool: what stands on disk, what arrived there since it was last read or written here, and the
+// conflict copies a sync tool leaves beside it. It knows nothing of the record: it is given the
+// document, merges into it, writes it, and signals.
+class SharedFile : public QObject {
+    Q_OBJECT
+public:
+    // `as_read`: the content last read from `path`.
+    SharedFile(const QString &path, const Document &as_read, QObject *parent);
+
+    // Conflict copies merged (Syncthing's "….sync-conflict-….json", Nextcloud's "… (conflicted
+    // copy …).json", Dropbox's "… (…'s conflicted copy …).json"), as they stood.
+    using Copies = std::vector<std::pair<QString, FileStamp>>;
+
+    // Conflict copies are looked for from now on, and once merged and saved moved into
+    // `folder`, out of the synced folder's way.
+    void move_merged_copies_to(const QString &folder);
+    // Merges into `ours` each conflict copy not merged or told of before as it stands; one that
+    // can't be read is told of once and left where it is. `changed`: whether `ours` changed.
+    Copies merge_conflict_copies(Document &ours, const std::string &today, bool *changed);
+    // Moves copies merged and saved away, and says so.
+    void put_away(const Copies &copies);
+
+    enum class DiskMerge { Nothing, Merged, Unusable };
+    // Merges into `ours` what another copy wrote to the file since it was last read or written
+    // here; `news` says whether `ours` changed. Unusable, and `problem` says why, when the file
+    // holds something that can't be used.
+    DiskMerge merge_from_disk(Document &ours, const std::string &today, bool *news,
+                              QString *problem);
+    // Whether the unusable content now on disk is still to be told of; it is told from now on.
+    bool tell_unusable_once();
+
+    // The file as it stands now, and whether it changed since `stamp`.
+    FileStamp stamp_now() const;
+    bool changed_since(const FileStamp &stamp) const;
+    // Writes `document` over the file unless what stands there is no longer the file as it
+    // was at `merged_from`; false, and why, when it could not be written.
+    bool write(const Document &document, const FileStamp &merged_from, QString *reason);
+    // The content last read from the file or written to it.
+    const Document &last_version() const { return base; }
+
+signals:
+    // The file or its folder changed, a moment of quiet ago: a sync writes in bursts.
+    void changed_on_disk();
+    void conflict_copy_unusable(const QString &copy, const QString &problem);
+    void merged_from_elsewhere(const QString &what);
+
+private:
+    void watch();
+    void disk_changed();
+    bool is_conflict_copy(const QString &name) const;
+
+    QString path;
+    Document base;
+    DocumentWriter writer;
+    FileStamp known_stamp;
+    FileStamp told_stamp; // an unusable content already told of
+    QString merged_copies_folder;
+    // Conflict copies merged or told of, as they stood: each content is read once.
+    QHash<QString, FileStamp> copies_seen;
+    QFileSystemWatcher *watcher;
+    QTimer *quiet;
+};
