@@ -115,7 +115,9 @@ Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=":$display"
 unset QT_QPA_PLATFORM XDG_DATA_HOME
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+# Up to half a minute: on a machine busy with builds, the server is slow to come up.
+for _ in $(seq 300); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start on :$display"
 
 # The user's own session bus, as a desktop session gives, so that none is launched behind it.
 runuser -u "$user" -- env -i HOME="$work/home" PATH=/usr/bin:/bin \
