@@ -4,6 +4,7 @@
 #include "store/disk/data_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/real_x.h"
+#include "window/desktop_setup.h"
 #include "window/theme.h"
 
 #include <QDir>
@@ -468,6 +469,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stacked_above(window, other_id), 5000);
         QVERIFY(notifications.shown().contains("Left today: Read, Walk"));
         QCOMPARE(notifications.count(), 1);
+    }
+
+    // A notification service, but no systemd user session (this test's bus and runtime
+    // folder are its own): the reminder can't be set up, says why, and leaves no unit file.
+    void a_reminder_without_a_systemd_session_leaves_nothing_behind()
+    {
+        NotificationService notifications;
+        QTemporaryDir config;
+        const QByteArray config_before = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const DesktopSetup setup({QStringLiteral(TALLYROW_BINARY)});
+        QString error;
+        const bool set_up = setup.set_reminder(QTime(8, 0), &error);
+        const bool left_behind = QFile::exists(DesktopSetup::timer_file()) ||
+                                 QFile::exists(DesktopSetup::service_file());
+        qputenv("XDG_CONFIG_HOME", config_before);
+        QVERIFY(!set_up);
+        QVERIFY2(error.startsWith("The reminder can't be set up: ") && error.contains("systemd"),
+                 qPrintable(error));
+        QVERIFY(!left_behind);
     }
 
     void a_bad_data_file_stops_the_start_and_is_left_alone()

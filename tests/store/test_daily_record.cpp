@@ -482,6 +482,31 @@ private slots:
         QVERIFY(!record.has_unsaved_change());
     }
 
+    // An older copy elsewhere (one that writes no times) swapped one mark of today for
+    // another: as many names as before, other ones. Taken in, not taken for the same content.
+    void a_change_that_keeps_the_number_of_marks_is_taken_in()
+    {
+        RecordFixture fixture;
+        QVERIFY(write_data_file(fixture.path, R"({"items":["A","B","C"],"history":{
+            "2024-02-29":["A"],"2024-03-01":["Gone","C"]}})",
+                                nullptr));
+        QTRY_COMPARE(fixture.marks(), QStringList{"C"});
+    }
+
+    // "sync" goes last whatever the file held after it: two machines that put it apart would
+    // write the file back and forth, each with its own order of members.
+    void the_times_of_decisions_are_written_last()
+    {
+        RecordFixture fixture(R"({"items":["A","B"],"history":{},"sync":{"clock":
+            "0018df9e2b200000-00000001"},"note":1})");
+        QVERIFY(fixture.record->add_task("C"));
+        const Json file = Json::parse(read_file(fixture.path).toStdString());
+        QStringList members;
+        for (const auto &[name, value] : file.items())
+            members.append(QString::fromStdString(name));
+        QCOMPARE(members, (QStringList{"items", "history", "note", "task_periods", "sync"}));
+    }
+
     void our_own_saves_are_not_taken_for_changes_elsewhere()
     {
         RecordFixture fixture;
