@@ -1,5 +1,6 @@
 // The figures of the history window, worked out by hand on small records.
 
+#include "store/day_left.h"
 #include "store/history.h"
 
 #include <QTest>
@@ -28,6 +29,39 @@ class TestHistory : public QObject {
     Q_OBJECT
 
 private slots:
+    // What a reminder says of today, 2024-03-01.
+    void what_a_reminder_says_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("left");
+        QTest::newRow("many left")
+            << QByteArray(R"({"items": ["A", "B", "C", "D", "E"], "history": {
+                             "2024-03-01": ["B"]}})")
+            << "4 of 5 tasks left today" << 4;
+        QTest::newRow("few left: their names")
+            << QByteArray(R"({"items": ["A", "B", "C", "D"], "history": {"2024-03-01": ["B"]}})")
+            << "Left today: A, C, D" << 3;
+        QTest::newRow("all done")
+            << QByteArray(R"({"items": ["A", "B"], "history": {"2024-03-01": ["B", "A"]}})")
+            << "All 2 tasks done today" << 0;
+        QTest::newRow("a name listed twice counts once, a removed task's mark not at all")
+            << QByteArray(R"({"items": ["A", "B", "A"], "history": {
+                             "2024-03-01": ["Gone", "A", "B"], "2024-02-29": ["B"]}})")
+            << "All 2 tasks done today" << 0;
+    }
+
+    void what_a_reminder_says()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, said);
+        QFETCH(int, left);
+        const DayLeft day =
+            DayLeft::of(Document(Json::parse(record.toStdString())), QDate(2024, 3, 1));
+        QCOMPARE(day.reminder_text(), said);
+        QCOMPARE(day.left.size(), left);
+    }
+
     void a_tasks_figures_data()
     {
         QTest::addColumn<QByteArray>("history");

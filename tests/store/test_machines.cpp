@@ -538,6 +538,28 @@ private slots:
         }
     }
 
+    // Once a machine has heard of a rename, a task it gives the old name is another task: it
+    // is not taken for the renamed one, and keeps its own marks.
+    void a_task_given_a_renamed_tasks_old_name_is_another()
+    {
+        RecordFixture here, there;
+        meet(here, there);
+        here.now = here.now.addSecs(600);
+        QVERIFY(here.record->rename_task("A", "Alpha"));
+        QVERIFY(arrive(here, there));
+        there.record->take_in_outside_change();
+        there.now = there.now.addSecs(1200);
+        QVERIFY(there.record->add_task("A"));
+        QVERIFY(there.record->flip_mark("A"));
+        QVERIFY(arrive(there, here));
+        here.record->take_in_outside_change();
+        for (const RecordFixture *machine : {&here, &there}) {
+            QCOMPARE(machine->record->tasks(), (QStringList{"Alpha", "B", "C", "A"}));
+            QCOMPARE(machine->marks(), (QStringList{"B", "C", "A"}));
+            QCOMPARE(entry_of(machine->file(), "2024-02-29"), QStringList{"Alpha"});
+        }
+    }
+
     // The times of decisions are dropped once every machine has had them for a month: a year
     // of use adds only the last month's to the file, and what was decided stays as it was.
     void a_year_of_decisions_keeps_only_the_last_months_times()
