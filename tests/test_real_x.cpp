@@ -423,7 +423,7 @@ private slots:
                              config.path()),
                  0);
         QTRY_VERIFY_WITH_TIMEOUT(notifications.shown().contains("4 of 5 tasks left today"), 5000);
-        QCOMPARE(notifications.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.count(), 1, 5000);
 
         QVERIFY(write_file(
             data_file, QByteArray::fromStdString(R"({"items": ["Read", "Walk"], "history": {")" +
@@ -439,7 +439,7 @@ private slots:
                  1);
         QVERIFY2(said.contains(QFile::encodeName(data_file)), said.constData());
         QTest::qWait(500); // a notification, had one been sent, would have come by now
-        QCOMPARE(notifications.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.count(), 1, 5000);
     }
 
     // With the program running, the timer's reminder is the running copy's, once; clicking it
@@ -468,7 +468,7 @@ private slots:
         notifications.control({QStringLiteral("action"), QStringLiteral("0")});
         QTRY_VERIFY_WITH_TIMEOUT(stacked_above(window, other_id), 5000);
         QVERIFY(notifications.shown().contains("Left today: Read, Walk"));
-        QCOMPARE(notifications.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.count(), 1, 5000);
     }
 
     // A notification service, but no systemd user session (this test's bus and runtime
