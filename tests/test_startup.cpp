@@ -40,6 +40,24 @@ Run run_program(const QStringList &arguments)
 
 } // namespace
 
+// Runs this test's `function` again as "nobody", whom permission bits stop, where the suite
+// runs as root.
+bool passes_as_an_ordinary_user(const char *function)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("setpriv"),
+                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                   QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                   QString::fromLatin1(function)});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        qWarning("as nobody:\n%s", process.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
 class TestStartup : public QObject {
     Q_OBJECT
 
@@ -100,8 +118,11 @@ private slots:
         QCOMPARE(default_data_file(program.path(), data_home.path()), beside);
         // Installed for the system: never beside the program, also for root, who can write there.
         QCOMPARE(default_data_file(QStringLiteral("/usr/lib"), data_home.path()), per_user);
-        if (::geteuid() == 0)
-            QSKIP("root can write into any folder; run as another user for the rest");
+        // Root can write into any folder: the rest runs again as an ordinary user.
+        if (::geteuid() == 0) {
+            QVERIFY(passes_as_an_ordinary_user(QTest::currentTestFunction()));
+            return;
+        }
         // A folder that belongs to the system: the user's data folder.
         QVERIFY(QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner));
         QCOMPARE(default_data_file(program.path(), data_home.path()), per_user);

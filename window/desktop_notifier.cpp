@@ -20,8 +20,9 @@ QDBusMessage notify_message(const QString &body, uint replaces, bool opens_windo
     const QStringList actions =
         opens_window ? QStringList{QStringLiteral("default"), DesktopNotifier::tr("Open")}
                      : QStringList();
-    notify << QStringLiteral("Daily Tallyrow") << replaces << QStringLiteral("tallyrow")
-           << DesktopNotifier::tr("Daily Tallyrow") << body << actions << hints << -1;
+    notify << QStringLiteral("Daily Tallyrow") << replaces
+           << QStringLiteral("org.tallyrow.tallyrow") << DesktopNotifier::tr("Daily Tallyrow")
+           << body << actions << hints << -1;
     return notify;
 }
 
