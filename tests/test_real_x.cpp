@@ -467,8 +467,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notifications.displayed(), 1, 5000);
         notifications.control({QStringLiteral("action"), QStringLiteral("0")});
         QTRY_VERIFY_WITH_TIMEOUT(stacked_above(window, other_id), 5000);
-        QVERIFY(notifications.shown().contains("Left today: Read, Walk"));
-        QTRY_COMPARE_WITH_TIMEOUT(notifications.count(), 1, 5000);
+        const QString shown = notifications.shown();
+        QVERIFY(shown.contains("Left today: Read, Walk"));
+        QVERIFY2(notifications.count() == 1, qPrintable(shown));
     }
 
     // A notification service, but no systemd user session (this test's bus and runtime

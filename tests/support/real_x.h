@@ -5,6 +5,8 @@
 
 #include "tests/support/window_fixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -120,10 +122,24 @@ template <typename Test> int run_under_private_x(int argc, char *argv[], const Q
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    // Services are not started on demand: a notification sent while no test runs a
+    // notification service would start the machine's own, and the next test would meet it.
+    const QString bus_config = QDir(runtime.path()).filePath(QStringLiteral("bus.conf"));
+    QFile config(bus_config);
+    if (!config.open(QIODevice::WriteOnly) ||
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                     "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                     "busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                     "<auth>EXTERNAL</auth><policy context=\"default\">"
+                     "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n") < 0)
+        qCritical("the bus's configuration could not be written");
+    config.close();
     QProcess bus;
     bus.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     bus.start(QStringLiteral("dbus-daemon"),
-              {QStringLiteral("--session"), QStringLiteral("--nofork"),
+              {QStringLiteral("--config-file=") + bus_config, QStringLiteral("--nofork"),
                QStringLiteral("--print-address=1")});
     if (!bus.waitForReadyRead(10000)) {
         qCritical("dbus-daemon could not be started; install the dbus-daemon package");
