@@ -34,6 +34,20 @@ bool stacked_above(const QString &upper, const QString &lower)
     return order.indexOf(upper) >= 0 && order.indexOf(upper) < order.indexOf(lower);
 }
 
+// Another program's window, shown over the window `covered`.
+class AnotherWindow : public QWidget {
+public:
+    explicit AnotherWindow(const QString &covered)
+    {
+        setWindowTitle(QStringLiteral("Another program"));
+        setGeometry(origin_of(covered).x(), origin_of(covered).y(), 400, 400);
+        show();
+        if (!QTest::qWaitForWindowExposed(this))
+            qWarning("the other window was not shown");
+    }
+    QString id() const { return QString::number(winId()); }
+};
+
 // The lock file that the process `pid` has open, as the kernel lists its open files.
 QString lock_file_held_by(qint64 pid)
 {
@@ -300,12 +314,8 @@ private slots:
         const QString window = first.window(QStringLiteral("Daily Tallyrow"));
         QVERIFY(!window.isEmpty());
         // The user has gone on in another window, over it.
-        QWidget other;
-        other.setWindowTitle(QStringLiteral("Another program"));
-        other.setGeometry(origin_of(window).x(), origin_of(window).y(), 400, 400);
-        other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
-        const QString other_id = QString::number(other.winId());
+        AnotherWindow other(window);
+        const QString other_id = other.id();
         QTRY_VERIFY(stacked_above(other_id, window));
 
         RunningProgram second(folder.path());
@@ -453,12 +463,8 @@ private slots:
         RunningProgram program(folder.path());
         const QString window = program.window(QStringLiteral("Daily Tallyrow"));
         QVERIFY(!window.isEmpty());
-        QWidget other;
-        other.setWindowTitle(QStringLiteral("Another program"));
-        other.setGeometry(origin_of(window).x(), origin_of(window).y(), 400, 400);
-        other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
-        const QString other_id = QString::number(other.winId());
+        AnotherWindow other(window);
+        const QString other_id = other.id();
         QTRY_VERIFY(stacked_above(other_id, window));
 
         QCOMPARE(run_program({QStringLiteral("--remind"), QStringLiteral("--data"), data_file},

@@ -145,8 +145,8 @@ QString DesktopSetup::autostart_text() const
 
 bool DesktopSetup::set_reminder(const std::optional<QTime> &at, QString *error) const
 {
-    QString ignored;
     if (!at) {
+        QString ignored;
         const bool installed = QFile::exists(timer_file());
         if (installed)
             systemctl({QStringLiteral("disable"), QStringLiteral("--now"), timer_name}, &ignored);
@@ -167,8 +167,12 @@ bool DesktopSetup::set_reminder(const std::optional<QTime> &at, QString *error) 
         systemctl({QStringLiteral("enable"), QStringLiteral("--now"), timer_name}, &why) &&
         systemctl({QStringLiteral("restart"), timer_name}, &why))
         return true;
-    QFile::remove(timer_file()); // nothing half-installed
+    // Nothing half-installed: a timer enabled before a later step failed is disabled too.
+    QString ignored;
+    systemctl({QStringLiteral("disable"), QStringLiteral("--now"), timer_name}, &ignored);
+    QFile::remove(timer_file());
     QFile::remove(service_file());
+    systemctl({QStringLiteral("daemon-reload")}, &ignored);
     *error = tr("The reminder can't be set up: %1.").arg(why);
     return false;
 }
