@@ -58,10 +58,11 @@ Document under_new_names(const Document &document, const Renames &renames)
 {
     Document renamed = document;
     Json items = Json::array();
+    std::set<std::string> taken;
     for (std::string name : listed_names(document)) {
         if (const auto found = renames.find(name); found != renames.end())
             name = found->second;
-        if (!holds(items.get<Names>(), name))
+        if (taken.insert(name).second)
             items.push_back(name);
     }
     if (const Json *listed = member_of(document, "items"); listed && *listed != items)
@@ -102,6 +103,10 @@ public:
             days.emplace(day.key, &day);
         listed = listed_names(*doc);
     }
+
+    // It points into itself.
+    Side(const Side &) = delete;
+    Side &operator=(const Side &) = delete;
 
     const Document &document() const { return *doc; }
     const Document::Day *day(std::string_view key) const
