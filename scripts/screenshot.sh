@@ -1,12 +1,15 @@
 #!/bin/sh
 # Makes docs/screenshot.png, the program under a private Xvfb with a few tasks, some marked
 # today and one selected, and docs/history.png, its history window beside it on a screen 1280
-# pixels wide. Needs xvfb, xdotool and imagemagick.
+# pixels wide; then docs/settings.png, the settings dialog, and docs/reminder.png, a reminder
+# as dunst shows it on a session bus of the script's own. Needs xvfb, xdotool, imagemagick,
+# dbus-daemon and dunst.
 set -eu
 cd "$(dirname "$0")/.."
 folder=$(mktemp -d)
 display=:$(( $$ % 100 + 150 ))
-trap 'kill $program $xvfb 2>/dev/null; rm -rf "$folder"' EXIT
+bus=""
+trap 'kill $program $xvfb $bus ${dunst:-} 2>/dev/null; rm -rf "$folder"' EXIT
 cp build/tallyrow "$folder/"
 today=$(date +%F)
 cat > "$folder/tallyrow_data.json" <<JSON
@@ -67,3 +70,27 @@ xdotool key Up Up Up Up Up Return
 sleep 0.3
 import -window root -crop $((350 + WIDTH))x${HEIGHT}+0+0 docs/history.png
 echo docs/history.png
+
+# docs/settings.png and docs/reminder.png, with settings and a bus of their own.
+kill $program
+export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 \
+                           3>"$folder/bus.pid")
+export DBUS_SESSION_BUS_ADDRESS
+bus=$(cat "$folder/bus.pid")
+DISPLAY=$display "$folder/tallyrow" >/dev/null 2>&1 & program=$!
+sleep 1.5
+window=$(xdotool search --all --onlyvisible --pid "$program" | head -1)
+xdotool windowfocus --sync "$window" key ctrl+comma
+sleep 0.5
+import -window "$(xdotool search --onlyvisible --name '^Settings$' | head -1)" docs/settings.png
+echo docs/settings.png
+kill $program
+dunst >/dev/null 2>&1 & dunst=$!
+sleep 1
+"$folder/tallyrow" --remind
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --class Dunst | head -1)")"
+import -window root -crop ${WIDTH}x${HEIGHT}+$X+$Y docs/reminder.png
+echo docs/reminder.png
