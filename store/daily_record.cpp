@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <string_view>
+#include <unordered_map>
+
 std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, QString *error,
                                                Clock clock)
 {
@@ -431,8 +434,25 @@ void DailyRecord::keep_task_periods(const TaskPeriods &periods)
     Json member = periods.to_json();
     const Json &members = data.members();
     const auto stored = members.find(TaskPeriods::member_name);
-    if (stored == members.end() ? !member.empty() : *stored != member)
+    if (stored == members.end() ? !member.empty() : !same_tasks_any_order(*stored, member))
         data.set_member(TaskPeriods::member_name, std::move(member));
+}
+
+// The tasks' order in the member means nothing: the merge keeps the one of the file taken in,
+// and writing it anew in another would send the file back and forth between machines.
+bool DailyRecord::same_tasks_any_order(const Json &stored, const Json &periods)
+{
+    if (!stored.is_object() || stored.size() != periods.size())
+        return false;
+    std::unordered_map<std::string_view, const Json *> by_name;
+    for (const auto &[task, value] : stored.get_ref<const Json::object_t &>())
+        by_name.emplace(task, &value);
+    for (const auto &[task, value] : periods.get_ref<const Json::object_t &>()) {
+        const auto found = by_name.find(task);
+        if (found == by_name.end() || *found->second != value)
+            return false;
+    }
+    return true;
 }
 
 void DailyRecord::read_marks()

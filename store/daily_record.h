@@ -161,6 +161,7 @@ private:
     bool entry_writable();
     void bring_periods_in_line();
     void keep_task_periods(const TaskPeriods &periods);
+    static bool same_tasks_any_order(const Json &stored, const Json &periods);
     void read_marks();
     void write_today();
     QStringList marked_among(const QStringList &listed_names) const;

@@ -302,30 +302,41 @@ std::optional<Json> merged_periods(const Side *base, const Side &ours, const Sid
         const Json *chosen = changed_one(b, o, t, base != nullptr);
         return chosen ? std::optional<Json>(*chosen) : std::nullopt;
     }
+    // In one order whichever side is which: the tasks of the merged list in its order, then
+    // the others by name. Two machines that merged the same versions in another order would
+    // otherwise hold the same periods in two orders, and the sync tool would keep trading them.
     const Names listed = items.get<Names>();
-    Json merged = Json::object();
-    std::set<std::string> seen;
+    std::vector<std::string> tasks;
+    std::set<std::string> others;
     for (const Json *side : {t, o}) {
         if (!side)
             continue;
         for (const auto &[task, value] : side->get_ref<const Json::object_t &>()) {
-            if (!seen.insert(task).second)
-                continue;
-            std::vector<TaskPeriods::Period> periods;
-            for (const Json *either : {o, t}) {
-                if (either && either->contains(task)) {
-                    const auto read = TaskPeriods::read(either->at(task));
-                    periods.insert(periods.end(), read.begin(), read.end());
-                }
-            }
-            if (!holds(listed, task) &&
-                std::any_of(periods.begin(), periods.end(),
-                            [](const auto &period) { return period.until.isValid(); }))
-                std::erase_if(periods, [](const auto &period) { return !period.until.isValid(); });
-            // Task names are unique: appended without the object's search.
-            merged.get_ref<Json::object_t &>().emplace_back(
-                task, TaskPeriods::written(TaskPeriods::united(std::move(periods))));
+            if (!holds(listed, task))
+                others.insert(task);
         }
+    }
+    for (const std::string &task : listed) {
+        if ((t && t->contains(task)) || (o && o->contains(task)))
+            tasks.push_back(task);
+    }
+    tasks.insert(tasks.end(), others.begin(), others.end());
+    Json merged = Json::object();
+    for (const std::string &task : tasks) {
+        std::vector<TaskPeriods::Period> periods;
+        for (const Json *either : {o, t}) {
+            if (either && either->contains(task)) {
+                const auto read = TaskPeriods::read(either->at(task));
+                periods.insert(periods.end(), read.begin(), read.end());
+            }
+        }
+        if (!holds(listed, task) &&
+            std::any_of(periods.begin(), periods.end(),
+                        [](const auto &period) { return period.until.isValid(); }))
+            std::erase_if(periods, [](const auto &period) { return !period.until.isValid(); });
+        // Task names are unique: appended without the object's search.
+        merged.get_ref<Json::object_t &>().emplace_back(
+            task, TaskPeriods::written(TaskPeriods::united(std::move(periods))));
     }
     return merged;
 }

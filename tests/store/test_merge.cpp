@@ -98,7 +98,7 @@ private slots:
                              "2024-03-02": ["Read", "Walk"]}, "note": 1})")
             << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": {"odd": 1},
                              "2024-03-02": ["Read", "Walk"], "2024-03-03": ["Read"]}, "note": 1})");
-        QTest::newRow("a task's periods on both sides: the earlier first day")
+        QTest::newRow("a task's periods on both sides: the earlier first day, in list order")
             << QByteArray(R"({"items": ["Read", "Walk", "Swim"], "history": {"2024-03-01": ["Read"],
                              "2024-03-02": ["Read", "Walk"]}, "note": 1,
                              "task_periods": {"Swim": [{"from": "2024-03-05"}]}})")
@@ -108,9 +108,9 @@ private slots:
                                               "Read": [{"from": "2024-03-01"}]}})")
             << QByteArray(R"({"items": ["Read", "Walk", "Swim"], "history": {"2024-03-01": ["Read"],
                              "2024-03-02": ["Read", "Walk"]}, "note": 1,
-                             "task_periods": {"Swim": [{"from": "2024-03-03", "until": "2024-03-03"},
-                                                       {"from": "2024-03-05"}],
-                                              "Read": [{"from": "2024-03-01"}]}})");
+                             "task_periods": {"Read": [{"from": "2024-03-01"}],
+                                              "Swim": [{"from": "2024-03-03", "until": "2024-03-03"},
+                                                       {"from": "2024-03-05"}]}})");
     }
 
     void three_ways()
