@@ -453,7 +453,7 @@ private slots:
     void marks_made_apart_all_survive_the_conflict()
     {
         QVERIFY(!b_checked.isNull());
-        a->pause(*b);
+        take_apart();
         QTRY_VERIFY_WITH_TIMEOUT(!a->connected_to(*b) && !b->connected_to(*a), sync_timeout);
 
         on_a->flip(QStringLiteral("Walk"));
@@ -463,7 +463,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             state_of(b->data_file()).marked_today.contains(QStringLiteral("Cook")), 10000);
 
-        a->resume(*b);
+        bring_together();
         const FileState all_marked{
             {QStringLiteral("Read"), QStringLiteral("Walk"), QStringLiteral("Cook")},
             {QStringLiteral("Cook"), QStringLiteral("Read"), QStringLiteral("Walk")}};
@@ -491,7 +491,7 @@ private slots:
 
     void lists_changed_apart_are_merged()
     {
-        a->pause(*b);
+        take_apart();
         QTRY_VERIFY_WITH_TIMEOUT(!a->connected_to(*b) && !b->connected_to(*a), sync_timeout);
 
         on_a->add(QStringLiteral("Swim"));
@@ -505,7 +505,7 @@ private slots:
                                   10000);
 
         // The task added on one side is there, the one removed on the other is gone.
-        a->resume(*b);
+        bring_together();
         const QStringList merged{QStringLiteral("Walk"), QStringLiteral("Cook"),
                                  QStringLiteral("Swim")};
         QTRY_COMPARE_WITH_TIMEOUT(state_of(a->data_file()).items, merged, sync_timeout);
@@ -532,7 +532,7 @@ private slots:
     {
         QFETCH(int, saves_apart);
         const FileState before = state_of(a->data_file());
-        a->pause(*b);
+        take_apart();
         QTRY_VERIFY_WITH_TIMEOUT(!a->connected_to(*b) && !b->connected_to(*a), sync_timeout);
 
         FileState expected = before;
@@ -555,7 +555,7 @@ private slots:
                                  10000);
         QVERIFY(on_a->close());
 
-        a->resume(*b);
+        bring_together();
         QTRY_COMPARE_WITH_TIMEOUT(state_of(b->data_file()), expected, sync_timeout);
         QTRY_COMPARE_WITH_TIMEOUT(state_of(a->data_file()), expected, sync_timeout);
         QTRY_COMPARE_WITH_TIMEOUT(others_in(b->folder()), QStringList(), sync_timeout);
@@ -576,7 +576,7 @@ private slots:
     {
         const FileState before = state_of(a->data_file());
         QCOMPARE(before.items, (QStringList{"Walk", "Cook", "Swim"}));
-        a->pause(*b);
+        take_apart();
         QTRY_VERIFY_WITH_TIMEOUT(!a->connected_to(*b) && !b->connected_to(*a), sync_timeout);
 
         on_a->rename(QStringLiteral("Cook"), QStringLiteral("Bake"));
@@ -589,7 +589,7 @@ private slots:
                                   (QStringList{"Walk", "Cook", "Swim", "Run"}), 10000);
         const bool cook_marked = state_of(b->data_file()).marked_today.contains("Cook");
 
-        a->resume(*b);
+        bring_together();
         const QStringList items{"Bake", "Swim", "Run"};
         for (SyncthingPeer *peer : {a.get(), b.get()}) {
             QTRY_COMPARE_WITH_TIMEOUT(state_of(peer->data_file()).items, items, sync_timeout);
@@ -635,6 +635,19 @@ private slots:
     }
 
 private:
+    // Each side pauses the other: with one side paused, the other knocks again every second
+    // and its "connected" flickers, which a wait for "apart" can catch half way.
+    void take_apart()
+    {
+        a->pause(*b);
+        b->pause(*a);
+    }
+    void bring_together()
+    {
+        a->resume(*b);
+        b->resume(*a);
+    }
+
     // What both instances printed, when a step failed.
     void report_syncthing()
     {
