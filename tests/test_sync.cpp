@@ -92,6 +92,9 @@ public:
         environment.insert(QStringLiteral("STNODEFAULTFOLDER"), QStringLiteral("1"));
         environment.insert(QStringLiteral("STNOUPGRADE"), QStringLiteral("1"));
         environment.insert(QStringLiteral("STNORESTART"), QStringLiteral("1"));
+        // Without its monitor, which would start the real one as a child of its own: that
+        // child outlives the test when the monitor is killed.
+        environment.insert(QStringLiteral("STMONITORED"), QStringLiteral("yes"));
         run({QStringLiteral("generate"), home_option()});
         device_id = run({QStringLiteral("serve"), home_option(), QStringLiteral("--device-id")});
         api_key = QString::number(QRandomGenerator::global()->generate64(), 36);
