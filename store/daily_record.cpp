@@ -144,8 +144,10 @@ bool DailyRecord::flip_mark(const QString &name)
     return recorded(change, {day_key(day)}, [&] {
         if (!entry_writable())
             return false;
-        if (!marked.remove(name))
+        if (!marked.remove(name)) {
             marked.insert(name);
+            unskip(day, name);
+        }
         write_today();
         save(&DailyRecord::marks_changed);
         return true;
@@ -179,6 +181,7 @@ bool DailyRecord::set_mark_on(const QDate &target, const QString &name, bool don
             }
             names.append(name);
             names = in_order_of(listed, names);
+            unskip(target, name);
         } else {
             names.removeAll(name);
         }
@@ -246,6 +249,11 @@ bool DailyRecord::rename_task(const QString &name, const QString &typed_name)
                 return false;
             periods.renamed(name, new_name);
             keep_task_periods(periods);
+            if (DaysOff::member_writable(data)) {
+                DaysOff days_off = DaysOff::of(data);
+                days_off.renamed(name, new_name);
+                days_off.write_into(data);
+            }
             read_marks();
             save(&DailyRecord::list_changed);
             return true;
@@ -293,6 +301,85 @@ QStringList DailyRecord::tasks_on(const QDate &target) const
     const TaskPeriods periods = TaskPeriods::of(data, day);
     const QDate first = periods.first_recorded_day(data, day);
     return periods.tasks_on(target < first ? first : target, tasks());
+}
+
+bool DailyRecord::set_skipped(const QDate &target, const QString &name, bool skip)
+{
+    turn_to_current_day();
+    const std::string key = day_key(target);
+    if (!target.isValid() || target > day || key.size() != 10 || !DaysOff::member_writable(data))
+        return false;
+    if (skip && !tasks_on(target).contains(name) && !(target == day && tasks().contains(name)))
+        return false;
+    const QString change = (skip ? tr("Skip \"%1\" on %2") : tr("Don't Skip \"%1\" on %2"))
+                               .arg(name, shown_date(target));
+    return recorded(change, {key}, [&] {
+        return days_off_changed_by([&](DaysOff &days_off) {
+            if (!days_off.set_skipped(target, name, skip))
+                return false;
+            const Document::Day *entry = data.find_day(key);
+            if (skip && entry && !entry->other) { // skipped is not done
+                QStringList names = done_on(data, key);
+                if (names.removeAll(name) > 0) {
+                    set_done_on(data, key, names);
+                    read_marks();
+                }
+            }
+            return true;
+        });
+    });
+}
+
+bool DailyRecord::set_days_off(const QDate &from, const QDate &to,
+                               const std::optional<QString> &note)
+{
+    turn_to_current_day();
+    if (!from.isValid() || !to.isValid() || from > to || day_key(from).size() != 10 ||
+        day_key(to).size() != 10)
+        return false;
+    const QString dates =
+        from == to ? shown_date(from) : tr("%1 to %2").arg(shown_date(from), shown_date(to));
+    return recorded(note ? tr("Days Off %1").arg(dates) : tr("Days Not Off %1").arg(dates), {},
+                    [&] {
+                        return days_off_changed_by([&](DaysOff &days_off) {
+                            for (QDate off = from; off <= to; off = off.addDays(1))
+                                days_off.set_day_off(off, note);
+                            return true;
+                        });
+                    });
+}
+
+bool DailyRecord::set_weekdays(const QString &name, DaysOff::Weekdays weekdays)
+{
+    turn_to_current_day();
+    if (!tasks().contains(name))
+        return false;
+    return recorded(tr("Weekdays of \"%1\"").arg(name), {}, [&] {
+        return days_off_changed_by([&](DaysOff &days_off) {
+            days_off.set_weekdays(name, day, weekdays & DaysOff::every_day);
+            return true;
+        });
+    });
+}
+
+bool DailyRecord::days_off_changed_by(const std::function<bool(DaysOff &)> &change)
+{
+    if (!DaysOff::member_writable(data))
+        return false;
+    const DaysOff before = DaysOff::of(data);
+    DaysOff days_off = before;
+    if (!change(days_off) || days_off == before)
+        return false;
+    days_off.write_into(data);
+    save(&DailyRecord::days_off_changed);
+    return true;
+}
+
+void DailyRecord::unskip(const QDate &on, const QString &name)
+{
+    DaysOff days_off = DaysOff::of(data);
+    if (days_off.set_skipped(on, name, false))
+        days_off.write_into(data);
 }
 
 bool DailyRecord::can_undo() const

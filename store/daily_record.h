@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/day_watcher.h"
+#include "store/days_off.h"
 #include "store/disk/data_file.h"
 #include "store/document/document.h"
 #include "store/undo_history.h"
@@ -99,6 +100,16 @@ public:
     // not a list of names is left as it is.
     bool set_mark_on(const QDate &day, const QString &name, bool done);
 
+    // The days off, skips and weekdays.
+    DaysOff days_off() const { return DaysOff::of(data); }
+    // Skips a task on a day up to today, or takes the skip back; a task skipped is not done,
+    // and one marked done is no longer skipped. False where the task was not on the day's list.
+    bool set_skipped(const QDate &day, const QString &name, bool skip);
+    // Makes the days from `from` to `to` days off with `note`, or, without one, days like any.
+    bool set_days_off(const QDate &from, const QDate &to, const std::optional<QString> &note);
+    // The days of the week a task of the list is due, from today on.
+    bool set_weekdays(const QString &name, DaysOff::Weekdays weekdays);
+
     // Undo and redo of this run's changes, last first, each saved as any change; a change is
     // taken back on the days it was made on, whatever today is now. Changes made before
     // another copy's changes were merged in can't be undone.
@@ -130,6 +141,8 @@ signals:
     void day_changed(const QDate &today);
     // A past day's entry changed.
     void past_changed();
+    // Days off, skips or weekdays changed.
+    void days_off_changed();
     // What undo and redo would do changed.
     void undo_changed();
     // The last change is kept, but the file could not be written.
@@ -156,6 +169,10 @@ private:
     bool step_back_or_on(bool back);
     static QStringList in_order_of(const QStringList &listed, const QStringList &names);
     bool day_is_current() const;
+    // Runs `change` on the days off, keeps them and saves; false, and nothing saved, when it
+    // changed nothing or the member is not an object.
+    bool days_off_changed_by(const std::function<bool(DaysOff &)> &change);
+    void unskip(const QDate &on, const QString &name);
     void take_in_conflict_copies();
     bool merge_with_disk(QString *problem);
     bool entry_writable();

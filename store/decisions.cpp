@@ -1,6 +1,48 @@
 #include "store/decisions.h"
 
+#include "store/days_off.h"
 #include "store/sync/sync_state.h"
+
+namespace {
+
+// Calls `differs` with each key whose value is not the same in both maps.
+template <typename Map, typename Differs>
+void for_each_difference(const Map &one, const Map &other, Differs differs)
+{
+    for (const Map *side : {&one, &other}) {
+        const Map &rest = side == &one ? other : one;
+        for (const auto &[key, value] : *side) {
+            const auto found = rest.find(key);
+            if ((found == rest.end() || found->second != value) &&
+                (side == &one || !one.count(key)))
+                differs(key);
+        }
+    }
+}
+
+void note_days_off(SyncState &sync, const DaysOff &was, const DaysOff &now,
+                   const SyncState::Stamp &stamp)
+{
+    for_each_difference(was.off, now.off,
+                        [&](const std::string &day) { sync.day_off_decided(day, stamp); });
+    for_each_difference(was.schedules, now.schedules,
+                        [&](const std::string &task) { sync.weekdays_decided(task, stamp); });
+    for_each_difference(was.skips, now.skips, [&](const std::string &day) {
+        const auto tasks_of = [&day](const DaysOff &side) {
+            const auto found = side.skips.find(day);
+            return found == side.skips.end() ? std::set<std::string>() : found->second;
+        };
+        const std::set<std::string> before = tasks_of(was), after = tasks_of(now);
+        for (const auto *side : {&before, &after}) {
+            for (const std::string &task : *side) {
+                if (!(side == &before ? after : before).count(task))
+                    sync.skip_decided(day, task, stamp);
+            }
+        }
+    });
+}
+
+} // namespace
 
 void note_decisions(Document &data, const Snapshot &before, const Rename &renamed, qint64 now,
                     const std::string &machine)
@@ -55,6 +97,12 @@ void note_decisions(Document &data, const Snapshot &before, const Rename &rename
                     sync.mark_decided(entry.key, name.toStdString(), stamp);
             }
         }
+    }
+    if (before.days_off) {
+        DaysOff was = DaysOff::read(*before.days_off);
+        if (renamed)
+            was.renamed(renamed->first, renamed->second);
+        note_days_off(sync, was, DaysOff::of(data), stamp);
     }
     SyncState undecided = before_decisions;
     undecided.next_stamp(now, machine);

@@ -1,12 +1,22 @@
 #include "store/history.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
-// The streaks and counts of `days`, earliest first, as they stand on `today`.
-History::Streaks streaks_of(const std::vector<QDate> &days, const QDate &today)
+// The streaks and counts of `days`, earliest first, as they stand on `today`; a run goes on
+// across the days that are `excused`.
+template <typename Excused>
+History::Streaks streaks_of(const std::vector<QDate> &days, const QDate &today, Excused excused)
 {
+    const auto bridged = [&excused](const QDate &from, const QDate &to) {
+        for (QDate day = from.addDays(1); day < to; day = day.addDays(1)) {
+            if (!excused(day))
+                return false;
+        }
+        return true;
+    };
     History::Streaks streaks;
     if (days.empty())
         return streaks;
@@ -14,13 +24,13 @@ History::Streaks streaks_of(const std::vector<QDate> &days, const QDate &today)
     const QDate month_start = today.addDays(-29);
     int run = 0;
     for (size_t i = 0; i < days.size(); ++i) {
-        run = i > 0 && days[i - 1].addDays(1) == days[i] ? run + 1 : 1;
+        run = i > 0 && bridged(days[i - 1], days[i]) ? run + 1 : 1;
         streaks.best_streak = std::max(streaks.best_streak, run);
         if (days[i] >= month_start)
             ++streaks.last_30_days;
     }
-    // The run that ends on the last day counts while that day is today or yesterday.
-    if (days.back() == today || days.back() == today.addDays(-1))
+    // The run that ends on the last day counts while today is the next day it can go on.
+    if (days.back() <= today && bridged(days.back(), today))
         streaks.current_streak = run;
     return streaks;
 }
@@ -29,6 +39,7 @@ History::Streaks streaks_of(const std::vector<QDate> &days, const QDate &today)
 
 History::History(const Document &document, const QDate &today)
     : day_today(today)
+    , off(DaysOff::of(document))
     , first_tracked(today)
     , task_list(task_names(document))
 {
@@ -50,6 +61,8 @@ History::History(const Document &document, const QDate &today)
     for (std::vector<QDate> &days : days_done)
         std::sort(days.begin(), days.end());
     read_periods(TaskPeriods::of(document, today));
+    const auto periods = document.members().find(TaskPeriods::member_name);
+    periods_kept = periods != document.members().end() && periods->is_object();
 }
 
 void History::read_periods(const TaskPeriods &periods)
@@ -149,15 +162,30 @@ bool History::listed_on(int number, const QDate &day) const
                        [&day](const TaskPeriods::Period &period) { return period.covers(day); });
 }
 
+bool History::excused(int number, const QDate &day) const
+{
+    return !off.empty() && listed_on(number, day) && !off.due(names[number], day);
+}
+
+bool History::done_by(int number, const QDate &day) const
+{
+    const auto entry = entries.find(day);
+    return entry != entries.end() &&
+           std::find(entry->second.begin(), entry->second.end(), number) != entry->second.end();
+}
+
 History::DayKind History::kind_of(const QDate &day) const
 {
+    const int listed = task_count_on(day);
     if (day > day_today)
-        return DayKind::AfterToday;
+        return listed > 0 && due_count(day) == 0 ? DayKind::DayOff : DayKind::AfterToday;
     if (left_out_days.count(day))
         return DayKind::LeftOut;
     if (day < first_tracked)
         return DayKind::NotTracked;
-    return task_count_on(day) == 0 ? DayKind::NoTasks : DayKind::Tracked;
+    if (listed == 0)
+        return DayKind::NoTasks;
+    return due_count(day) == 0 ? DayKind::DayOff : DayKind::Tracked;
 }
 
 QStringList History::done_on(const QDate &day) const
@@ -187,6 +215,38 @@ int History::task_count_on(const QDate &day) const
         list_sizes.begin(), list_sizes.end(), day,
         [](const QDate &wanted, const std::pair<QDate, int> &size) { return wanted < size.first; });
     return after == list_sizes.begin() ? 0 : std::prev(after)->second;
+}
+
+bool History::ever_listed(const QString &name) const
+{
+    const auto found = numbers.find(name.toStdString());
+    if (found == numbers.end())
+        return false;
+    return !periods_kept || !periods_of[found->second].empty();
+}
+
+int History::due_count(const QDate &day) const
+{
+    const int listed = task_count_on(day);
+    if (off.empty() || listed == 0)
+        return listed;
+    if (off.day_off(day))
+        return done_count(day);
+    // Few tasks are skipped or have weekdays: the rest of a list of thousands is due.
+    std::set<int> not_due;
+    const auto count_unless_due = [&](const QString &name) {
+        const auto found = numbers.find(name.toStdString());
+        if (found == numbers.end())
+            return;
+        const int number = found->second;
+        if (listed_on(number, day) && !off.due(name, day) && !done_by(number, day))
+            not_due.insert(number);
+    };
+    for (const QString &name : off.skipped_on(day))
+        count_unless_due(name);
+    for (const QString &name : off.scheduled_tasks())
+        count_unless_due(name);
+    return listed - static_cast<int>(not_due.size());
 }
 
 int History::done_count(const QDate &day) const
@@ -230,17 +290,21 @@ History::Streaks History::perfect_days() const
 {
     std::vector<QDate> perfect;
     for (const auto &[day, done] : entries) {
-        const int listed = task_count_on(day);
-        if (listed > 0 && done_count(day) == listed)
+        const int due = due_count(day);
+        if (due > 0 && done_count(day) == due)
             perfect.push_back(day);
     }
-    return streaks_of(perfect, day_today);
+    return streaks_of(perfect, day_today, [this](const QDate &day) {
+        return !off.empty() && kind_of(day) == DayKind::DayOff;
+    });
 }
 
 History::TaskFigures History::figures_of(int number) const
 {
     TaskFigures figures;
-    static_cast<Streaks &>(figures) = streaks_of(days_done[number], day_today);
+    static_cast<Streaks &>(figures) =
+        streaks_of(days_done[number], day_today,
+                   [this, number](const QDate &day) { return excused(number, day); });
     figures.name = names[number];
     if (!days_done[number].empty())
         figures.first_day = days_done[number].front();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/days_off.h"
 #include "store/document/document.h"
 #include "store/task_periods.h"
 
@@ -15,8 +16,11 @@
 #include <vector>
 
 // What the record of past days says, for looking back: which tasks were done on which day,
-// judged against the tasks that were on the list that day, and the streaks and counts of each
-// task and of the days with every task done. Read-only, worked out once from a document and a
+// judged against the tasks that were due that day, and the streaks and counts of each task and
+// of the days with every due task done. A task is due on a day when it was on the list that day,
+// the day was not off, the task not skipped and the day one of its weekdays; one done counts as
+// due. A day with nothing due neither breaks nor extends a streak, and a task's streak runs
+// across the days it was not due. Read-only, worked out once from a document and a
 // day. Entries whose name is not a real day (YYYY-MM-DD) or whose value is not a list of names
 // are left out of every figure, and counted; days after `today` count nowhere.
 class History {
@@ -35,9 +39,10 @@ public:
     enum class DayKind {
         Tracked,    // judged against the tasks on the list that day
         NoTasks,    // tracked, but the list was empty
+        DayOff,     // nothing due, though tasks were on the list; after today too
         NotTracked, // before the first day the file records
-        AfterToday,
-        LeftOut, // its entry is not a list of task names
+        AfterToday, // and not off
+        LeftOut,    // its entry is not a list of task names
     };
 
     History(const Document &document, const QDate &today);
@@ -61,19 +66,28 @@ public:
     // The tasks on the list at the end of `day`: today's in list order, then the others.
     QStringList tasks_on(const QDate &day) const;
     int task_count_on(const QDate &day) const;
+    // Whether the task was ever on the list; in a file that never kept when tasks were on it,
+    // every name it holds was.
+    bool ever_listed(const QString &name) const;
+    // How many of the tasks on the list that day were due.
+    int due_count(const QDate &day) const;
     // How many of the tasks on the list that day the entry of `day` holds.
     int done_count(const QDate &day) const;
+    const DaysOff &days_off() const { return off; }
 
     // Today's tasks, in list order.
     QList<TaskFigures> task_figures() const;
     // Names found only in past entries, by the day they were first done.
     QList<TaskFigures> removed_task_figures() const;
-    // The days with every task of their list done.
+    // The days with every due task done.
     Streaks perfect_days() const;
 
 private:
     TaskFigures figures_of(int number) const;
     bool listed_on(int number, const QDate &day) const;
+    // Whether a task that was on the list was not due on `day`.
+    bool excused(int number, const QDate &day) const;
+    bool done_by(int number, const QDate &day) const;
 
     // Names are kept once each and entries refer to them by number: a record of years holds
     // the same few names tens of thousands of times.
@@ -86,6 +100,8 @@ private:
     void read_periods(const TaskPeriods &periods);
 
     QDate day_today;
+    DaysOff off;
+    bool periods_kept = false; // the file keeps when tasks were on the list
     QDate first_tracked;
     QStringList task_list;
     std::vector<QString> names;

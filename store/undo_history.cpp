@@ -1,5 +1,6 @@
 #include "store/undo_history.h"
 
+#include "store/days_off.h"
 #include "store/task_periods.h"
 
 namespace {
@@ -9,6 +10,8 @@ void keep_only_the_difference(Snapshot &before, Snapshot &after)
 {
     if (before.list == after.list)
         before.list = after.list = std::nullopt;
+    if (before.days_off == after.days_off)
+        before.days_off = after.days_off = std::nullopt;
     for (size_t day = 0; day < before.days.size(); ++day) {
         Snapshot::Entry &was = before.days[day], &is = after.days[day];
         if (!was.names || !is.names)
@@ -37,6 +40,8 @@ Snapshot Snapshot::of(const Document &document, const std::vector<std::string> &
     taken.list.emplace().items = members.at("items");
     if (const auto periods = members.find(TaskPeriods::member_name); periods != members.end())
         taken.list->task_periods = *periods;
+    const auto days_off = members.find(DaysOff::member_name);
+    taken.days_off = days_off == members.end() ? Json() : *days_off;
     for (const std::string &key : day_keys) {
         std::optional<QStringList> names;
         if (document.find_day(key))
@@ -62,6 +67,12 @@ void Snapshot::restore_into(Document &document) const
             document.set_member(TaskPeriods::member_name, *list->task_periods);
         else
             document.remove_member(TaskPeriods::member_name);
+    }
+    if (days_off) {
+        if (days_off->is_null())
+            document.remove_member(DaysOff::member_name);
+        else
+            document.set_member(DaysOff::member_name, *days_off);
     }
     for (const Entry &entry : days) {
         if (!entry.names) {

@@ -29,6 +29,9 @@ struct Snapshot {
     };
     std::optional<List> list;
     std::vector<Entry> days;
+    // The days off, skips and weekdays, whole: null when there were none; none when the
+    // change left them as they were.
+    std::optional<Json> days_off;
 
     // What `document` holds of the list and of the days `day_keys`, whole.
     static Snapshot of(const Document &document, const std::vector<std::string> &day_keys);

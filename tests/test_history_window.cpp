@@ -78,7 +78,8 @@ QMap<QString, QColor> legend_colours(HistoryWindow *window)
 {
     QMap<QString, QColor> colours;
     for (const QFrame *swatch : window->findChildren<QFrame *>(QStringLiteral("legend_swatch"))) {
-        if (swatch->autoFillBackground())
+        if (swatch->autoFillBackground() &&
+            swatch->palette().brush(QPalette::Window).style() == Qt::SolidPattern)
             colours.insert(swatch->accessibleName(), swatch->palette().color(QPalette::Window));
     }
     return colours;
@@ -177,7 +178,8 @@ private slots:
         QStringList texts;
         for (const MenuItem &item : offered)
             texts.append(item.text);
-        QCOMPARE(texts, (QStringList{"Undo", "Redo", "", "Rename\u2026", "", "History\u2026",
+        QCOMPARE(texts, (QStringList{"Undo", "Redo", "", "Rename\u2026", "Skip Today",
+                                     "Weekdays\u2026", "", "Take Today Off", "", "History\u2026",
                                      "Settings\u2026", "Show Data File"}));
         QTRY_VERIFY(history_of(*fixture) && history_of(*fixture)->isVisible());
         QCOMPARE(fixture->file_bytes(), before);
@@ -336,7 +338,7 @@ private slots:
         QVERIFY(contrast(steps["Under half"], background) >= 3.0);
         QVERIFY(contrast(steps["None"], background) >= 1.5);
         for (int i = 1; i < order.size(); ++i) {
-            QVERIFY2(contrast(steps[order[i]], steps[order[i - 1]]) >= 1.3, qPrintable(order[i]));
+            QVERIFY2(contrast(steps[order[i]], steps[order[i - 1]]) >= 1.5, qPrintable(order[i]));
             QVERIFY(luminance(steps[order[i]]) > luminance(steps[order[i - 1]]));
         }
         for (const QColor &step : steps)
@@ -461,7 +463,7 @@ private slots:
         auto *previous = window->findChild<QWidget *>(QStringLiteral("previous_year"));
         previous->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), previous);
-        const QStringList parts{"previous_year", "next_year",  "year_map",
+        const QStringList parts{"previous_year", "next_year",  "days_off_button", "year_map",
                                 "day_list",      "task_table", "removed_table"};
         for (int i = 1; i < parts.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -506,7 +508,7 @@ private slots:
             steps.append(step->text(QAccessible::Name));
             QVERIFY(!step->text(QAccessible::Description).isEmpty());
         }
-        QCOMPARE(steps, (QStringList{"Not tracked", "None", "Under half", "Half or more",
+        QCOMPARE(steps, (QStringList{"Not tracked", "Day off", "None", "Under half", "Half or more",
                                      "Three quarters or more", "All"}));
     }
 

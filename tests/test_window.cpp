@@ -878,7 +878,7 @@ private slots:
         const QList<MenuItem> offered =
             choose_from_menu(fixture.row(QStringLiteral("A")), QStringLiteral("Show Data File"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QCOMPARE(offered.size(), 8);
+        QCOMPARE(offered.size(), 12);
         QCOMPARE(offered.last().text, QStringLiteral("Show Data File"));
         QCOMPARE(offered.last().tool_tip, fixture.path);
         QCOMPARE(file_manager.opened, QList<QUrl>{QUrl::fromLocalFile(fixture.folder.path())});

@@ -1,13 +1,16 @@
 #include "window/history_window.h"
 
+#include "window/days_off_dialog.h"
 #include "window/task_figures_table.h"
 #include "window/theme.h"
+#include "window/weekdays_dialog.h"
 #include "window/year_map.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -31,6 +34,11 @@ HistoryWindow::HistoryWindow(QWidget *parent)
     theme::set_colour(this, QPalette::Text, theme::name);
     theme::set_colour(this, QPalette::Button, theme::progress_trough);
     theme::set_colour(this, QPalette::ButtonText, Qt::white);
+    // A button that can't be used looks so.
+    QPalette greyed = palette();
+    greyed.setColor(QPalette::Disabled, QPalette::ButtonText, theme::date);
+    greyed.setColor(QPalette::Disabled, QPalette::Button, theme::window);
+    setPalette(greyed);
     theme::set_colour(this, QPalette::Highlight, theme::selected_row);
     setAutoFillBackground(true);
     setFont(theme::font(9));
@@ -88,6 +96,12 @@ void HistoryWindow::build_year_row(QVBoxLayout *layout)
     row->addWidget(previous_year);
     row->addWidget(year_label);
     row->addWidget(next_year);
+    row->addSpacing(12);
+    days_off_button = new QToolButton;
+    days_off_button->setObjectName(QStringLiteral("days_off_button"));
+    days_off_button->setText(tr("Days Off\u2026"));
+    connect(days_off_button, &QToolButton::clicked, this, &HistoryWindow::ask_for_days_off);
+    row->addWidget(days_off_button);
     row->addStretch();
     left_out_label = theme::make_label(QString(), theme::date, theme::font(8));
     left_out_label->setObjectName(QStringLiteral("left_out_label"));
@@ -100,6 +114,11 @@ void HistoryWindow::build_map(QVBoxLayout *layout)
     map = new YearMap(this);
     connect(map, &YearMap::day_chosen, this, &HistoryWindow::show_day);
     connect(map, &YearMap::day_wanted, this, &HistoryWindow::go_to_day);
+    // The day's list follows the map's cursor, as a calendar's selection does.
+    connect(map, &QTableWidget::currentItemChanged, this, [this](QTableWidgetItem *cell) {
+        if (const QDate day = map->date_at(cell); day.isValid() && day != shown_day)
+            show_day(day);
+    });
     layout->addWidget(map->month_ruler());
     layout->addWidget(map);
     layout->addWidget(YearMap::make_legend());
@@ -110,13 +129,16 @@ void HistoryWindow::build_day_view(QHBoxLayout *layout)
     auto *day_column = new QVBoxLayout;
     day_label = theme::make_label(tr("Choose a day"), theme::heading, theme::font(9, QFont::Bold));
     day_label->setObjectName(QStringLiteral("day_label"));
-    day_label->setWordWrap(true);
+    day_label->setWordWrap(false); // one line: the layout makes room for it
     day_list = new QListWidget;
     day_list->setObjectName(QStringLiteral("day_list"));
     day_list->setAccessibleName(tr("Tasks of the day"));
     day_list->setWordWrap(true); // long names wrap instead of being cut
     day_list->setSpacing(2);
     connect(day_list, &QListWidget::itemChanged, this, &HistoryWindow::ask_for_mark);
+    day_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(day_list, &QWidget::customContextMenuRequested, this, &HistoryWindow::show_day_menu);
+    day_list->installEventFilter(this); // S skips
     day_list->setMinimumWidth(180);
     day_column->addWidget(day_label);
     day_column->addWidget(day_list, 1);
@@ -148,7 +170,8 @@ void HistoryWindow::build_tables(QHBoxLayout *layout)
 void HistoryWindow::set_tab_order()
 {
     setTabOrder(previous_year, next_year);
-    setTabOrder(next_year, map);
+    setTabOrder(next_year, days_off_button);
+    setTabOrder(days_off_button, map);
     setTabOrder(map, day_list);
     setTabOrder(day_list, task_table);
     setTabOrder(task_table, removed_table);
@@ -177,8 +200,10 @@ void HistoryWindow::show_document(const Document &document, const QDate &today)
             tr("%1 entries of the file left out: not a day, or not a list of task names")
                 .arg(left_out));
     show_tables();
+    if (!shown_day.isValid())
+        shown_day = today;
     show_year(year() == 0 ? today.year() : year());
-    show_day(shown_day.isValid() ? shown_day : today);
+    show_day(shown_day);
 }
 
 int HistoryWindow::year() const
@@ -194,7 +219,7 @@ void HistoryWindow::show_year(int year)
     year_label->setText(QString::number(shown));
     previous_year->setEnabled(shown > first);
     next_year->setEnabled(shown < last);
-    map->show_year(shown, *history);
+    map->show_year(shown, *history, shown_day);
 }
 
 void HistoryWindow::show_entry_change(const Document &document, const QDate &today)
@@ -229,6 +254,7 @@ void HistoryWindow::show_day(const QDate &day)
     const int current_row = day == shown_day ? day_list->currentRow() : -1;
     shown_day = day;
     day_label->setText(YearMap::day_text(*history, day));
+    day_list->setAccessibleName(tr("Tasks of %1").arg(shown_date(day)));
     {
         const QSignalBlocker quiet(day_list);
         day_list->clear();
@@ -238,18 +264,18 @@ void HistoryWindow::show_day(const QDate &day)
         day_list->setCurrentRow(std::min(current_row, day_list->count() - 1));
 }
 
-// A day's tasks with check boxes: its own list, done or not, then what was done besides.
-// Where a day can't be changed (after today, an entry left out) the label says why, and
-// nothing is listed.
+// A day's tasks with check boxes: its own list, done, skipped (half ticked) or not, then what
+// was done besides. Where a day can't be changed (after today, an entry left out) the label
+// says why, and nothing is listed.
 void HistoryWindow::fill_day_list(const QDate &day)
 {
     const History::DayKind kind = history->kind_of(day);
-    if (kind == History::DayKind::AfterToday || kind == History::DayKind::LeftOut)
+    if (day > history->today() || kind == History::DayKind::LeftOut)
         return;
     if (kind == History::DayKind::NotTracked) {
         // Marking one of the first day's tasks starts the record on this day.
         for (const QString &name : history->tasks_on(history->first_day()))
-            add_day_item(name, name, tr("%1: not tracked").arg(name), false, true);
+            add_day_item(name, name, tr("%1: not tracked").arg(name), Qt::Unchecked, true);
         return;
     }
     // Sets, not lists, to look names up in: a list of thousands of tasks is checked against
@@ -258,10 +284,19 @@ void HistoryWindow::fill_day_list(const QDate &day)
     const QStringList listed_that_day = history->tasks_on(day);
     const QSet<QString> done_names(done.begin(), done.end());
     const QSet<QString> listed_now(history->tasks().begin(), history->tasks().end());
+    const DaysOff &days_off = history->days_off();
     for (const QString &name : listed_that_day) {
-        const bool is_done = done_names.contains(name);
-        add_day_item(name, name, is_done ? tr("%1: done").arg(name) : tr("%1: not done").arg(name),
-                     is_done, true);
+        const QString shown = listed_now.contains(name) ? name : tr("%1 (removed)").arg(name);
+        if (done_names.contains(name))
+            add_day_item(name, shown, tr("%1: done").arg(shown), Qt::Checked, true);
+        else if (days_off.skipped(day, name))
+            add_day_item(name, tr("%1 (skipped)").arg(shown), tr("%1: skipped").arg(shown),
+                         Qt::PartiallyChecked, true);
+        else if (!days_off.due(name, day))
+            add_day_item(name, tr("%1 (not due)").arg(shown), tr("%1: not due").arg(shown),
+                         Qt::Unchecked, true);
+        else
+            add_day_item(name, shown, tr("%1: not done").arg(shown), Qt::Unchecked, true);
     }
     const QSet<QString> listed(listed_that_day.begin(), listed_that_day.end());
     // A mark of a task that was not on the day's list can be taken off a past day; today's
@@ -270,22 +305,22 @@ void HistoryWindow::fill_day_list(const QDate &day)
     for (const QString &name : done) {
         if (listed.contains(name))
             continue;
-        if (!listed_now.contains(name))
+        if (!listed_now.contains(name) && history->ever_listed(name))
             add_day_item(name, tr("%1 (removed)").arg(name),
-                         tr("%1: done, a task since removed").arg(name), true, past);
+                         tr("%1: done, a task since removed").arg(name), Qt::Checked, past);
         else
             add_day_item(name, tr("%1 (not on the list that day)").arg(name),
-                         tr("%1: done, not on the list that day").arg(name), true, past);
+                         tr("%1: done, not on the list that day").arg(name), Qt::Checked, past);
     }
 }
 
 void HistoryWindow::add_day_item(const QString &name, const QString &text, const QString &spoken,
-                                 bool done, bool changeable)
+                                 Qt::CheckState state, bool changeable)
 {
     auto *item = new QListWidgetItem(text, day_list);
     item->setData(task_name_role, name);
     item->setData(Qt::AccessibleTextRole, spoken);
-    item->setCheckState(done ? Qt::Checked : Qt::Unchecked);
+    item->setCheckState(state);
     item->setFlags(changeable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
                               : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
 }
@@ -299,6 +334,61 @@ void HistoryWindow::ask_for_mark(QListWidgetItem *item)
     // which replaces this item.
     QMetaObject::invokeMethod(
         this, [this, day, name, done] { emit mark_wanted(day, name, done); }, Qt::QueuedConnection);
+}
+
+void HistoryWindow::ask_for_skip(const QListWidgetItem *item)
+{
+    if (!item || !(item->flags() & Qt::ItemIsUserCheckable))
+        return;
+    const QDate day = shown_day;
+    const QString name = item->data(task_name_role).toString();
+    const bool skip = item->checkState() != Qt::PartiallyChecked;
+    QMetaObject::invokeMethod(
+        this, [this, day, name, skip] { emit skip_wanted(day, name, skip); }, Qt::QueuedConnection);
+}
+
+bool HistoryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == day_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_S && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            ask_for_skip(day_list->currentItem());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryWindow::show_day_menu(const QPoint &position)
+{
+    const QListWidgetItem *item = day_list->itemAt(position);
+    if (!item || !(item->flags() & Qt::ItemIsUserCheckable))
+        return;
+    const QString name = item->data(task_name_role).toString();
+    QMenu menu(this);
+    QAction *skip =
+        menu.addAction(item->checkState() == Qt::PartiallyChecked ? tr("Don't Skip") : tr("Skip"),
+                       this, [this, item] { ask_for_skip(item); });
+    skip->setShortcut(QKeySequence(Qt::Key_S));
+    if (history->tasks().contains(name))
+        menu.addAction(tr("Weekdays\u2026"), this, [this, name] { ask_for_weekdays(name); });
+    menu.exec(day_list->viewport()->mapToGlobal(position));
+}
+
+void HistoryWindow::ask_for_days_off()
+{
+    const QDate from = map->date_at(map->currentItem()).isValid() ? map->date_at(map->currentItem())
+                                                                  : history->today();
+    DaysOffDialog dialog(from, history->days_off().day_off(from), this);
+    if (dialog.exec() == QDialog::Accepted)
+        emit days_off_wanted(dialog.from(), dialog.to(), dialog.note());
+}
+
+void HistoryWindow::ask_for_weekdays(const QString &name)
+{
+    WeekdaysDialog dialog(name, history->days_off().weekdays(name, history->today()), this);
+    if (dialog.exec() == QDialog::Accepted)
+        emit weekdays_wanted(name, dialog.weekdays());
 }
 
 void HistoryWindow::show_tables()

@@ -39,9 +39,13 @@ public:
 signals:
     // A task's check box in the day view was flipped; whoever keeps the record decides.
     void mark_wanted(const QDate &day, const QString &name, bool done);
+    void skip_wanted(const QDate &day, const QString &name, bool skip);
+    void days_off_wanted(const QDate &from, const QDate &to, const std::optional<QString> &note);
+    void weekdays_wanted(const QString &name, DaysOff::Weekdays weekdays);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build_year_row(QVBoxLayout *layout);
@@ -51,15 +55,20 @@ private:
     void set_tab_order();
     void show_tables();
     void fill_day_list(const QDate &day);
-    void add_day_item(const QString &name, const QString &text, const QString &spoken, bool done,
-                      bool changeable);
+    void add_day_item(const QString &name, const QString &text, const QString &spoken,
+                      Qt::CheckState state, bool changeable);
     void ask_for_mark(QListWidgetItem *item);
+    void ask_for_skip(const QListWidgetItem *item);
+    void ask_for_days_off();
+    void ask_for_weekdays(const QString &name);
+    void show_day_menu(const QPoint &position);
 
     std::optional<History> history;
     QDate shown_day;
 
     QToolButton *previous_year = nullptr;
     QToolButton *next_year = nullptr;
+    QToolButton *days_off_button = nullptr;
     QLabel *year_label = nullptr;
     YearMap *map = nullptr;
     QLabel *day_label = nullptr;

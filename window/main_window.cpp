@@ -11,6 +11,7 @@
 #include "window/task_list.h"
 #include "window/task_row.h"
 #include "window/theme.h"
+#include "window/weekdays_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -175,8 +176,11 @@ void MainWindow::connect_record()
 {
     connect(record, &DailyRecord::list_changed, this, &MainWindow::show_list);
     connect(record, &DailyRecord::marks_changed, this, &MainWindow::show_marks);
-    connect(record, &DailyRecord::day_changed, this,
-            [this](const QDate &today) { date_label->setText(shown_date(today)); });
+    connect(record, &DailyRecord::days_off_changed, this, &MainWindow::show_notes);
+    connect(record, &DailyRecord::day_changed, this, [this](const QDate &today) {
+        date_label->setText(shown_date(today));
+        show_notes();
+    });
     connect(record, &DailyRecord::save_failed, this, &MainWindow::warn_save_failed);
     connect(record, &DailyRecord::entry_unwritable, this, &MainWindow::warn_entry_unwritable);
     connect(record, &DailyRecord::disk_unusable, this, &MainWindow::warn_disk_unusable);
@@ -203,12 +207,34 @@ void MainWindow::show_list()
 {
     task_list->show_tasks(record->tasks(), record->marks());
     show_progress();
+    show_notes();
 }
 
 void MainWindow::show_marks()
 {
     task_list->show_marks(record->marks());
     show_progress();
+    show_notes(); // a task marked done is no longer skipped
+}
+
+// Why tasks are not due today; the main window counts them as any, and only says so.
+void MainWindow::show_notes()
+{
+    const DaysOff days_off = record->days_off();
+    const QDate today = record->today();
+    QHash<QString, QString> notes;
+    if (days_off.day_off(today)) {
+        for (const QString &name : record->tasks())
+            notes.insert(name, tr("day off today"));
+    } else {
+        for (const QString &name : days_off.scheduled_tasks()) {
+            if (!(days_off.weekdays(name, today) & DaysOff::weekday_bit(today.dayOfWeek())))
+                notes.insert(name, tr("not due today"));
+        }
+        for (const QString &name : days_off.skipped_on(today))
+            notes.insert(name, tr("skipped today"));
+    }
+    task_list->show_notes(notes);
 }
 
 void MainWindow::show_progress()
@@ -239,11 +265,21 @@ void MainWindow::show_history()
         connect(record, &DailyRecord::list_changed, history_window, show_record);
         connect(record, &DailyRecord::past_changed, history_window, show_record);
         connect(record, &DailyRecord::day_changed, history_window, show_record);
+        connect(record, &DailyRecord::days_off_changed, history_window, show_record);
         connect(history_window, &HistoryWindow::mark_wanted, this,
                 [this, show_record](const QDate &day, const QString &name, bool done) {
                     if (!record->set_mark_on(day, name, done))
                         show_record(); // the day view shows the mark as it stands
                 });
+        connect(history_window, &HistoryWindow::skip_wanted, this,
+                [this, show_record](const QDate &day, const QString &name, bool skip) {
+                    if (!record->set_skipped(day, name, skip))
+                        show_record();
+                });
+        connect(history_window, &HistoryWindow::days_off_wanted, record,
+                &DailyRecord::set_days_off);
+        connect(history_window, &HistoryWindow::weekdays_wanted, record,
+                &DailyRecord::set_weekdays);
         add_undo_shortcuts(history_window);
         connect(record, &DailyRecord::marks_changed, history_window, [this] {
             if (history_window->isVisible())
@@ -307,6 +343,13 @@ void MainWindow::rename_task(const QString &name)
     const bool was_selected = task_list->selected() == name;
     if (record->rename_task(name, dialog.typed_name()) && was_selected)
         task_list->select(trim_task_name(dialog.typed_name()));
+}
+
+void MainWindow::ask_for_weekdays(const QString &name)
+{
+    WeekdaysDialog dialog(name, record->days_off().weekdays(name, record->today()), this);
+    if (dialog.exec() == QDialog::Accepted)
+        record->set_weekdays(name, dialog.weekdays());
 }
 
 void MainWindow::undo()
@@ -437,8 +480,20 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event)
         QAction *rename =
             menu.addAction(tr("Rename\u2026"), this, [this, name] { rename_task(name); });
         rename->setShortcut(QKeySequence(Qt::Key_F2));
+        const bool skipped = record->days_off().skipped(record->today(), name);
+        menu.addAction(
+            skipped ? tr("Don't Skip Today") : tr("Skip Today"), this,
+            [this, name, skipped] { record->set_skipped(record->today(), name, !skipped); });
+        menu.addAction(tr("Weekdays\u2026"), this, [this, name] { ask_for_weekdays(name); });
         menu.addSeparator();
     }
+    QAction *day_off = menu.addAction(tr("Take Today Off"), this, [this](bool off) {
+        record->set_days_off(record->today(), record->today(),
+                             off ? std::optional<QString>(QString()) : std::nullopt);
+    });
+    day_off->setCheckable(true);
+    day_off->setChecked(record->days_off().day_off(record->today()).has_value());
+    menu.addSeparator();
     QAction *history = menu.addAction(tr("History\u2026"), this, &MainWindow::show_history);
     history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     QAction *settings = menu.addAction(tr("Settings\u2026"), this, &MainWindow::show_settings);

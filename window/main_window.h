@@ -40,6 +40,8 @@ private:
     void show_list();
     void show_marks();
     void show_progress();
+    void show_notes();
+    void ask_for_weekdays(const QString &name);
     void show_selection(const QString &name);
 
     // Commands

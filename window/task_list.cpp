@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 TaskList::TaskList(QWidget *parent)
     : QFrame(parent)
 {
@@ -52,8 +54,10 @@ TaskList::TaskList(QWidget *parent)
 void TaskList::show_tasks(const QStringList &tasks, const QSet<QString> &marks)
 {
     const double shown_fraction = list_view->top_fraction();
-    while (rows.size() > tasks.size())
+    while (rows.size() > tasks.size()) {
+        noted.remove(rows.last());
         delete rows.takeLast();
+    }
     row_of.clear();
     row_of.reserve(tasks.size());
     for (qsizetype i = 0; i < tasks.size(); ++i) {
@@ -79,6 +83,18 @@ void TaskList::show_marks(const QSet<QString> &marks)
 {
     for (TaskRow *row : std::as_const(rows))
         row->set_done(marks.contains(row->name()));
+}
+
+void TaskList::show_notes(const QHash<QString, QString> &notes)
+{
+    for (TaskRow *row : std::exchange(noted, {}))
+        row->set_note(notes.value(row->name()));
+    for (auto note = notes.begin(); note != notes.end(); ++note) {
+        if (TaskRow *row = row_of.value(note.key())) {
+            row->set_note(note.value());
+            noted.insert(row);
+        }
+    }
 }
 
 void TaskList::select(const QString &name)

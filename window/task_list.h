@@ -27,6 +27,8 @@ public:
     void show_tasks(const QStringList &tasks, const QSet<QString> &marks);
     // Shows the marks on the rows as they stand.
     void show_marks(const QSet<QString> &marks);
+    // Shows each task's note (why it is not due today); the others' are cleared.
+    void show_notes(const QHash<QString, QString> &notes);
 
     const std::optional<QString> &selected() const { return selected_task; }
     // Highlights the task's row and scrolls it into view a moment later.
@@ -47,5 +49,6 @@ private:
     TaskRow::Metrics row_metrics;
     QList<TaskRow *> rows; // in list order
     QHash<QString, TaskRow *> row_of;
+    QSet<TaskRow *> noted; // rows showing a note: a list of thousands has few
     std::optional<QString> selected_task;
 };

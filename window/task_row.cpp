@@ -55,11 +55,30 @@ void TaskRow::show_task(const QString &name, bool done, bool selected)
     if (name != task) {
         task = name;
         check->setText(literal_button_text(name));
-        // A name cut off at the box's edge can be read whole where the pointer rests on it.
-        check->setToolTip(fontMetrics().horizontalAdvance(name) > name_room ? name : QString());
+        show_tooltip();
     }
     set_done(done);
     set_selected(selected);
+}
+
+void TaskRow::set_note(const QString &text)
+{
+    if (text == note)
+        return;
+    note = text;
+    check->setAccessibleDescription(note);
+    show_tooltip();
+}
+
+void TaskRow::show_tooltip()
+{
+    // A name cut off at the box's edge can be read whole where the pointer rests on it.
+    QStringList lines;
+    if (fontMetrics().horizontalAdvance(task) > name_room)
+        lines.append(task);
+    if (!note.isEmpty())
+        lines.append(note);
+    check->setToolTip(lines.join(u'\n'));
 }
 
 void TaskRow::set_done(bool done)

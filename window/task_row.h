@@ -27,6 +27,9 @@ public:
     void show_task(const QString &name, bool done, bool selected);
     void set_done(bool done);
     void set_selected(bool selected);
+    // Why the task is not due today ("skipped today"), in the tooltip and for a screen reader;
+    // empty when it is due.
+    void set_note(const QString &note);
 
 signals:
     void select_requested(const QString &name);
@@ -39,8 +42,10 @@ protected:
 
 private:
     void toggled_elsewhere(bool checked);
+    void show_tooltip();
 
     QString task;
+    QString note;
     QCheckBox *check;
     int name_room;
     // What the row shows, known without asking the widgets: a refresh of thousands of rows

@@ -20,9 +20,11 @@ constexpr int weeks = 54; // the most columns a year can touch
 constexpr int date_role = Qt::UserRole;
 constexpr int today_role = Qt::UserRole + 1;
 constexpr int outline_role = Qt::UserRole + 2;
+constexpr int day_off_role = Qt::UserRole + 3;
 
 // A day with none of its tasks done, then four steps of green, each brighter; the first
-// stands at more than 3:1 against the window, as anything that carries meaning should.
+// stands at more than 3:1 against the window, as anything that carries meaning should, and
+// each at 1.5:1 or more against the one before, so that neighbours can be told apart.
 struct Step {
     QColor colour;
     const char *name;
@@ -31,18 +33,20 @@ struct Step {
 const std::array<Step, 5> steps{{
     {QColor(0x45, 0x45, 0x45), QT_TRANSLATE_NOOP("YearMap", "None"),
      QT_TRANSLATE_NOOP("YearMap", "None of the day's tasks done")},
-    {QColor(0x2e, 0x7d, 0x46), QT_TRANSLATE_NOOP("YearMap", "Under half"),
+    {QColor(0x2a, 0x7a, 0x44), QT_TRANSLATE_NOOP("YearMap", "Under half"),
      QT_TRANSLATE_NOOP("YearMap", "Some of the day's tasks done, fewer than half")},
-    {QColor(0x3f, 0x9a, 0x55), QT_TRANSLATE_NOOP("YearMap", "Half or more"),
+    {QColor(0x3f, 0xa3, 0x5a), QT_TRANSLATE_NOOP("YearMap", "Half or more"),
      QT_TRANSLATE_NOOP("YearMap",
                        "Half of the day's tasks done or more, fewer than three quarters")},
-    {QColor(0x47, 0xb4, 0x5c), QT_TRANSLATE_NOOP("YearMap", "Three quarters or more"),
+    {QColor(0x5f, 0xd2, 0x7a), QT_TRANSLATE_NOOP("YearMap", "Three quarters or more"),
      QT_TRANSLATE_NOOP("YearMap", "Three quarters of the day's tasks done or more, not all")},
-    {QColor(0x8f, 0xf0, 0xa0), QT_TRANSLATE_NOOP("YearMap", "All"),
+    {QColor(0xb8, 0xf7, 0xc4), QT_TRANSLATE_NOOP("YearMap", "All"),
      QT_TRANSLATE_NOOP("YearMap", "Every one of the day's tasks done")},
 }};
-// Days that are judged against no list are drawn as an outline only.
+// Days that are judged against no list are drawn as an outline only; days off, with nothing
+// due, as stripes: neither tells by colour alone.
 const QColor outline_colour(0x58, 0x58, 0x58);
+const QBrush day_off_brush(QColor(0x8a, 0xb4, 0xf0), Qt::BDiagPattern);
 
 int step_of(int done, int total)
 {
@@ -67,6 +71,8 @@ public:
         const QVariant colour = index.data(Qt::BackgroundRole);
         if (colour.isValid()) {
             painter->fillRect(square, colour.value<QColor>());
+        } else if (index.data(day_off_role).toBool()) {
+            painter->fillRect(square, day_off_brush);
         } else if (index.data(outline_role).toBool()) {
             painter->setPen(outline_colour);
             painter->drawRect(square.adjusted(0, 0, -1, -1));
@@ -85,7 +91,7 @@ public:
 };
 
 // A swatch of the legend, named for a screen reader and explained in its tooltip.
-QWidget *make_swatch(const QColor &fill, const QString &name, const QString &meaning)
+QWidget *make_swatch(const QBrush &fill, const QString &name, const QString &meaning)
 {
     auto *item = new QWidget;
     auto *layout = new QHBoxLayout(item);
@@ -94,9 +100,11 @@ QWidget *make_swatch(const QColor &fill, const QString &name, const QString &mea
     auto *swatch = new QFrame;
     swatch->setObjectName(QStringLiteral("legend_swatch"));
     swatch->setFixedSize(cell_size - 2, cell_size - 2);
-    if (fill.isValid()) {
+    if (fill.style() != Qt::NoBrush) {
         swatch->setAutoFillBackground(true);
-        theme::set_colour(swatch, QPalette::Window, fill);
+        QPalette palette = swatch->palette();
+        palette.setBrush(QPalette::Window, fill);
+        swatch->setPalette(palette);
     } else {
         swatch->setFrameShape(QFrame::Box);
         theme::set_colour(swatch, QPalette::WindowText, outline_colour);
@@ -226,11 +234,14 @@ QWidget *YearMap::make_legend()
     auto *layout = new QHBoxLayout(legend);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(make_swatch(QColor(), tr("Not tracked"),
+    layout->addWidget(make_swatch(QBrush(), tr("Not tracked"),
                                   tr("Not judged: before the first day recorded, with no tasks on "
                                      "the list, or an entry left out")));
+    layout->addWidget(make_swatch(day_off_brush, tr("Day off"),
+                                  tr("Nothing due: a day off, or every task skipped or not on "
+                                     "its weekdays")));
     for (const Step &step : steps)
-        layout->addWidget(make_swatch(step.colour, tr(step.name), tr(step.meaning)));
+        layout->addWidget(make_swatch(QBrush(step.colour), tr(step.name), tr(step.meaning)));
     layout->addStretch();
     return legend;
 }
@@ -243,7 +254,12 @@ QString YearMap::day_text(const History &history, const QDate &day)
     case History::DayKind::Tracked:
         break;
     case History::DayKind::NoTasks:
-        return tr("%1 \u00b7 no tasks on the list").arg(date);
+        return tr("%1 \u00b7 not tracked: no tasks on the list").arg(date);
+    case History::DayKind::DayOff:
+        if (const std::optional<QString> note = history.days_off().day_off(day);
+            note && !note->isEmpty())
+            return tr("%1 \u00b7 day off: %2").arg(date, *note);
+        return tr("%1 \u00b7 day off").arg(date);
     case History::DayKind::NotTracked:
         return tr("%1 \u00b7 not tracked").arg(date);
     case History::DayKind::AfterToday:
@@ -254,10 +270,10 @@ QString YearMap::day_text(const History &history, const QDate &day)
     return tr("%1 \u00b7 %2 of %3 done")
         .arg(date)
         .arg(history.done_count(day))
-        .arg(history.task_count_on(day));
+        .arg(history.due_count(day));
 }
 
-void YearMap::show_year(int year, const History &history)
+void YearMap::show_year(int year, const History &history, const QDate &current_day)
 {
     shown_year = year;
     const QDate january_1(year, 1, 1);
@@ -279,6 +295,7 @@ void YearMap::show_year(int year, const History &history)
                 cell->setData(date_role, QVariant());
                 cell->setData(today_role, false);
                 cell->setData(outline_role, false);
+                cell->setData(day_off_role, false);
                 cell->setData(Qt::BackgroundRole, QVariant());
                 cell->setToolTip(QString());
                 cell->setData(Qt::AccessibleTextRole, QVariant());
@@ -292,7 +309,9 @@ void YearMap::show_year(int year, const History &history)
     }
     viewport()->update();
     months->set_months(verticalHeader()->sizeHint().width(), month_columns);
-    const QDate current = year == history.today().year() ? history.today() : QDate(year, 12, 31);
+    const QDate current = current_day.year() == year       ? current_day
+                          : year == history.today().year() ? history.today()
+                                                           : QDate(year, 12, 31);
     setCurrentItem(item_of(current));
 }
 
@@ -334,13 +353,13 @@ void YearMap::fill_day(QTableWidgetItem *cell, const QDate &day, const History &
     cell->setData(date_role, day);
     cell->setData(today_role, day == history.today());
     cell->setData(outline_role, kind != History::DayKind::AfterToday);
+    cell->setData(day_off_role, kind == History::DayKind::DayOff);
     cell->setData(
         Qt::BackgroundRole,
-        judged
-            ? QVariant(steps[step_of(history.done_count(day), history.task_count_on(day))].colour)
-            : QVariant());
-    cell->setFlags(kind == History::DayKind::AfterToday ? Qt::NoItemFlags
-                                                        : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        judged ? QVariant(steps[step_of(history.done_count(day), history.due_count(day))].colour)
+               : QVariant());
+    cell->setFlags(day > history.today() ? Qt::NoItemFlags
+                                         : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     const QString text = day_text(history, day);
     cell->setToolTip(text);
     cell->setData(Qt::AccessibleTextRole, text);

@@ -24,7 +24,9 @@ public:
     static QString day_text(const History &history, const QDate &day);
 
     int year() const { return shown_year; }
-    void show_year(int year, const History &history);
+    // Shows a year, its current cell on `current_day` when that is of the year, else on today
+    // or the year's last day.
+    void show_year(int year, const History &history, const QDate &current_day = {});
     // Paints one day again, where only its entry changed.
     void show_day_again(const QDate &day, const History &history);
 

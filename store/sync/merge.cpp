@@ -1,5 +1,6 @@
 #include "store/sync/merge.h"
 
+#include "store/days_off.h"
 #include "store/sync/sync_state.h"
 #include "store/task_periods.h"
 
@@ -44,6 +45,8 @@ bool holds_renamed(const Document &document, const Renames &renames)
 {
     const Names listed = listed_names(document);
     const Json *periods = member_of(document, TaskPeriods::member_name);
+    if (!renames.empty() && member_of(document, DaysOff::member_name))
+        return true; // skips and weekdays go by task names
     for (const auto &[from, to] : renames) {
         if (holds(listed, from) || document.names().find(from) ||
             (periods && periods->is_object() && periods->contains(from)))
@@ -84,6 +87,12 @@ Document under_new_names(const Document &document, const Renames &renames)
             moved[to] = TaskPeriods::written(TaskPeriods::united(std::move(joined)));
         }
         renamed.set_member(TaskPeriods::member_name, std::move(moved));
+    }
+    if (DaysOff::member_writable(document)) {
+        DaysOff days_off = DaysOff::of(document);
+        for (const auto &[from, to] : renames)
+            days_off.renamed(QString::fromStdString(from), QString::fromStdString(to));
+        days_off.write_into(renamed);
     }
     return renamed;
 }
@@ -341,10 +350,95 @@ std::optional<Json> merged_periods(const Side *base, const Side &ours, const Sid
     return merged;
 }
 
+// A value both sides may hold or not: the later decision's; without one, as `changed_one`.
+template <typename Value>
+std::optional<Value> decided(const std::optional<Value> &base, const std::optional<Value> &ours,
+                             const std::optional<Value> &theirs, const SyncState::Stamp &ours_at,
+                             const SyncState::Stamp &theirs_at, bool has_base)
+{
+    if (ours == theirs)
+        return ours;
+    if (ours_at != theirs_at)
+        return ours_at > theirs_at ? ours : theirs;
+    const auto pointer = [](const std::optional<Value> &value) {
+        return value ? &*value : nullptr;
+    };
+    const Value *chosen = changed_one(pointer(base), pointer(ours), pointer(theirs), has_base);
+    return chosen ? std::optional<Value>(*chosen) : std::nullopt;
+}
+
+template <typename Map>
+std::optional<typename Map::mapped_type> find_in(const Map &map, const auto &key)
+{
+    const auto found = map.find(key);
+    return found == map.end() ? std::nullopt : std::optional(found->second);
+}
+
+// Each day off, skip and task's weekdays as the later decision left it.
+void merge_days_off(Document &result, const Side *base, const Side &ours, const Side &theirs)
+{
+    const Json *o = member_of(ours.document(), DaysOff::member_name);
+    const Json *t = member_of(theirs.document(), DaysOff::member_name);
+    if (!o && !t)
+        return;
+    if ((o && !o->is_object()) || (t && !t->is_object())) {
+        const Json *b = base ? member_of(base->document(), DaysOff::member_name) : nullptr;
+        if (const Json *chosen = changed_one(b, o, t, base != nullptr); chosen && chosen != t)
+            result.set_member(DaysOff::member_name, *chosen);
+        return;
+    }
+    const DaysOff mine = o ? DaysOff::read(*o) : DaysOff(),
+                  other = t ? DaysOff::read(*t) : DaysOff();
+    const DaysOff common = base ? DaysOff::of(base->document()) : DaysOff();
+    const bool has_base = base != nullptr;
+    DaysOff merged;
+    const auto each_key = [](const auto &one, const auto &two, auto work) {
+        std::set<std::string> keys;
+        for (const auto *map : {&one, &two}) {
+            for (const auto &entry : *map)
+                keys.insert(entry.first);
+        }
+        for (const std::string &key : keys)
+            work(key);
+    };
+    each_key(mine.off, other.off, [&](const std::string &day) {
+        if (auto note =
+                decided(find_in(common.off, day), find_in(mine.off, day), find_in(other.off, day),
+                        ours.sync.day_off_stamp(day), theirs.sync.day_off_stamp(day), has_base))
+            merged.off.emplace(day, std::move(*note));
+    });
+    each_key(mine.schedules, other.schedules, [&](const std::string &task) {
+        if (auto entries = decided(find_in(common.schedules, task), find_in(mine.schedules, task),
+                                   find_in(other.schedules, task), ours.sync.weekdays_stamp(task),
+                                   theirs.sync.weekdays_stamp(task), has_base))
+            merged.schedules.emplace(task, std::move(*entries));
+    });
+    each_key(mine.skips, other.skips, [&](const std::string &day) {
+        const auto skipped = [&day](const DaysOff &side, const std::string &task) {
+            const auto found = side.skips.find(day);
+            return found != side.skips.end() && found->second.count(task)
+                       ? std::optional<bool>(true)
+                       : std::nullopt;
+        };
+        std::set<std::string> tasks;
+        for (const DaysOff *side : {&mine, &other}) {
+            if (const auto found = side->skips.find(day); found != side->skips.end())
+                tasks.insert(found->second.begin(), found->second.end());
+        }
+        for (const std::string &task : tasks) {
+            if (decided(skipped(common, task), skipped(mine, task), skipped(other, task),
+                        ours.sync.skip_stamp(day, task), theirs.sync.skip_stamp(day, task),
+                        has_base))
+                merged.skips[day].insert(task);
+        }
+    });
+    merged.write_into(result);
+}
+
 bool program_member(const std::string &name)
 {
     return name == "items" || name == "history" || name == TaskPeriods::member_name ||
-           name == SyncState::member_name;
+           name == SyncState::member_name || name == DaysOff::member_name;
 }
 
 // Members the program does not use: theirs, unless ours changed them.
@@ -399,6 +493,7 @@ Document merged_document(const Document *base, const Document &ours, const Docum
             !stored || *stored != *periods)
             result.set_member(TaskPeriods::member_name, std::move(*periods));
     }
+    merge_days_off(result, b, mine, other);
     merge_other_members(result, b ? &b->document() : nullptr, mine.document());
     SyncState::merged(mine.sync, other.sync).write_into(result);
     return result;

@@ -111,28 +111,38 @@ SyncState SyncState::of(const Document &document)
                     task, Rename{value[0].get<std::string>(), value[1].get<std::string>()});
         }
     }
-    if (const auto marks = member->find("marks"); marks != member->end() && marks->is_object()) {
-        for (const auto &[day, tasks] : marks->items()) {
-            if (!tasks.is_object())
-                continue;
-            for (const auto &[task, stamp] : tasks.items()) {
-                if (is_stamp(stamp))
-                    state.marks[day][task] = stamp.get<std::string>();
-            }
+    const auto read_stamps = [](const Json &object, Stamps &stamps) {
+        if (!object.is_object())
+            return;
+        for (const auto &[key, stamp] : object.items()) {
+            if (is_stamp(stamp))
+                stamps[key] = stamp.get<std::string>();
+        }
+    };
+    const auto read_nested = [&](const char *name, std::map<std::string, Stamps> &nested) {
+        if (const auto found = member->find(name); found != member->end() && found->is_object()) {
+            for (const auto &[key, stamps] : found->items())
+                read_stamps(stamps, nested[key]);
+            std::erase_if(nested, [](const auto &entry) { return entry.second.empty(); });
+        }
+    };
+    read_nested("marks", state.marks);
+    read_nested("skips", state.skips);
+    read_nested("seen", state.seen);
+    const auto read_flat = [&](const char *name, Stamps &stamps) {
+        if (const auto found = member->find(name); found != member->end())
+            read_stamps(*found, stamps);
+    };
+    read_flat("days_off", state.days_off);
+    read_flat("weekdays", state.weekdays);
+    for (const auto *nested : {&state.marks, &state.skips}) {
+        for (const auto &[day, tasks] : *nested) {
+            for (const auto &[task, stamp] : tasks)
+                keep_later(state.clock, stamp);
         }
     }
-    if (const auto seen = member->find("seen"); seen != member->end() && seen->is_object()) {
-        for (const auto &[who, whose] : seen->items()) {
-            if (!whose.is_object())
-                continue;
-            for (const auto &[machine, stamp] : whose.items()) {
-                if (is_stamp(stamp))
-                    state.seen[who][machine] = stamp.get<std::string>();
-            }
-        }
-    }
-    for (const auto &[day, tasks] : state.marks) {
-        for (const auto &[task, stamp] : tasks)
+    for (const Stamps *stamps : {&state.days_off, &state.weekdays}) {
+        for (const auto &[key, stamp] : *stamps)
             keep_later(state.clock, stamp);
     }
     for (const auto &[task, decision] : state.tasks)
@@ -173,6 +183,12 @@ void SyncState::write_into(Document &document) const
     };
     if (!marks.empty())
         members.emplace_back("marks", object_of(marks, stamps_of));
+    if (!skips.empty())
+        members.emplace_back("skips", object_of(skips, stamps_of));
+    if (!days_off.empty())
+        members.emplace_back("days_off", stamps_of(days_off));
+    if (!weekdays.empty())
+        members.emplace_back("weekdays", stamps_of(weekdays));
     members.emplace_back("seen", object_of(seen, stamps_of));
     // Last, wherever it stood: two machines that put it apart would write the file back and
     // forth, each with its order of members.
@@ -216,18 +232,55 @@ void SyncState::order_decided(const Stamp &stamp)
     keep_later(clock, stamp);
 }
 
+void SyncState::skip_decided(const std::string &day, const std::string &task, const Stamp &stamp)
+{
+    skips[day][task] = stamp;
+    keep_later(clock, stamp);
+}
+
+void SyncState::day_off_decided(const std::string &day, const Stamp &stamp)
+{
+    days_off[day] = stamp;
+    keep_later(clock, stamp);
+}
+
+void SyncState::weekdays_decided(const std::string &task, const Stamp &stamp)
+{
+    weekdays[task] = stamp;
+    keep_later(clock, stamp);
+}
+
 SyncState::Stamp SyncState::live(const Stamp &stamp) const
 {
     return stamp > floor ? stamp : Stamp();
 }
 
+SyncState::Stamp SyncState::live_in(const Stamps &stamps, const std::string &key) const
+{
+    const auto found = stamps.find(key);
+    return found == stamps.end() ? Stamp() : live(found->second);
+}
+
 SyncState::Stamp SyncState::mark_stamp(const std::string &day, const std::string &task) const
 {
     const auto on_day = marks.find(day);
-    if (on_day == marks.end())
-        return {};
-    const auto found = on_day->second.find(task);
-    return found == on_day->second.end() ? Stamp() : live(found->second);
+    return on_day == marks.end() ? Stamp() : live_in(on_day->second, task);
+}
+
+SyncState::Stamp SyncState::skip_stamp(const std::string &day, const std::string &task) const
+{
+    const auto on_day = skips.find(day);
+    return on_day == skips.end() ? Stamp() : live_in(on_day->second, task);
+}
+
+SyncState::Stamp SyncState::day_off_stamp(const std::string &day) const
+{
+    return live_in(days_off, day);
+}
+
+SyncState::Stamp SyncState::weekdays_stamp(const std::string &task) const
+{
+    return live_in(weekdays, task);
 }
 
 SyncState::Stamp SyncState::task_stamp(const std::string &task) const
@@ -258,24 +311,32 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
     };
     keep_later_of(state.tasks, b.tasks);
     keep_later_of(state.renames, b.renames);
-    for (const auto &[day, stamps] : b.marks) {
-        auto &kept = state.marks[day];
-        for (const auto &[task, stamp] : stamps)
-            keep_later(kept[task], stamp);
+    const auto keep_later_stamps = [](Stamps &kept, const Stamps &other) {
+        for (const auto &[key, stamp] : other)
+            keep_later(kept[key], stamp);
+    };
+    for (auto [kept, other] : {std::pair(&state.marks, &b.marks), std::pair(&state.skips, &b.skips),
+                               std::pair(&state.seen, &b.seen)}) {
+        for (const auto &[key, stamps] : *other)
+            keep_later_stamps((*kept)[key], stamps);
     }
-    for (const auto &[who, whose] : b.seen) {
-        auto &kept = state.seen[who];
-        for (const auto &[machine, stamp] : whose)
-            keep_later(kept[machine], stamp);
-    }
+    keep_later_stamps(state.days_off, b.days_off);
+    keep_later_stamps(state.weekdays, b.weekdays);
     // What one side settled is settled for both.
     if (!state.floor.empty()) {
         const auto settled = [&](const auto &entry) { return entry.second.stamp <= state.floor; };
         std::erase_if(state.tasks, settled);
         std::erase_if(state.renames, settled);
-        for (auto &[day, stamps] : state.marks)
-            std::erase_if(stamps, [&](const auto &mark) { return mark.second <= state.floor; });
-        std::erase_if(state.marks, [](const auto &day) { return day.second.empty(); });
+        const auto drop_settled = [&](Stamps &stamps) {
+            std::erase_if(stamps, [&](const auto &entry) { return entry.second <= state.floor; });
+        };
+        for (auto *nested : {&state.marks, &state.skips}) {
+            for (auto &[day, stamps] : *nested)
+                drop_settled(stamps);
+            std::erase_if(*nested, [](const auto &day) { return day.second.empty(); });
+        }
+        drop_settled(state.days_off);
+        drop_settled(state.weekdays);
         if (state.order <= state.floor)
             state.order.clear();
     }
@@ -306,15 +367,20 @@ std::map<std::string, std::string> SyncState::renames_unknown_to(const SyncState
 
 void SyncState::follow_renames(const std::map<std::string, std::string> &renamed)
 {
+    const auto move_stamp = [](Stamps &stamps, const std::string &from, const std::string &to) {
+        const auto old = stamps.find(from);
+        if (old == stamps.end())
+            return;
+        const Stamp stamp = old->second;
+        stamps.erase(old);
+        keep_later(stamps[to], stamp);
+    };
     for (const auto &[from, to] : renamed) {
-        for (auto &[day, stamps] : marks) {
-            const auto old = stamps.find(from);
-            if (old == stamps.end())
-                continue;
-            const Stamp stamp = old->second;
-            stamps.erase(old);
-            keep_later(stamps[to], stamp);
+        for (auto *nested : {&marks, &skips}) {
+            for (auto &[day, stamps] : *nested)
+                move_stamp(stamps, from, to);
         }
+        move_stamp(weekdays, from, to);
         if (const auto old = tasks.find(from); old != tasks.end()) {
             const TaskDecision decision = old->second;
             tasks.erase(old);

@@ -17,6 +17,7 @@
 //    "tasks": {"Read": ["on", S], "Walk": ["off", S]},
 //    "renames": {"Run": ["Jog", S]},
 //    "marks": {"2026-12-16": {"Read": S}},
+//    "skips": {"2026-12-16": {"Swim": S}}, "days_off": {"2026-12-24": S}, "weekdays": {"Swim": S},
 //    "seen": {"<machine>": {"<machine>": S}}}
 //
 // A stamp S is "<16 hex digits>-<machine>": the milliseconds since 1970 times 4096, plus a
@@ -59,11 +60,17 @@ public:
     void task_decided(const std::string &task, bool on, const Stamp &stamp);
     void task_renamed(const std::string &from, const std::string &to, const Stamp &stamp);
     void order_decided(const Stamp &stamp);
+    void skip_decided(const std::string &day, const std::string &task, const Stamp &stamp);
+    void day_off_decided(const std::string &day, const Stamp &stamp);
+    void weekdays_decided(const std::string &task, const Stamp &stamp);
 
     // The stamp of the last decision on the mark of `task` on `day`; none when it is settled.
     Stamp mark_stamp(const std::string &day, const std::string &task) const;
     Stamp task_stamp(const std::string &task) const;
     Stamp order_stamp() const { return live(order); }
+    Stamp skip_stamp(const std::string &day, const std::string &task) const;
+    Stamp day_off_stamp(const std::string &day) const;
+    Stamp weekdays_stamp(const std::string &task) const;
 
     // This state with what `other` settled settled here too.
     SyncState settled_as(const SyncState &other) const;
@@ -86,11 +93,16 @@ public:
     friend bool operator==(const SyncState &, const SyncState &) = default;
 
 private:
+    using Stamps = std::map<std::string, Stamp>;
     Stamp live(const Stamp &stamp) const;
+    Stamp live_in(const Stamps &stamps, const std::string &key) const;
 
     Stamp clock, floor, order;
     std::map<std::string, TaskDecision> tasks;
     std::map<std::string, Rename> renames;
-    std::map<std::string, std::map<std::string, Stamp>> marks; // day, then task
-    std::map<std::string, std::map<std::string, Stamp>> seen;  // who, then whose
+    std::map<std::string, Stamps> marks; // day, then task
+    std::map<std::string, Stamps> skips; // day, then task
+    Stamps days_off;                     // by day
+    Stamps weekdays;                     // by task
+    std::map<std::string, Stamps> seen;  // who, then whose
 };

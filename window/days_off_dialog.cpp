@@ -1,0 +1,75 @@
+#include "window/days_off_dialog.h"
+
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DaysOffDialog::DaysOffDialog(const QDate &from, const std::optional<QString> &note, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(tr("Days Off"));
+    setObjectName(QStringLiteral("days_off_dialog"));
+    from_edit = new QDateEdit(from);
+    from_edit->setObjectName(QStringLiteral("from"));
+    to_edit = new QDateEdit(from);
+    to_edit->setObjectName(QStringLiteral("to"));
+    for (QDateEdit *edit : {from_edit, to_edit}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    // The range never runs backwards.
+    connect(from_edit, &QDateEdit::dateChanged, this, [this](const QDate &day) {
+        if (to_edit->date() < day)
+            to_edit->setDate(day);
+    });
+    connect(to_edit, &QDateEdit::dateChanged, this, [this](const QDate &day) {
+        if (from_edit->date() > day)
+            from_edit->setDate(day);
+    });
+    note_edit = new QLineEdit(note.value_or(QString()));
+    note_edit->setObjectName(QStringLiteral("note"));
+    note_edit->setPlaceholderText(tr("Holiday"));
+
+    auto *form = new QFormLayout;
+    form->addRow(tr("From:"), from_edit);
+    form->addRow(tr("To:"), to_edit);
+    form->addRow(tr("Note:"), note_edit);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
+    QPushButton *take_off = buttons->addButton(tr("Take Off"), QDialogButtonBox::ActionRole);
+    take_off->setObjectName(QStringLiteral("take_off"));
+    take_off->setDefault(true);
+    QPushButton *not_off = buttons->addButton(tr("Not Off"), QDialogButtonBox::ActionRole);
+    not_off->setObjectName(QStringLiteral("not_off"));
+    connect(take_off, &QPushButton::clicked, this, [this] {
+        taken_off = true;
+        accept();
+    });
+    connect(not_off, &QPushButton::clicked, this, [this] {
+        taken_off = false;
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+QDate DaysOffDialog::from() const
+{
+    return from_edit->date();
+}
+
+QDate DaysOffDialog::to() const
+{
+    return to_edit->date();
+}
+
+std::optional<QString> DaysOffDialog::note() const
+{
+    if (!taken_off)
+        return std::nullopt;
+    return note_edit->text().trimmed();
+}
