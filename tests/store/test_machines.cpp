@@ -515,6 +515,54 @@ private slots:
             << Check([](const RecordFixture &m) {
                    QCOMPARE(m.record->tasks(), (QStringList{"A", "C", "B", "D"}));
                });
+        const QDate today(2024, 3, 1), monday(2024, 3, 4);
+        QTest::newRow("skipped there, renamed here: the skip follows the task")
+            << Step([today](RecordFixture &m) { return m.record->set_skipped(today, "A", true); })
+            << Step([](RecordFixture &m) { return m.record->rename_task("A", "Alpha"); })
+            << Check([today](const RecordFixture &m) {
+                   QVERIFY(m.record->days_off().skipped(today, "Alpha"));
+                   QCOMPARE(m.record->days_off().skips.size(), size_t(1));
+               });
+        QTest::newRow("a day off there, weekdays here, skips of one day: all")
+            << Step([monday, today](RecordFixture &m) {
+                   return m.record->set_days_off(monday, monday.addDays(1), u"Trip"_qs) &&
+                          m.record->set_skipped(today.addDays(-1), "A", true);
+               })
+            << Step([today](RecordFixture &m) {
+                   return m.record->set_weekdays("C", DaysOff::weekday_bit(1)) &&
+                          m.record->set_skipped(today.addDays(-1), "B", true);
+               })
+            << Check([monday, today](const RecordFixture &m) {
+                   const DaysOff days_off = m.record->days_off();
+                   QCOMPARE(days_off.day_off(monday.addDays(1)),
+                            std::optional<QString>(u"Trip"_qs));
+                   QCOMPARE(days_off.weekdays("C", monday), DaysOff::weekday_bit(1));
+                   QCOMPARE(days_off.skipped_on(today.addDays(-1)),
+                            (std::vector<QString>{"A", "B"}));
+               });
+        QTest::newRow("a day off there, its note changed and then taken back here: the later")
+            << Step([monday](RecordFixture &m) {
+                   return m.record->set_days_off(monday, monday, u"Trip"_qs) &&
+                          m.record->set_days_off(monday.addDays(1), monday.addDays(1), u"Trip"_qs);
+               })
+            << Step([monday](RecordFixture &m) {
+                   return m.record->set_days_off(monday, monday.addDays(1), u"Ill"_qs) &&
+                          m.record->set_days_off(monday, monday, std::nullopt);
+               })
+            << Check([monday](const RecordFixture &m) {
+                   QCOMPARE(m.record->days_off().day_off(monday), std::nullopt);
+                   QCOMPARE(m.record->days_off().day_off(monday.addDays(1)),
+                            std::optional<QString>(u"Ill"_qs));
+               });
+        QTest::newRow("skipped there, unskipped here later: not skipped")
+            << Step([today](RecordFixture &m) { return m.record->set_skipped(today, "A", true); })
+            << Step([today](RecordFixture &m) {
+                   return m.record->set_skipped(today, "A", true) &&
+                          m.record->set_skipped(today, "A", false);
+               })
+            << Check([today](const RecordFixture &m) {
+                   QVERIFY(!m.record->days_off().skipped(today, "A"));
+               });
     }
 
     void list_changes_made_apart()

@@ -111,6 +111,24 @@ private slots:
                              "task_periods": {"Read": [{"from": "2024-03-01"}],
                                               "Swim": [{"from": "2024-03-03", "until": "2024-03-03"},
                                                        {"from": "2024-03-05"}]}})");
+        // Days off without times (written by copies that don't stamp them): what changed since
+        // the base, per day, per task and day, per task.
+        QTest::newRow("days off: each side's changes since the base")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1,
+                             "days_off": {"off": {"2024-03-09": "Ill"},
+                                          "skipped": {"2024-03-01": ["Walk"]}}})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1,
+                             "days_off": {"off": {"2024-03-08": "Trip"},
+                                          "weekdays": {"Walk": [{"from": "2024-03-02",
+                                                                 "days": [6, 7]}]}}})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"],
+                             "2024-03-02": ["Read", "Walk"]}, "note": 1,
+                             "days_off": {"off": {"2024-03-08": "Trip", "2024-03-09": "Ill"},
+                                          "skipped": {"2024-03-01": ["Walk"]},
+                                          "weekdays": {"Walk": [{"from": "2024-03-02",
+                                                                 "days": [6, 7]}]}}})");
     }
 
     void three_ways()
@@ -152,6 +170,24 @@ private slots:
                  QString::fromStdString(Json::parse(R"({"items": ["Read", "Walk", "Swim"],
                      "history": {"2024-03-01": ["Swim", "Read"], "2024-03-02": ["Read"]},
                      "note": 1})")
+                                            .dump()));
+    }
+
+    // Without a base or times, a day off, a skip or weekdays on either side are kept; where
+    // both hold the same day off with two notes, the data file's.
+    void a_conflict_copys_days_off_are_united()
+    {
+        const Document united = merged_document(
+            nullptr, document_of(R"({"items": ["Read"], "days_off": {
+                "off": {"2024-03-01": "Ill", "2024-03-02": "Ill"},
+                "skipped": {"2024-03-03": ["Read"]}}})"),
+            document_of(R"({"items": ["Read"], "days_off": {"off": {"2024-03-02": "Trip"},
+                "weekdays": {"Read": [{"from": "2024-03-01", "days": [1]}]}}})"));
+        QCOMPARE(QString::fromStdString(united.to_json()["days_off"].dump()),
+                 QString::fromStdString(Json::parse(R"({
+                     "off": {"2024-03-01": "Ill", "2024-03-02": "Trip"},
+                     "skipped": {"2024-03-03": ["Read"]},
+                     "weekdays": {"Read": [{"from": "2024-03-01", "days": [1]}]}})")
                                             .dump()));
     }
 };
