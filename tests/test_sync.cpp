@@ -26,8 +26,10 @@ namespace {
 
 const QString data_name = QStringLiteral("tallyrow_data.json");
 const QString window_title = QStringLiteral("Daily Tallyrow");
-// Generous, for a loaded machine and the sanitizers: each step takes a second or two here.
-constexpr int sync_timeout = 120000;
+// Generous, for a loaded machine and the sanitizers: each step takes a second or two here, but
+// a pull that fails (a conflict copy moved away before the other side fetched it) is retried a
+// minute later, and then two.
+constexpr int sync_timeout = 240000;
 
 // A process that ends with the test, however the test ends.
 void tie_to_this_process(QProcess &process)
@@ -456,8 +458,8 @@ private slots:
     void marks_made_apart_all_survive_the_conflict()
     {
         QVERIFY(!b_checked.isNull());
-        take_apart();
-        QTRY_VERIFY_WITH_TIMEOUT(!a->connected_to(*b) && !b->connected_to(*a), sync_timeout);
+        a->pause(*b);
+        QTRY_VERIFY_WITH_TIMEOUT(apart(), sync_timeout);
 
         on_a->flip(QStringLiteral("Walk"));
         on_b->flip(QStringLiteral("Cook"));
@@ -466,7 +468,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             state_of(b->data_file()).marked_today.contains(QStringLiteral("Cook")), 10000);
 
-        bring_together();
+        a->resume(*b);
         const FileState all_marked{
             {QStringLiteral("Read"), QStringLiteral("Walk"), QStringLiteral("Cook")},
             {QStringLiteral("Cook"), QStringLiteral("Read"), QStringLiteral("Walk")}};
@@ -494,8 +496,8 @@ private slots:
 
     void lists_changed_apart_are_merged()
     {
-        take_apart();
-        QTRY_VERIFY_WITH_TIMEOUT(!a->connected_to(*b) && !b->connected_to(*a), sync_timeout);
+        a->pause(*b);
+        QTRY_VERIFY_WITH_TIMEOUT(apart(), sync_timeout);
 
         on_a->add(QStringLiteral("Swim"));
         on_b->remove(QStringLiteral("Read"));
@@ -508,7 +510,7 @@ private slots:
                                   10000);
 
         // The task added on one side is there, the one removed on the other is gone.
-        bring_together();
+        a->resume(*b);
         const QStringList merged{QStringLiteral("Walk"), QStringLiteral("Cook"),
                                  QStringLiteral("Swim")};
         QTRY_COMPARE_WITH_TIMEOUT(state_of(a->data_file()).items, merged, sync_timeout);
@@ -535,8 +537,8 @@ private slots:
     {
         QFETCH(int, saves_apart);
         const FileState before = state_of(a->data_file());
-        take_apart();
-        QTRY_VERIFY_WITH_TIMEOUT(!a->connected_to(*b) && !b->connected_to(*a), sync_timeout);
+        a->pause(*b);
+        QTRY_VERIFY_WITH_TIMEOUT(apart(), sync_timeout);
 
         FileState expected = before;
         const auto flipped = [&expected](const QString &name) {
@@ -558,7 +560,7 @@ private slots:
                                  10000);
         QVERIFY(on_a->close());
 
-        bring_together();
+        a->resume(*b);
         QTRY_COMPARE_WITH_TIMEOUT(state_of(b->data_file()), expected, sync_timeout);
         QTRY_COMPARE_WITH_TIMEOUT(state_of(a->data_file()), expected, sync_timeout);
         QTRY_COMPARE_WITH_TIMEOUT(others_in(b->folder()), QStringList(), sync_timeout);
@@ -579,8 +581,8 @@ private slots:
     {
         const FileState before = state_of(a->data_file());
         QCOMPARE(before.items, (QStringList{"Walk", "Cook", "Swim"}));
-        take_apart();
-        QTRY_VERIFY_WITH_TIMEOUT(!a->connected_to(*b) && !b->connected_to(*a), sync_timeout);
+        a->pause(*b);
+        QTRY_VERIFY_WITH_TIMEOUT(apart(), sync_timeout);
 
         on_a->rename(QStringLiteral("Cook"), QStringLiteral("Bake"));
         on_a->remove(QStringLiteral("Walk"));
@@ -592,7 +594,7 @@ private slots:
                                   (QStringList{"Walk", "Cook", "Swim", "Run"}), 10000);
         const bool cook_marked = state_of(b->data_file()).marked_today.contains("Cook");
 
-        bring_together();
+        a->resume(*b);
         const QStringList items{"Bake", "Swim", "Run"};
         for (SyncthingPeer *peer : {a.get(), b.get()}) {
             QTRY_COMPARE_WITH_TIMEOUT(state_of(peer->data_file()).items, items, sync_timeout);
@@ -638,18 +640,11 @@ private slots:
     }
 
 private:
-    // Each side pauses the other: with one side paused, the other knocks again every second
-    // and its "connected" flickers, which a wait for "apart" can catch half way.
-    void take_apart()
-    {
-        a->pause(*b);
-        b->pause(*a);
-    }
-    void bring_together()
-    {
-        a->resume(*b);
-        b->resume(*a);
-    }
+    // Once the laptop, which paused the desktop, says they are not connected: it turns every
+    // connection away, so nothing passes. The desktop keeps knocking every second, so that the
+    // two meet again at once on resume (paused on both sides, they took 20 s to find each
+    // other), and its own "connected" flickers meanwhile: a wait on it can see it half way.
+    bool apart() const { return !a->connected_to(*b); }
 
     // What both instances printed, when a step failed.
     void report_syncthing()
