@@ -638,7 +638,8 @@ bool DailyRecord::write(QString *reason)
     if (lock && !lock->keep_held(reason))
         return false;
     // A version that arrives while this one is being written is merged, and the save made
-    // again, a few times over; a file that changes that often is left for the next save.
+    // again, a few times over; a file that changes that often is left for the next save. Any
+    // failed save is made once more: a sync tool's delivery may have been in its way.
     for (int attempt = 1;; ++attempt) {
         const FileStamp merged_from = shared->stamp_now();
         QString problem;
@@ -649,7 +650,7 @@ bool DailyRecord::write(QString *reason)
         }
         if (shared->write(data, merged_from, reason))
             break;
-        if (attempt == 5 || !shared->changed_since(merged_from))
+        if (attempt == 5 || (attempt > 1 && !shared->changed_since(merged_from)))
             return false;
     }
     if (unsaved_change) {

@@ -6,10 +6,14 @@
 #include "window/history_window.h"
 #include "window/year_map.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -62,6 +66,38 @@ void when_rename_opens(const QStringList &typed, QStringList *seen)
     });
 }
 
+// The day view's items as "[x] A" for a task done, "[-] A (skipped)", "[ ] B" for one not done.
+QStringList day_items(HistoryWindow *window)
+{
+    auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) {
+        const Qt::CheckState state = list->item(i)->checkState();
+        items.append((state == Qt::Checked            ? QStringLiteral("[x] ")
+                      : state == Qt::PartiallyChecked ? QStringLiteral("[-] ")
+                                                      : QStringLiteral("[ ] ")) +
+                     list->item(i)->text());
+    }
+    return items;
+}
+
+// Clicks an item's check box, where the style draws it.
+void click_box_of(QListWidget *list, int row)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = list->visualItemRect(list->item(row));
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box =
+        list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    Pointer().click(list->viewport(), box.center());
+}
+
+DaysOff days_off_in(const Json &file)
+{
+    return DaysOff::read(file.value(DaysOff::member_name, Json::object()));
+}
+
 } // namespace
 
 class TestCorrections : public QObject {
@@ -93,6 +129,154 @@ private slots:
         QCOMPARE(tool_tip_of(window, eighth), QStringLiteral("2024-03-08 \u00b7 2 of 3 done"));
         // The main window's today is untouched.
         QCOMPARE(fixture->marked_names(), QStringList{QStringLiteral("B")});
+    }
+
+    // The map's cursor chosen by the keys, the day's list follows; after a tick there the cursor
+    // stays on that day, and the next arrow goes on from it.
+    void the_chosen_day_stays_after_a_tick()
+    {
+        std::unique_ptr<WindowFixture> fixture = open_fixture();
+        HistoryWindow *window = open_history(*fixture);
+        auto *map = window->findChild<YearMap *>();
+        auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
+        auto *heading = window->findChild<QLabel *>(QStringLiteral("day_label"));
+        map->setFocus();
+        QTest::keyClick(map, Qt::Key_Up);
+        QTest::keyClick(map, Qt::Key_Up);
+        QCOMPARE(heading->text(), QStringLiteral("2024-03-08 \u00b7 2 of 3 done"));
+        QCOMPARE(list->accessibleName(), QStringLiteral("Tasks of 2024-03-08"));
+
+        for (const bool by_key : {true, false}) {
+            list->setFocus();
+            list->setCurrentRow(2);
+            if (by_key)
+                QTest::keyClick(list, Qt::Key_Space);
+            else
+                click_box_of(list, 2);
+            QTRY_COMPARE(entry_of(fixture->file(), "2024-03-08").size(), by_key ? 3 : 2);
+            QTRY_COMPARE(day_items(window).last(),
+                         by_key ? QStringLiteral("[x] C") : QStringLiteral("[ ] C"));
+            QCOMPARE(map->date_at(map->currentItem()), QDate(2024, 3, 8));
+            QVERIFY(heading->text().startsWith(QStringLiteral("2024-03-08")));
+        }
+        map->setFocus();
+        QTest::keyClick(map, Qt::Key_Up);
+        QCOMPARE(map->date_at(map->currentItem()), QDate(2024, 3, 7));
+        QCOMPARE(heading->text(), QStringLiteral("2024-03-07 \u00b7 0 of 2 done"));
+    }
+
+    // S on the day's list skips the task the keys are on and again takes the skip back; the
+    // right button offers the same; a skipped task is not done, and is not counted.
+    void a_task_is_skipped_by_key_and_by_menu()
+    {
+        std::unique_ptr<WindowFixture> fixture = open_fixture();
+        HistoryWindow *window = open_history(*fixture);
+        const QDate eighth(2024, 3, 8);
+        window->go_to_day(eighth);
+        auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
+        QCOMPARE(day_items(window), (QStringList{"[x] A", "[x] B", "[ ] C"}));
+        list->setFocus();
+        list->setCurrentRow(2);
+        QTest::keyClick(list, Qt::Key_S);
+        QTRY_COMPARE(day_items(window), (QStringList{"[x] A", "[x] B", "[-] C (skipped)"}));
+        QCOMPARE(list->item(2)->data(Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("C: skipped"));
+        QVERIFY(days_off_in(fixture->file()).skipped(eighth, QStringLiteral("C")));
+        QCOMPARE(tool_tip_of(window, eighth), QStringLiteral("2024-03-08 \u00b7 2 of 2 done"));
+        QTRY_COMPARE(list->currentRow(), 2);
+        QTest::keyClick(list, Qt::Key_S);
+        QTRY_COMPARE(day_items(window), (QStringList{"[x] A", "[x] B", "[ ] C"}));
+        QVERIFY(!fixture->file().contains(DaysOff::member_name));
+
+        // The right button over A, which was done: skipped, and so no longer done.
+        const QList<MenuItem> offered = choose_from_menu(list->viewport(), QStringLiteral("Skip"));
+        QCOMPARE(offered.first().text, QStringLiteral("Skip"));
+        QTRY_COMPARE(day_items(window), (QStringList{"[-] A (skipped)", "[x] B", "[ ] C"}));
+        QCOMPARE(entry_of(fixture->file(), "2024-03-08"), QStringList{"B"});
+        // Its box clicked: done, and no longer skipped.
+        click_box_of(list, 0);
+        QTRY_COMPARE(day_items(window), (QStringList{"[x] A", "[x] B", "[ ] C"}));
+        QVERIFY(!days_off_in(fixture->file()).skipped(eighth, QStringLiteral("A")));
+        // Undone from the history window: skipped again.
+        window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(day_items(window), (QStringList{"[-] A (skipped)", "[x] B", "[ ] C"}));
+    }
+
+    // A holiday ahead, entered once in the history window, is drawn as off; "Not Off" makes a
+    // day like any again.
+    void a_holiday_is_entered_ahead()
+    {
+        std::unique_ptr<WindowFixture> fixture = open_fixture();
+        HistoryWindow *window = open_history(*fixture);
+        const auto enter = [window](const QDate &from, const QDate &to, const QString &note,
+                                    const char *button) {
+            when_dialog_opens(nullptr, [=](QWidget *dialog) {
+                dialog->findChild<QDateEdit *>(QStringLiteral("to"))->setDate(to);
+                dialog->findChild<QDateEdit *>(QStringLiteral("from"))->setDate(from);
+                QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("note")), note);
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QLatin1String(button)),
+                                  Qt::LeftButton);
+            });
+            QTest::mouseClick(window->findChild<QToolButton *>(QStringLiteral("days_off_button")),
+                              Qt::LeftButton);
+        };
+        enter(QDate(2024, 3, 12), QDate(2024, 3, 15), QStringLiteral("Holiday"), "take_off");
+        QTRY_COMPARE(days_off_in(fixture->file()).off.size(), size_t(4));
+        QCOMPARE(tool_tip_of(window, QDate(2024, 3, 13)),
+                 QStringLiteral("2024-03-13 \u00b7 day off: Holiday"));
+        QCOMPARE(tool_tip_of(window, QDate(2024, 3, 16)),
+                 QStringLiteral("2024-03-16 \u00b7 after today"));
+        enter(QDate(2024, 3, 12), QDate(2024, 3, 12), QString(), "not_off");
+        QTRY_COMPARE(days_off_in(fixture->file()).off.size(), size_t(3));
+        QCOMPARE(tool_tip_of(window, QDate(2024, 3, 12)),
+                 QStringLiteral("2024-03-12 \u00b7 after today"));
+    }
+
+    // The right button over a task skips it today, takes today off, or gives it weekdays; the
+    // main window's boxes and count stay as they are, and each row says why.
+    void today_is_skipped_taken_off_and_given_weekdays_from_the_menu()
+    {
+        std::unique_ptr<WindowFixture> fixture = open_fixture(); // Sunday; B marked
+        QCheckBox *a = fixture->check_box(QStringLiteral("A"));
+        choose_from_menu(fixture->row(QStringLiteral("A")), QStringLiteral("Skip Today"));
+        QTRY_COMPARE(a->toolTip(), QStringLiteral("skipped today"));
+        QCOMPARE(a->accessibleDescription(), QStringLiteral("skipped today"));
+        QVERIFY(!a->isChecked());
+        QCOMPARE(fixture->text_of("progress_label"), QStringLiteral("1 of 3 complete"));
+        const QList<MenuItem> offered =
+            choose_from_menu(fixture->row(QStringLiteral("A")), QStringLiteral("Don't Skip Today"));
+        QVERIFY(std::any_of(offered.begin(), offered.end(), [](const MenuItem &item) {
+            return item.text == QStringLiteral("Don't Skip Today");
+        }));
+        QTRY_COMPARE(a->toolTip(), QString());
+
+        choose_from_menu(fixture->row(QStringLiteral("B")), QStringLiteral("Take Today Off"));
+        QTRY_COMPARE(fixture->check_box(QStringLiteral("C"))->toolTip(),
+                     QStringLiteral("day off today"));
+        QVERIFY(fixture->check_box(QStringLiteral("B"))->isChecked());
+        QCOMPARE(fixture->text_of("progress_label"), QStringLiteral("1 of 3 complete"));
+        choose_from_menu(fixture->row(QStringLiteral("B")), QStringLiteral("Take Today Off"));
+        QTRY_COMPARE(fixture->check_box(QStringLiteral("C"))->toolTip(), QString());
+        QVERIFY(!fixture->file().contains(DaysOff::member_name));
+
+        // C on weekdays only, from today, a Sunday.
+        when_dialog_opens(nullptr, [](QWidget *dialog) {
+            dialog->findChild<QCheckBox *>(QStringLiteral("weekday_6"))->setChecked(false);
+            dialog->findChild<QCheckBox *>(QStringLiteral("weekday_7"))->setChecked(false);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        choose_from_menu(fixture->row(QStringLiteral("C")), QStringLiteral("Weekdays\u2026"));
+        QTRY_COMPARE(fixture->check_box(QStringLiteral("C"))->toolTip(),
+                     QStringLiteral("not due today"));
+        QVERIFY(fixture->file()[DaysOff::member_name]["weekdays"] ==
+                Json::parse(R"({"C": [{"from": "2024-03-10", "days": [1, 2, 3, 4, 5]}]})"));
+        HistoryWindow *window = open_history(*fixture);
+        QCOMPARE(day_items(window), (QStringList{"[ ] A", "[x] B", "[ ] C (not due)"}));
+        QCOMPARE(tool_tip_of(window, QDate(2024, 3, 10)),
+                 QStringLiteral("2024-03-10 (today) \u00b7 1 of 2 done"));
     }
 
     void a_mark_set_on_today_shows_in_the_main_window()

@@ -59,16 +59,17 @@ QTableWidgetItem *cell_of(HistoryWindow *window, const QDate &day)
     return nullptr;
 }
 
-// The day view's items as "[x] A" for a task done, "[ ] B" for one not done.
+// The day view's items as "[x] A" for a task done, "[-] A (skipped)", "[ ] B" for one not done.
 QStringList day_items(HistoryWindow *window)
 {
     auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
     QStringList items;
     for (int i = 0; i < list->count(); ++i) {
-        const QListWidgetItem *item = list->item(i);
-        items.append(
-            (item->checkState() == Qt::Checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) +
-            item->text());
+        const Qt::CheckState state = list->item(i)->checkState();
+        items.append((state == Qt::Checked            ? QStringLiteral("[x] ")
+                      : state == Qt::PartiallyChecked ? QStringLiteral("[-] ")
+                                                      : QStringLiteral("[ ] ")) +
+                     list->item(i)->text());
     }
     return items;
 }
@@ -372,6 +373,54 @@ private slots:
         QVERIFY(cell_of(window, QDate(2024, 3, 6))->data(Qt::BackgroundRole).isValid());
         auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
         QCOMPARE(column(tasks, 4), (QStringList{"1", "0"}));
+    }
+
+    // A task on the day's list and removed since is said to be removed; a name done that no
+    // list ever held is not, and a day whose list was empty is "not tracked", as the legend says.
+    void removed_tasks_and_untracked_days_are_named_as_they_are()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(R"({"items": ["A"],
+            "task_periods": {"A": [{"from": "2024-03-01"}],
+                             "Old": [{"from": "2024-03-01", "until": "2024-03-05"}],
+                             "Done": [{"from": "2024-03-01", "until": "2024-03-05"}]},
+            "history": {"2024-03-04": ["Done", "Odd"], "2024-02-28": []}})"));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        window->show_day(QDate(2024, 3, 4));
+        QCOMPARE(day_items(window), (QStringList{"[ ] A", "[ ] Old (removed)", "[x] Done (removed)",
+                                                 "[x] Odd (not on the list that day)"}));
+        auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
+        QCOMPARE(list->item(3)->data(Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("Odd: done, not on the list that day"));
+        QCOMPARE(cell_of(window, QDate(2024, 2, 29))->toolTip(),
+                 QStringLiteral("2024-02-29 \u00b7 not tracked: no tasks on the list"));
+    }
+
+    // The day's heading stands on one line; a year button that can't be used looks so; the
+    // day's list follows the map to another year.
+    void the_heading_and_the_year_buttons_read_as_they_are()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        auto *heading = window->findChild<QLabel *>(QStringLiteral("day_label"));
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(heading->text(), QStringLiteral("2024-03-10 (today) \u00b7 1 of 3 done"));
+        QVERIFY(heading->height() < 2 * heading->fontMetrics().height());
+        QVERIFY(heading->width() >= heading->fontMetrics().horizontalAdvance(heading->text()));
+
+        auto *next = window->findChild<QToolButton *>(QStringLiteral("next_year"));
+        QVERIFY(!next->isEnabled());
+        const QImage disabled = next->grab().toImage();
+        next->setEnabled(true);
+        QVERIFY(next->grab().toImage() != disabled);
+        next->setEnabled(false);
+
+        QTest::mouseClick(window->findChild<QToolButton *>(QStringLiteral("previous_year")),
+                          Qt::LeftButton);
+        QCOMPARE(heading->text(), QStringLiteral("2023-12-31 \u00b7 0 of 3 done"));
+        QCOMPARE(window->findChild<QListWidget *>(QStringLiteral("day_list"))->accessibleName(),
+                 QStringLiteral("Tasks of 2023-12-31"));
     }
 
     void perfect_days_stand_above_the_tasks()

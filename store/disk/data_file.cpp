@@ -298,7 +298,8 @@ bool write_data_file(const QString &path, const std::string &text, QString *erro
     if (::fsync(file.get()) != 0)
         return fail_and_clean_up(errno);
     struct stat written_status {};
-    const bool stamped = written && ::fstat(file.get(), &written_status) == 0;
+    if (::fstat(file.get(), &written_status) != 0)
+        return fail_and_clean_up(errno);
     if (!file.close())
         return fail_and_clean_up(errno);
     if (replaces && !(stamp_of(target) == *replaces)) {
@@ -306,9 +307,20 @@ bool write_data_file(const QString &path, const std::string &text, QString *erro
         return fail(
             QCoreApplication::translate("DataFile", "it was changed by another program meanwhile"));
     }
+    // A sync tool may have delivered another machine's file of the same name over ours (its
+    // scan can catch that machine's save half way): what would be renamed is not what was
+    // written.
+    struct stat temporary_status {};
+    if (::lstat(native_temporary.constData(), &temporary_status) != 0 ||
+        temporary_status.st_dev != written_status.st_dev ||
+        temporary_status.st_ino != written_status.st_ino) {
+        ::unlink(native_temporary.constData());
+        return fail(QCoreApplication::translate(
+            "DataFile", "its temporary file was replaced by another program meanwhile"));
+    }
     if (::rename(native_temporary.constData(), native_target.constData()) != 0)
         return fail_and_clean_up(errno);
-    if (stamped)
+    if (written)
         *written = stamp_from(written_status);
 
     // The rename itself is durable only once the folder is on disk too.
