@@ -228,6 +228,14 @@ private slots:
                  QStringLiteral("2024-03-13 \u00b7 day off: Holiday"));
         QCOMPARE(tool_tip_of(window, QDate(2024, 3, 16)),
                  QStringLiteral("2024-03-16 \u00b7 after today"));
+        // Drawn apart from the blank days after today and from the outline of a day not tracked.
+        auto *map = window->findChild<YearMap *>();
+        const QImage drawn = map->viewport()->grab().toImage();
+        const auto cell_image = [&](const QDate &day) {
+            return drawn.copy(map->visualItemRect(map->item_of(day)));
+        };
+        QVERIFY(cell_image(QDate(2024, 3, 13)) != cell_image(QDate(2024, 3, 16)));
+        QVERIFY(cell_image(QDate(2024, 3, 13)) != cell_image(QDate(2024, 2, 13)));
         enter(QDate(2024, 3, 12), QDate(2024, 3, 12), QString(), "not_off");
         QTRY_COMPARE(days_off_in(fixture->file()).off.size(), size_t(3));
         QCOMPARE(tool_tip_of(window, QDate(2024, 3, 12)),
