@@ -108,7 +108,8 @@ private slots:
                     QStringLiteral("after kill %1 the file holds neither document").arg(kill)));
             const QStringList files = files_in(folder.path());
             QVERIFY2(files == QStringList{"tallyrow_data.json"} ||
-                         files == (QStringList{"tallyrow_data.json", "tallyrow_data.json.saving"}),
+                         files == (QStringList{"tallyrow_data.json",
+                                               "~syncthing~tallyrow_data.json.tmp"}),
                      qPrintable(files.join(u' ')));
             cut_mid_write += files.size() == 2;
         }
@@ -237,7 +238,8 @@ private slots:
     {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
-        const QString temporary = path + QStringLiteral(".saving");
+        const QString temporary =
+            folder.filePath(QStringLiteral("~syncthing~tallyrow_data.json.tmp"));
         QVERIFY(QDir().mkpath(temporary + QStringLiteral("/inside")));
         QString error;
         QVERIFY(!save_data(path, empty_document(), &error));
@@ -307,7 +309,8 @@ private slots:
             qWarning("missing: %s\n%s", qPrintable(pattern), qPrintable(calls.join(u'\n')));
             return false;
         };
-        const QString temporary = QRegularExpression::escape(path + QStringLiteral(".saving"));
+        const QString temporary = QRegularExpression::escape(
+            folder.filePath(QStringLiteral("~syncthing~tallyrow_data.json.tmp")));
         // Created with the file's own permissions, never wider.
         QVERIFY(next(QStringLiteral("^openat\\(AT_FDCWD, \"%1\", .*O_CREAT.*, 0600\\) = (\\d+)$")
                          .arg(temporary)));
@@ -337,7 +340,8 @@ private slots:
         QCOMPARE(error, reason);
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(QFileInfo(path).symLinkTarget(), target);
-        QVERIFY(!QFile::exists(path + QStringLiteral(".saving")));
+        QVERIFY(
+            !QFile::exists(folder.filePath(QStringLiteral("~syncthing~tallyrow_data.json.tmp"))));
     }
 
     void the_unprivileged_user_can_save_where_allowed()

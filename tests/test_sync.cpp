@@ -474,8 +474,10 @@ private slots:
             {QStringLiteral("Cook"), QStringLiteral("Read"), QStringLiteral("Walk")}};
         QTRY_COMPARE_WITH_TIMEOUT(state_of(a->data_file()), all_marked, sync_timeout);
         QTRY_COMPARE_WITH_TIMEOUT(state_of(b->data_file()), all_marked, sync_timeout);
-        QTRY_COMPARE_WITH_TIMEOUT(others_in(a->folder()), QStringList(), sync_timeout);
-        QTRY_COMPARE_WITH_TIMEOUT(others_in(b->folder()), QStringList(), sync_timeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(others_in(a->folder()).isEmpty(),
+                                  qPrintable(others_in(a->folder()).join(u' ')), sync_timeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(others_in(b->folder()).isEmpty(),
+                                  qPrintable(others_in(b->folder()).join(u' ')), sync_timeout);
 
         // It was a true conflict: Syncthing left a copy, and the program merged and moved it.
         const QStringList moved = files_in(a->merged_copies()) + files_in(b->merged_copies());
@@ -515,8 +517,10 @@ private slots:
                                  QStringLiteral("Swim")};
         QTRY_COMPARE_WITH_TIMEOUT(state_of(a->data_file()).items, merged, sync_timeout);
         QTRY_COMPARE_WITH_TIMEOUT(state_of(b->data_file()).items, merged, sync_timeout);
-        QTRY_COMPARE_WITH_TIMEOUT(others_in(a->folder()), QStringList(), sync_timeout);
-        QTRY_COMPARE_WITH_TIMEOUT(others_in(b->folder()), QStringList(), sync_timeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(others_in(a->folder()).isEmpty(),
+                                  qPrintable(others_in(a->folder()).join(u' ')), sync_timeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(others_in(b->folder()).isEmpty(),
+                                  qPrintable(others_in(b->folder()).join(u' ')), sync_timeout);
         QTRY_VERIFY_WITH_TIMEOUT(on_b->look().progress == on_a->look().progress, 10000);
         QCOMPARE(on_b->look().boxes.value(QStringLiteral("Swim")),
                  b_at_start.boxes.value(QStringLiteral("Walk"))); // not done
@@ -563,12 +567,14 @@ private slots:
         a->resume(*b);
         QTRY_COMPARE_WITH_TIMEOUT(state_of(b->data_file()), expected, sync_timeout);
         QTRY_COMPARE_WITH_TIMEOUT(state_of(a->data_file()), expected, sync_timeout);
-        QTRY_COMPARE_WITH_TIMEOUT(others_in(b->folder()), QStringList(), sync_timeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(others_in(b->folder()).isEmpty(),
+                                  qPrintable(others_in(b->folder()).join(u' ')), sync_timeout);
 
         // Started again, the laptop's program merges what waited for it, and agrees.
         on_a = std::make_unique<ProgramOn>(*a, QPoint(0, 450));
         QVERIFY(!on_a->window.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(others_in(a->folder()), QStringList(), sync_timeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(others_in(a->folder()).isEmpty(),
+                                  qPrintable(others_in(a->folder()).join(u' ')), sync_timeout);
         QTRY_COMPARE_WITH_TIMEOUT(state_of(a->data_file()), expected, sync_timeout);
         QTRY_COMPARE_WITH_TIMEOUT(state_of(b->data_file()), expected, sync_timeout);
         QTRY_VERIFY_WITH_TIMEOUT(on_b->look().progress == on_a->look().progress, 10000);
@@ -601,7 +607,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(
                 state_of(peer->data_file()).marked_today.contains(QStringLiteral("Bake")),
                 cook_marked, sync_timeout);
-            QTRY_COMPARE_WITH_TIMEOUT(others_in(peer->folder()), QStringList(), sync_timeout);
+            QTRY_VERIFY2_WITH_TIMEOUT(others_in(peer->folder()).isEmpty(),
+                                      qPrintable(others_in(peer->folder()).join(u' ')),
+                                      sync_timeout);
             const QJsonObject periods = QJsonDocument::fromJson(read_file(peer->data_file()))
                                             .object()
                                             .value(QStringLiteral("task_periods"))
@@ -617,16 +625,13 @@ private slots:
 
     void nothing_but_the_data_file_ever_travels()
     {
-        // No lock, no copy: only the data file and the sync tool's conflict copies were ever
-        // seen by either side; and the save's temporary file, which lives for milliseconds, where
-        // a scan of the folder met a save half way (a busy machine's saves take longer).
-        const QString temporary = data_name + QStringLiteral(".saving");
+        // No lock, no temporary file: only the data file and the sync tool's conflict copies
+        // were ever seen by either side, though scans meet saves half way on a busy machine.
         for (SyncthingPeer *peer : {a.get(), b.get()}) {
             const QStringList handled = peer->files_handled();
             QVERIFY(handled.contains(data_name));
             for (const QString &name : handled)
-                QVERIFY2(name == data_name || name == temporary || is_conflict_copy(name),
-                         qPrintable(name));
+                QVERIFY2(name == data_name || is_conflict_copy(name), qPrintable(name));
         }
     }
 

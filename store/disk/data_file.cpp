@@ -111,10 +111,13 @@ bool write_all(int fd, const std::string &text, int *error_number)
 }
 
 // Writes are made to this file and then renamed over the data file. One fixed name per data
-// file, so that a save cut off by a crash leaves at most one stray file behind.
+// file, so that a save cut off by a crash leaves at most one stray file behind. The name is
+// one sync tools pass over (Syncthing's temporary files, "~*.tmp" for Nextcloud and Dropbox):
+// a scan that met a save half way would send it to the other machines.
 QString temporary_path(const QString &path)
 {
-    return path + QStringLiteral(".saving");
+    const QFileInfo file(path);
+    return file.dir().filePath(QStringLiteral("~syncthing~%1.tmp").arg(file.fileName()));
 }
 
 // Ten years of daily use of a hundred tasks write about 10 MB; a file a hundred times that is
