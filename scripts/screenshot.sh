@@ -34,7 +34,7 @@ import -window "$window" docs/screenshot.png
 echo docs/screenshot.png
 
 # docs/history.png: the history window beside the main window, over four months of a list
-# of five tasks, with one past day chosen.
+# of five tasks with days off, with one past day chosen.
 cat > "$folder/tallyrow_data.json" <<JSON
 {"items": ["Read 20 pages", "Walk the dog", "Stretch", "Water the plants", "Practice piano"],
  "history": {
@@ -50,11 +50,31 @@ while [ $day -le 120 ]; do
     *) done='"Read 20 pages", "Walk the dog", "Stretch", "Water the plants", "Practice piano"' ;;
     esac
     [ $day -eq 120 ] && done='"Walk the dog", "Stretch"'
+    # A week's holiday a month ago: nothing done.
+    if [ $((120 - day)) -ge 30 ] && [ $((120 - day)) -le 36 ]; then
+        day=$((day + 1))
+        continue
+    fi
     [ $day -gt 0 ] && printf ',\n' >> "$folder/tallyrow_data.json"
     printf '  "%s": [%s]' "$key" "$done" >> "$folder/tallyrow_data.json"
     day=$((day + 1))
 done
-printf '\n}}\n' >> "$folder/tallyrow_data.json"
+# A week's holiday a month ago, one ahead, a skip five days back, piano on weekdays.
+off=""
+for back in 30 31 32 33 34 35 36; do
+    off="$off${off:+, }\"$(date -d "$today - $back days" +%F)\": \"Holiday\""
+done
+for ahead in 4 5 6; do
+    off="$off, \"$(date -d "$today + $ahead days" +%F)\": \"Holiday\""
+done
+cat >> "$folder/tallyrow_data.json" <<JSON
+
+ },
+ "days_off": {"off": {$off},
+              "skipped": {"$(date -d "$today - 5 days" +%F)": ["Water the plants"]},
+              "weekdays": {"Practice piano": [{"from": "$(date -d "$today - 60 days" +%F)",
+                                               "days": [1, 2, 3, 4, 5]}]}}}
+JSON
 kill $program 2>/dev/null; wait $program 2>/dev/null || true
 "$folder/tallyrow" >/dev/null 2>&1 & program=$!
 sleep 1.5
