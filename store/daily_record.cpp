@@ -352,7 +352,7 @@ bool DailyRecord::set_days_off(const QDate &from, const QDate &to,
 bool DailyRecord::set_weekdays(const QString &name, DaysOff::Weekdays weekdays)
 {
     turn_to_current_day();
-    if (!tasks().contains(name))
+    if (!tasks().contains(name) || (weekdays & DaysOff::every_day) == 0)
         return false;
     return recorded(tr("Weekdays of \"%1\"").arg(name), {}, [&] {
         return days_off_changed_by([&](DaysOff &days_off) {

@@ -107,7 +107,7 @@ public:
     bool set_skipped(const QDate &day, const QString &name, bool skip);
     // Makes the days from `from` to `to` days off with `note`, or, without one, days like any.
     bool set_days_off(const QDate &from, const QDate &to, const std::optional<QString> &note);
-    // The days of the week a task of the list is due, from today on.
+    // The days of the week a task of the list is due, from today on; one day at least.
     bool set_weekdays(const QString &name, DaysOff::Weekdays weekdays);
 
     // Undo and redo of this run's changes, last first, each saved as any change; a change is

@@ -247,18 +247,22 @@ private slots:
     void today_is_skipped_taken_off_and_given_weekdays_from_the_menu()
     {
         std::unique_ptr<WindowFixture> fixture = open_fixture(); // Sunday; B marked
-        QCheckBox *a = fixture->check_box(QStringLiteral("A"));
-        choose_from_menu(fixture->row(QStringLiteral("A")), QStringLiteral("Skip Today"));
-        QTRY_COMPARE(a->toolTip(), QStringLiteral("skipped today"));
-        QCOMPARE(a->accessibleDescription(), QStringLiteral("skipped today"));
-        QVERIFY(!a->isChecked());
-        QCOMPARE(fixture->text_of("progress_label"), QStringLiteral("1 of 3 complete"));
+        QCheckBox *b = fixture->check_box(QStringLiteral("B"));
+        choose_from_menu(fixture->row(QStringLiteral("B")), QStringLiteral("Skip Today"));
+        QTRY_COMPARE(b->toolTip(), QStringLiteral("skipped today"));
+        QCOMPARE(b->accessibleDescription(), QStringLiteral("skipped today"));
+        // Skipped is not done: its box is unticked, and the main window counts as always.
+        QVERIFY(!b->isChecked());
+        QCOMPARE(fixture->text_of("progress_label"), QStringLiteral("0 of 3 complete"));
         const QList<MenuItem> offered =
-            choose_from_menu(fixture->row(QStringLiteral("A")), QStringLiteral("Don't Skip Today"));
+            choose_from_menu(fixture->row(QStringLiteral("B")), QStringLiteral("Don't Skip Today"));
         QVERIFY(std::any_of(offered.begin(), offered.end(), [](const MenuItem &item) {
             return item.text == QStringLiteral("Don't Skip Today");
         }));
-        QTRY_COMPARE(a->toolTip(), QString());
+        QTRY_COMPARE(b->toolTip(), QString());
+        // Marked again with a double click.
+        Pointer().double_click(b);
+        QTRY_VERIFY(b->isChecked());
 
         choose_from_menu(fixture->row(QStringLiteral("B")), QStringLiteral("Take Today Off"));
         QTRY_COMPARE(fixture->check_box(QStringLiteral("C"))->toolTip(),

@@ -338,7 +338,9 @@ void HistoryWindow::ask_for_mark(QListWidgetItem *item)
 
 void HistoryWindow::ask_for_skip(const QListWidgetItem *item)
 {
-    if (!item || !(item->flags() & Qt::ItemIsUserCheckable))
+    // A day before the first recorded one shows no skips: it is judged against no list.
+    if (!item || !(item->flags() & Qt::ItemIsUserCheckable) ||
+        history->kind_of(shown_day) == History::DayKind::NotTracked)
         return;
     const QDate day = shown_day;
     const QString name = item->data(task_name_role).toString();

@@ -176,7 +176,8 @@ void MainWindow::connect_record()
 {
     connect(record, &DailyRecord::list_changed, this, &MainWindow::show_list);
     connect(record, &DailyRecord::marks_changed, this, &MainWindow::show_marks);
-    connect(record, &DailyRecord::days_off_changed, this, &MainWindow::show_notes);
+    // A skip can take today's mark off.
+    connect(record, &DailyRecord::days_off_changed, this, &MainWindow::show_marks);
     connect(record, &DailyRecord::day_changed, this, [this](const QDate &today) {
         date_label->setText(shown_date(today));
         show_notes();
