@@ -198,6 +198,32 @@ void history_figures(benchmark::State &state)
     }
 }
 
+// The same with days off: a week off every two months, the first task skipped every fifth day
+// and every seventh task on weekdays only.
+void history_figures_with_days_off(benchmark::State &state)
+{
+    Document document = document_of(ten_years);
+    const QDate first_day(2016, 1, 1), last_day = first_day.addDays(ten_years - 1);
+    DaysOff days_off;
+    const QStringList tasks = task_names(document);
+    for (int day = 0; day < ten_years; ++day) {
+        const QDate date = first_day.addDays(day);
+        if (day % 60 < 7)
+            days_off.set_day_off(date, QStringLiteral("Holiday"));
+        if (day % 5 == 0)
+            days_off.set_skipped(date, tasks.first(), true);
+    }
+    for (qsizetype task = 0; task < tasks.size(); task += 7)
+        days_off.set_weekdays(tasks[task], first_day, 0x1f);
+    days_off.write_into(document);
+    for (auto _ : state) {
+        const History history(document, last_day);
+        benchmark::DoNotOptimize(history.task_figures());
+        benchmark::DoNotOptimize(history.removed_task_figures());
+        benchmark::DoNotOptimize(history.perfect_days());
+    }
+}
+
 // The figures of records shaped to find quadratic work: 100,000 days written newest first, and
 // 20,000 tasks over 100 days.
 void history_figures_of_huge_records(benchmark::State &state)
@@ -460,6 +486,7 @@ BENCHMARK(flip)
     ->Args({ten_years, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(history_figures)->Unit(benchmark::kMillisecond);
+BENCHMARK(history_figures_with_days_off)->Unit(benchmark::kMillisecond);
 BENCHMARK(history_figures_of_huge_records)
     ->Args({100000, 30})
     ->Args({100, 20000})

@@ -61,6 +61,7 @@ History::History(const Document &document, const QDate &today)
     for (std::vector<QDate> &days : days_done)
         std::sort(days.begin(), days.end());
     read_periods(TaskPeriods::of(document, today));
+    read_days_off();
     const auto periods = document.members().find(TaskPeriods::member_name);
     periods_kept = periods != document.members().end() && periods->is_object();
 }
@@ -151,6 +152,7 @@ int History::number_of(const std::string &name)
         days_done.emplace_back();
         last_entry_of.push_back(0);
         periods_of.emplace_back();
+        schedule_of.emplace_back();
     }
     return place->second;
 }
@@ -162,9 +164,40 @@ bool History::listed_on(int number, const QDate &day) const
                        [&day](const TaskPeriods::Period &period) { return period.covers(day); });
 }
 
+void History::read_days_off()
+{
+    for (const auto &[key, note] : off.off)
+        off_days.insert(date_of_key(key).toJulianDay());
+    for (const auto &[key, tasks] : off.skips) {
+        for (const std::string &task : tasks)
+            skips.emplace(date_of_key(key).toJulianDay(), number_of(task));
+    }
+    for (const auto &[task, task_schedules] : off.schedules) {
+        const int number = number_of(task);
+        for (const DaysOff::Schedule &schedule : task_schedules)
+            schedule_of[number].emplace_back(date_of_key(schedule.from).toJulianDay(),
+                                             schedule.days);
+        scheduled.push_back(number);
+    }
+}
+
+bool History::due_on(int number, const QDate &day) const
+{
+    const qint64 julian = day.toJulianDay();
+    if (off_days.count(julian) || skips.count({julian, number}))
+        return false;
+    DaysOff::Weekdays weekdays = DaysOff::every_day;
+    for (const auto &[from, days] : schedule_of[number]) {
+        if (from > julian)
+            break;
+        weekdays = days;
+    }
+    return weekdays & DaysOff::weekday_bit(day.dayOfWeek());
+}
+
 bool History::excused(int number, const QDate &day) const
 {
-    return !off.empty() && listed_on(number, day) && !off.due(names[number], day);
+    return !off.empty() && listed_on(number, day) && !due_on(number, day);
 }
 
 bool History::done_by(int number, const QDate &day) const
@@ -230,22 +263,20 @@ int History::due_count(const QDate &day) const
     const int listed = task_count_on(day);
     if (off.empty() || listed == 0)
         return listed;
-    if (off.day_off(day))
+    if (off_days.count(day.toJulianDay()))
         return done_count(day);
     // Few tasks are skipped or have weekdays: the rest of a list of thousands is due.
     std::set<int> not_due;
-    const auto count_unless_due = [&](const QString &name) {
-        const auto found = numbers.find(name.toStdString());
-        if (found == numbers.end())
-            return;
-        const int number = found->second;
-        if (listed_on(number, day) && !off.due(name, day) && !done_by(number, day))
+    const auto count_unless_due = [&](int number) {
+        if (listed_on(number, day) && !due_on(number, day) && !done_by(number, day))
             not_due.insert(number);
     };
-    for (const QString &name : off.skipped_on(day))
-        count_unless_due(name);
-    for (const QString &name : off.scheduled_tasks())
-        count_unless_due(name);
+    const qint64 julian = day.toJulianDay();
+    for (auto skip = skips.lower_bound({julian, 0}); skip != skips.end() && skip->first == julian;
+         ++skip)
+        count_unless_due(skip->second);
+    for (const int number : scheduled)
+        count_unless_due(number);
     return listed - static_cast<int>(not_due.size());
 }
 

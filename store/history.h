@@ -87,7 +87,10 @@ private:
     bool listed_on(int number, const QDate &day) const;
     // Whether a task that was on the list was not due on `day`.
     bool excused(int number, const QDate &day) const;
+    // Whether the day off, skips and weekdays leave the task due on `day`.
+    bool due_on(int number, const QDate &day) const;
     bool done_by(int number, const QDate &day) const;
+    void read_days_off();
 
     // Names are kept once each and entries refer to them by number: a record of years holds
     // the same few names tens of thousands of times.
@@ -101,6 +104,12 @@ private:
 
     QDate day_today;
     DaysOff off;
+    // The same by day number (`QDate::toJulianDay`) and name number: streaks ask for each day
+    // between two done ones, and text keys made the figures of ten years twenty times slower.
+    std::set<qint64> off_days;
+    std::set<std::pair<qint64, int>> skips;                            // day, name
+    std::vector<std::vector<std::pair<qint64, unsigned>>> schedule_of; // by name: from, days
+    std::vector<int> scheduled;                                        // names with weekdays
     bool periods_kept = false; // the file keeps when tasks were on the list
     QDate first_tracked;
     QStringList task_list;
