@@ -393,13 +393,17 @@ bool is_conflict_copy(const QString &name)
 }
 
 // Files in a synced folder other than the data file and Syncthing's own: its marker, and the
-// temporary file of a transfer it broke off, which it keeps for a day to resume from.
+// temporary files of transfers it broke off (of the data file, or of a conflict copy the other
+// side's program moved away before it was fetched), which it keeps for a day to resume from.
 QStringList others_in(const QString &folder)
 {
     QStringList names = files_in(folder);
     names.removeAll(data_name);
     names.removeAll(QStringLiteral(".stfolder"));
-    names.removeAll(QStringLiteral(".syncthing.") + data_name + QStringLiteral(".tmp"));
+    names.removeIf([](const QString &name) {
+        return name.startsWith(QStringLiteral(".syncthing.")) &&
+               name.endsWith(QStringLiteral(".tmp"));
+    });
     return names;
 }
 
