@@ -334,8 +334,8 @@ bool DailyRecord::set_days_off(const QDate &from, const QDate &to,
                                const std::optional<QString> &note)
 {
     turn_to_current_day();
-    if (!from.isValid() || !to.isValid() || from > to || day_key(from).size() != 10 ||
-        day_key(to).size() != 10)
+    if (!from.isValid() || !to.isValid() || from > to || from.daysTo(to) >= longest_days_off ||
+        day_key(from).size() != 10 || day_key(to).size() != 10)
         return false;
     const QString dates =
         from == to ? shown_date(from) : tr("%1 to %2").arg(shown_date(from), shown_date(to));

@@ -105,7 +105,9 @@ public:
     // Skips a task on a day up to today, or takes the skip back; a task skipped is not done,
     // and one marked done is no longer skipped. False where the task was not on the day's list.
     bool set_skipped(const QDate &day, const QString &name, bool skip);
-    // Makes the days from `from` to `to` days off with `note`, or, without one, days like any.
+    // Makes the days from `from` to `to` days off with `note`, or, without one, days like any;
+    // a year at most, each day being kept in the file.
+    static constexpr int longest_days_off = 366;
     bool set_days_off(const QDate &from, const QDate &to, const std::optional<QString> &note);
     // The days of the week a task of the list is due, from today on; one day at least.
     bool set_weekdays(const QString &name, DaysOff::Weekdays weekdays);

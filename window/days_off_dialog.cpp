@@ -1,5 +1,7 @@
 #include "window/days_off_dialog.h"
 
+#include "store/daily_record.h"
+
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -20,15 +22,20 @@ DaysOffDialog::DaysOffDialog(const QDate &from, const std::optional<QString> &no
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
-    // The range never runs backwards.
-    connect(from_edit, &QDateEdit::dateChanged, this, [this](const QDate &day) {
-        if (to_edit->date() < day)
-            to_edit->setDate(day);
-    });
-    connect(to_edit, &QDateEdit::dateChanged, this, [this](const QDate &day) {
-        if (from_edit->date() > day)
-            from_edit->setDate(day);
-    });
+    // The range never runs backwards, nor longer than a year.
+    const auto keep_in_range = [this](QDateEdit *moved) {
+        const QDate first = from_edit->date(), last = to_edit->date();
+        const QDate furthest = first.addDays(DailyRecord::longest_days_off - 1);
+        if (moved == from_edit && (last < first || last > furthest))
+            to_edit->setDate(last < first ? first : furthest);
+        if (moved == to_edit && (first > last || last > furthest))
+            from_edit->setDate(first > last ? last
+                                            : last.addDays(1 - DailyRecord::longest_days_off));
+    };
+    connect(from_edit, &QDateEdit::dateChanged, this,
+            [this, keep_in_range] { keep_in_range(from_edit); });
+    connect(to_edit, &QDateEdit::dateChanged, this,
+            [this, keep_in_range] { keep_in_range(to_edit); });
     note_edit = new QLineEdit(note.value_or(QString()));
     note_edit->setObjectName(QStringLiteral("note"));
     note_edit->setPlaceholderText(tr("Holiday"));
