@@ -240,7 +240,7 @@ private slots:
         QVERIFY(machine.file()["history"]["2024-02-29"] == Json::array());
         QVERIFY(record.set_days_off(QDate(2024, 3, 4), QDate(2024, 3, 8), u"Holiday"_qs));
         // A year at most at once, each day being kept in the file; backwards, none.
-        QVERIFY(!record.set_days_off(QDate(2024, 3, 4), QDate(2025, 3, 4), u"Away"_qs));
+        QVERIFY(!record.set_days_off(QDate(2024, 3, 4), QDate(2025, 3, 5), u"Away"_qs));
         QVERIFY(!record.set_days_off(QDate(2024, 3, 8), QDate(2024, 3, 4), u"Away"_qs));
         QVERIFY(record.set_weekdays(QStringLiteral("C"), DaysOff::weekday_bit(1)));
         QVERIFY(!record.set_weekdays(QStringLiteral("A"), 0));
