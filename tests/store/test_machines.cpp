@@ -173,6 +173,25 @@ public:
                     .arg(cell.second, QString::fromStdString(cell.first),
                          done ? "marked" : "unmarked");
         }
+        const DaysOff days_off = DaysOff::of(document);
+        std::map<std::pair<std::string, QString>, bool> latest_skip;
+        for (const MarkDecision &decision : skip_decisions)
+            latest_skip[{decision.day, last_name(decision.task)}] = decision.done;
+        for (const auto &[cell, skipped] : latest_skip) {
+            if (days_off.skipped(date_of_key(cell.first), cell.second) != skipped)
+                return QStringLiteral("%1 on %2 should be %3")
+                    .arg(cell.second, QString::fromStdString(cell.first),
+                         skipped ? "skipped" : "not skipped");
+        }
+        for (const auto &[day, note] : off_decisions) {
+            const auto found = days_off.off.find(day);
+            const std::optional<std::string> stands =
+                found == days_off.off.end() ? std::nullopt : std::optional(found->second);
+            if (stands != note)
+                return QStringLiteral("%1 should be %2")
+                    .arg(QString::fromStdString(day),
+                         note ? "off, " + QString::fromStdString(*note) : "not off");
+        }
         return {};
     }
 
@@ -216,6 +235,16 @@ private:
         return days;
     }
 
+    static Days skips_of(const Document &document)
+    {
+        Days days;
+        for (const auto &[day, tasks] : DaysOff::of(document).skips) {
+            for (const std::string &task : tasks)
+                days[day].insert(QString::fromStdString(task));
+        }
+        return days;
+    }
+
     // One thing a user does on the machine, noted as the decisions it made.
     void decide(Machine &machine)
     {
@@ -223,6 +252,8 @@ private:
         record.take_in_outside_change(); // what came from elsewhere is not this user's doing
         const QStringList tasks = record.tasks();
         const Days before = days_of(record.document());
+        const Days skips_before = skips_of(record.document());
+        const std::map<std::string, std::string> off_before = record.days_off().off;
         const auto any_of = [this](const QStringList &names) {
             return names.isEmpty() ? QString() : names[random.bounded(int(names.size()))];
         };
@@ -244,7 +275,7 @@ private:
                        : std::nullopt;
         };
         QString done;
-        switch (random.bounded(9)) {
+        switch (random.bounded(11)) {
         case 0:
         case 1:
         case 2:
@@ -282,6 +313,26 @@ private:
             if (!task.isEmpty() && record.move_task(task, random.bounded(2) ? 1 : -1))
                 done = "move " + task;
             break;
+        case 8: {
+            const QDate day = record.today().addDays(-int(random.bounded(3)));
+            const QString skipped = any_of(record.tasks_on(day));
+            const bool skip = !record.days_off().skipped(day, skipped);
+            if (!skipped.isEmpty() && record.set_skipped(day, skipped, skip))
+                done = QStringLiteral("%1 %2 on %3")
+                           .arg(skip ? "skip" : "unskip", skipped, shown_date(day));
+            break;
+        }
+        case 9: {
+            const QDate day = record.today().addDays(int(random.bounded(5)) - 2);
+            const std::optional<QString> note =
+                record.days_off().day_off(day)
+                    ? std::nullopt
+                    : std::optional(QStringLiteral("note %1").arg(++notes_made));
+            if (record.set_days_off(day, day, note))
+                done =
+                    QStringLiteral("%1 %2").arg(note ? "day off" : "day not off", shown_date(day));
+            break;
+        }
         default:
             if (random.bounded(2) && record.can_undo()) {
                 done = "undo " + record.undo_name();
@@ -302,6 +353,56 @@ private:
         if (renamed)
             renamed_from.insert(renamed->first);
         note_decisions(machine, before, tasks, renamed);
+        note_days_off(machine, skips_before, off_before, renamed);
+    }
+
+    // The skips and days off a change decided, as it stands against what was before.
+    void note_days_off(const Machine &machine, Days skips_before,
+                       const std::map<std::string, std::string> &off_before,
+                       const std::optional<std::pair<QString, QString>> &renamed)
+    {
+        if (renamed) {
+            for (auto &[day, names] : skips_before) {
+                if (names.erase(renamed->first))
+                    names.insert(renamed->second);
+            }
+        }
+        noted_differences(skips_before, skips_of(machine.record->document()), skip_decisions);
+        const std::map<std::string, std::string> off = machine.record->days_off().off;
+        const auto note_in = [](const std::map<std::string, std::string> &days,
+                                const std::string &day) {
+            const auto found = days.find(day);
+            return found == days.end() ? std::nullopt : std::optional(found->second);
+        };
+        for (const auto *side : {&off_before, &off}) {
+            for (const auto &[day, note] : *side) {
+                if (note_in(off_before, day) != note_in(off, day))
+                    off_decisions[day] = note_in(off, day);
+            }
+        }
+    }
+
+    // Each name a day gained or lost between `was` and `is`, as a decision.
+    static void noted_differences(const Days &was, const Days &is,
+                                  std::vector<MarkDecision> &decisions)
+    {
+        std::set<std::string> day_keys;
+        for (const Days *side : {&was, &is}) {
+            for (const auto &[day, names] : *side)
+                day_keys.insert(day);
+        }
+        for (const std::string &day : day_keys) {
+            const std::set<QString> before = was.count(day) ? was.at(day) : std::set<QString>();
+            const std::set<QString> after = is.count(day) ? is.at(day) : std::set<QString>();
+            for (const QString &name : before) {
+                if (!after.count(name))
+                    decisions.push_back({day, name, false});
+            }
+            for (const QString &name : after) {
+                if (!before.count(name))
+                    decisions.push_back({day, name, true});
+            }
+        }
     }
 
     void note_decisions(const Machine &machine, Days before, const QStringList &tasks_before,
@@ -328,24 +429,7 @@ private:
             if (!listed.contains(name))
                 list_decisions.push_back({name, false, {}});
         }
-        const Days after = days_of(record.document());
-        std::set<std::string> day_keys;
-        for (const Days *side : {static_cast<const Days *>(&before), &after}) {
-            for (const auto &[day, names] : *side)
-                day_keys.insert(day);
-        }
-        for (const std::string &day : day_keys) {
-            const std::set<QString> was = before.count(day) ? before.at(day) : std::set<QString>();
-            const std::set<QString> is = after.count(day) ? after.at(day) : std::set<QString>();
-            for (const QString &name : was) {
-                if (!is.count(name))
-                    mark_decisions.push_back({day, name, false});
-            }
-            for (const QString &name : is) {
-                if (!was.count(name))
-                    mark_decisions.push_back({day, name, true});
-            }
-        }
+        noted_differences(before, days_of(record.document()), mark_decisions);
     }
 
     // Notes a change of the machine's file, at the time the tool sees it.
@@ -414,9 +498,12 @@ private:
     std::vector<Machine> machines;
     std::map<std::pair<int, int>, QByteArray> in_common;
     std::vector<MarkDecision> mark_decisions;
+    std::vector<MarkDecision> skip_decisions;
+    std::map<std::string, std::optional<std::string>> off_decisions; // the latest of each day
     std::vector<ListDecision> list_decisions;
     std::set<QString> renamed_from;
     int renames_made = 0;
+    int notes_made = 0;
 };
 
 } // namespace
