@@ -236,8 +236,13 @@ private slots:
         };
         QVERIFY(cell_image(QDate(2024, 3, 13)) != cell_image(QDate(2024, 3, 16)));
         QVERIFY(cell_image(QDate(2024, 3, 13)) != cell_image(QDate(2024, 2, 13)));
+        // A note edited into the file at length is cut short where the heading shows it.
+        QVERIFY(fixture->record->set_days_off(QDate(2024, 3, 20), QDate(2024, 3, 20),
+                                              QString(60, u'x')));
+        QCOMPARE(tool_tip_of(window, QDate(2024, 3, 20)),
+                 QStringLiteral("2024-03-20 \u00b7 day off: ") + QString(39, u'x') + u'\u2026');
         enter(QDate(2024, 3, 12), QDate(2024, 3, 12), QString(), "not_off");
-        QTRY_COMPARE(days_off_in(fixture->file()).off.size(), size_t(3));
+        QTRY_COMPARE(days_off_in(fixture->file()).off.size(), size_t(4));
         QCOMPARE(tool_tip_of(window, QDate(2024, 3, 12)),
                  QStringLiteral("2024-03-12 \u00b7 after today"));
     }

@@ -409,12 +409,24 @@ private slots:
         QVERIFY(heading->height() < 2 * heading->fontMetrics().height());
         QVERIFY(heading->width() >= heading->fontMetrics().horizontalAdvance(heading->text()));
 
+        // Its arrow drawn in grey, not in the white of one that can be used.
         auto *next = window->findChild<QToolButton *>(QStringLiteral("next_year"));
         QVERIFY(!next->isEnabled());
-        const QImage disabled = next->grab().toImage();
+        const auto lightest = [next] {
+            const QImage drawn = next->grab().toImage();
+            int most = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x)
+                    most = std::max(most, qGray(drawn.pixel(x, y)));
+            }
+            return most;
+        };
+        const int disabled = lightest();
         next->setEnabled(true);
-        QVERIFY(next->grab().toImage() != disabled);
+        const int enabled = lightest();
         next->setEnabled(false);
+        QVERIFY2(disabled + 60 < enabled,
+                 qPrintable(QStringLiteral("%1, %2").arg(disabled).arg(enabled)));
 
         QTest::mouseClick(window->findChild<QToolButton *>(QStringLiteral("previous_year")),
                           Qt::LeftButton);

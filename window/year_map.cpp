@@ -256,9 +256,13 @@ QString YearMap::day_text(const History &history, const QDate &day)
     case History::DayKind::NoTasks:
         return tr("%1 \u00b7 not tracked: no tasks on the list").arg(date);
     case History::DayKind::DayOff:
-        if (const std::optional<QString> note = history.days_off().day_off(day);
-            note && !note->isEmpty())
+        if (std::optional<QString> note = history.days_off().day_off(day);
+            note && !note->isEmpty()) {
+            // A note edited into the file at length would widen the window's one-line heading.
+            if (note->size() > 40)
+                *note = note->left(39) + QChar(0x2026);
             return tr("%1 \u00b7 day off: %2").arg(date, *note);
+        }
         return tr("%1 \u00b7 day off").arg(date);
     case History::DayKind::NotTracked:
         return tr("%1 \u00b7 not tracked").arg(date);
