@@ -406,8 +406,8 @@ private slots:
         auto *heading = window->findChild<QLabel *>(QStringLiteral("day_label"));
         QTRY_VERIFY(window->isVisible());
         QCOMPARE(heading->text(), QStringLiteral("2024-03-10 (today) \u00b7 1 of 3 done"));
-        QVERIFY(heading->height() < 2 * heading->fontMetrics().height());
-        QVERIFY(heading->width() >= heading->fontMetrics().horizontalAdvance(heading->text()));
+        QTRY_VERIFY(heading->height() < 2 * heading->fontMetrics().height());
+        QTRY_VERIFY(heading->width() >= heading->fontMetrics().horizontalAdvance(heading->text()));
 
         // Its arrow drawn in grey, not in the white of one that can be used.
         auto *next = window->findChild<QToolButton *>(QStringLiteral("next_year"));
