@@ -1,6 +1,7 @@
 // Correcting the past through the windows: marks set on past days from the history window,
 // a task renamed from the menu or with F2, and undo and redo from the keyboard and the menu.
 
+#include "tests/support/history_items.h"
 #include "tests/support/pointer.h"
 #include "tests/support/window_fixture.h"
 #include "window/history_window.h"
@@ -64,21 +65,6 @@ void when_rename_opens(const QStringList &typed, QStringList *seen)
             seen->append(dialog->isVisible() ? refusal->text() : QStringLiteral("accepted"));
         }
     });
-}
-
-// The day view's items as "[x] A" for a task done, "[-] A (skipped)", "[ ] B" for one not done.
-QStringList day_items(HistoryWindow *window)
-{
-    auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i) {
-        const Qt::CheckState state = list->item(i)->checkState();
-        items.append((state == Qt::Checked            ? QStringLiteral("[x] ")
-                      : state == Qt::PartiallyChecked ? QStringLiteral("[-] ")
-                                                      : QStringLiteral("[ ] ")) +
-                     list->item(i)->text());
-    }
-    return items;
 }
 
 // Clicks an item's check box, where the style draws it.

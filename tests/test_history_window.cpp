@@ -1,6 +1,7 @@
 // The history window, opened from the main window and driven by real events.
 
 #include "store/disk/data_file.h"
+#include "tests/support/history_items.h"
 #include "tests/support/pointer.h"
 #include "tests/support/window_fixture.h"
 #include "window/history_window.h"
@@ -57,21 +58,6 @@ QTableWidgetItem *cell_of(HistoryWindow *window, const QDate &day)
         }
     }
     return nullptr;
-}
-
-// The day view's items as "[x] A" for a task done, "[-] A (skipped)", "[ ] B" for one not done.
-QStringList day_items(HistoryWindow *window)
-{
-    auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i) {
-        const Qt::CheckState state = list->item(i)->checkState();
-        items.append((state == Qt::Checked            ? QStringLiteral("[x] ")
-                      : state == Qt::PartiallyChecked ? QStringLiteral("[-] ")
-                                                      : QStringLiteral("[ ] ")) +
-                     list->item(i)->text());
-    }
-    return items;
 }
 
 // The legend's colours by the names a screen reader reads for them.
