@@ -1,11 +1,16 @@
 #include "store/day_left.h"
 
+#include "store/days_off.h"
+
 #include <QCoreApplication>
 #include <QSet>
 
 DayLeft DayLeft::of(const Document &document, const QDate &day)
 {
     DayLeft day_left;
+    const DaysOff days_off = DaysOff::of(document);
+    if (days_off.day_off(day))
+        return day_left; // nothing to remind of
     const QStringList done = done_on(document, day_key(day));
     const QSet<QString> done_names(done.begin(), done.end());
     QSet<QString> listed; // a hand-edited list may hold a name twice
@@ -13,6 +18,9 @@ DayLeft DayLeft::of(const Document &document, const QDate &day)
         if (listed.contains(name))
             continue;
         listed.insert(name);
+        // Skipped, or not one of its weekdays: not due, unless done anyway.
+        if (!done_names.contains(name) && !days_off.due(name, day))
+            continue;
         ++day_left.total;
         if (!done_names.contains(name))
             day_left.left.append(name);

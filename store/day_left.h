@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-// What is left of a day: the tasks of the list not marked done on it, in list order.
+// What is left of a day: the tasks of the list due on it and not marked done, in list order.
+// A day off has none, and no total.
 struct DayLeft {
     QStringList left;
     qsizetype total = 0;

@@ -49,6 +49,17 @@ private slots:
             << QByteArray(R"({"items": ["A", "B", "A"], "history": {
                              "2024-03-01": ["Gone", "A", "B"], "2024-02-29": ["B"]}})")
             << "All 2 tasks done today" << 0;
+        QTest::newRow("skipped, or not its weekday (a Friday): not left, not counted")
+            << QByteArray(R"({"items": ["A", "B", "C", "D", "E"], "history": {},
+                             "days_off": {"skipped": {"2024-03-01": ["A"]},
+                                          "weekdays": {"B": [{"from": "2024-01-01",
+                                                              "days": [1]}]}}})")
+            << "Left today: C, D, E" << 3;
+        // Nothing to say: no reminder is shown for a day without tasks.
+        QTest::newRow("a day off: nothing left, nothing counted")
+            << QByteArray(R"({"items": ["A", "B"], "history": {"2024-03-01": ["A"]},
+                             "days_off": {"off": {"2024-03-01": "Ill"}}})")
+            << QString() << 0;
     }
 
     void what_a_reminder_says()
@@ -58,7 +69,10 @@ private slots:
         QFETCH(int, left);
         const DayLeft day =
             DayLeft::of(Document(Json::parse(record.toStdString())), QDate(2024, 3, 1));
-        QCOMPARE(day.reminder_text(), said);
+        if (said.isEmpty())
+            QCOMPARE(day.total, 0);
+        else
+            QCOMPARE(day.reminder_text(), said);
         QCOMPARE(day.left.size(), left);
     }
 
