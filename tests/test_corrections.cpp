@@ -183,6 +183,15 @@ private slots:
         click_box_of(list, 0);
         QTRY_COMPARE(day_items(window), (QStringList{"[x] A", "[x] B", "[ ] C"}));
         QVERIFY(!days_off_in(fixture->file()).skipped(eighth, QStringLiteral("A")));
+        // A day before the first recorded one is judged against no list: no skip is taken.
+        window->go_to_day(QDate(2024, 2, 20));
+        QCOMPARE(day_items(window), (QStringList{"[ ] A", "[ ] B"}));
+        list->setFocus();
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_S);
+        QCoreApplication::processEvents(); // a skip asked for is sent once the key is handled
+        QVERIFY(!days_off_in(fixture->file()).skipped(QDate(2024, 2, 20), QStringLiteral("A")));
+        window->go_to_day(eighth);
         // Undone from the history window: skipped again.
         window->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), window);
