@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/day_marks.h"
 #include "store/day_watcher.h"
 #include "store/days_off.h"
 #include "store/disk/data_file.h"
@@ -26,8 +27,8 @@
 // another copy of the program wrote there (through a sync tool) is merged in, when it is
 // noticed and before every save, so that neither side's changes are lost.
 class InstanceLock;
+class RecordEdits;
 class SharedFile;
-class TaskPeriods;
 
 class DailyRecord : public QObject {
     Q_OBJECT
@@ -46,14 +47,14 @@ public:
     const Document &document() const { return data; }
     QDate today() const { return day; }
     // The tasks, in list order.
-    QStringList tasks() const;
-    qsizetype task_count() const;
+    QStringList tasks() const { return task_names(data); }
+    qsizetype task_count() const { return qsizetype(data.members().at("items").size()); }
     // The tasks of the list marked done today.
-    const QSet<QString> &marks() const { return marked; }
+    const QSet<QString> &marks() const { return today_marks.names(); }
     // The names of today's entry, in its order; it may hold tasks removed today.
-    QStringList done_today() const;
+    QStringList done_today() const { return done_on(data, day_key(day)); }
     // The tasks of the list marked today, in list order, each once.
-    QStringList marked_tasks() const;
+    QStringList marked_tasks() const { return today_marks.among(tasks()); }
     // A change that could not be saved yet.
     bool has_unsaved_change() const { return unsaved_change; }
 
@@ -69,11 +70,11 @@ public:
 
     // Saves only while `lock` keeps other copies off the file (taken anew if its file was
     // removed); a save it refuses fails as any other, and the change is kept.
-    void save_only_while_held(InstanceLock *lock);
+    void save_only_while_held(InstanceLock *held) { lock = held; }
 
     // While `busy` says so, a new day waits: whoever shows the record may be in the middle of
     // something that must end on the day it began.
-    void hold_new_day_while(std::function<bool()> busy);
+    void hold_new_day_while(std::function<bool()> busy) { day_turn_held = std::move(busy); }
 
     // Flips a task's mark for today. On a day that is over, turns to the new day instead and
     // marks nothing, so that no mark lands under the old one.
@@ -115,13 +116,13 @@ public:
     // Undo and redo of this run's changes, last first, each saved as any change; a change is
     // taken back on the days it was made on, whatever today is now. Changes made before
     // another copy's changes were merged in can't be undone.
-    bool can_undo() const;
-    bool can_redo() const;
+    bool can_undo() const { return undo_history.can_undo(); }
+    bool can_redo() const { return undo_history.can_redo(); }
     // What the next undo or redo does, as "Mark \"Read\"".
-    QString undo_name() const;
-    QString redo_name() const;
-    bool undo();
-    bool redo();
+    QString undo_name() const { return undo_history.undo_name(); }
+    QString redo_name() const { return undo_history.redo_name(); }
+    bool undo() { return step_back_or_on(true); }
+    bool redo() { return step_back_or_on(false); }
 
     // Turns to the current date when the day has changed; true when it did.
     bool turn_to_current_day();
@@ -163,27 +164,17 @@ signals:
     void merged_from_elsewhere(const QString &what);
 
 private:
-    // Runs `change`, which touches the list and the entries of `day_keys`, and keeps it to undo
-    // when it changed something.
+    // Runs `edit`, which touches the list and the entries of `day_keys`; when it changed
+    // something, saves it, says so by `changed` and keeps it to undo.
     bool recorded(const QString &name, const std::vector<std::string> &day_keys,
-                  const std::function<bool()> &change, const Rename &renamed = {});
-    void forget_undo();
+                  const std::function<bool(RecordEdits &)> &edit, void (DailyRecord::*changed)(),
+                  const Rename &renamed = {});
+    void took_in_from_elsewhere(bool news);
     bool step_back_or_on(bool back);
-    static QStringList in_order_of(const QStringList &listed, const QStringList &names);
-    bool day_is_current() const;
-    // Runs `change` on the days off, keeps them and saves; false, and nothing saved, when it
-    // changed nothing or the member is not an object.
-    bool days_off_changed_by(const std::function<bool(DaysOff &)> &change);
-    void unskip(const QDate &on, const QString &name);
     void take_in_conflict_copies();
     bool merge_with_disk(QString *problem);
     bool entry_writable();
-    void bring_periods_in_line();
-    void keep_task_periods(const TaskPeriods &periods);
-    static bool same_tasks_any_order(const Json &stored, const Json &periods);
-    void read_marks();
-    void write_today();
-    QStringList marked_among(const QStringList &listed_names) const;
+    void read_marks() { today_marks.read(data, day_key(day)); }
     void save(void (DailyRecord::*changed)());
     bool write(QString *reason);
 
@@ -191,7 +182,7 @@ private:
     Document data;
     DayWatcher watcher;
     QDate day;
-    QSet<QString> marked;
+    DayMarks today_marks;
     bool unsaved_change = false;
     std::function<bool()> day_turn_held;
     InstanceLock *lock = nullptr;

@@ -1,0 +1,213 @@
+#include "store/record_edits.h"
+
+#include "store/task_periods.h"
+
+#include <QSet>
+
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+// `names` in the order of `listed`, those it lacks after them as they stood.
+QStringList in_order_of(const QStringList &listed, const QStringList &names)
+{
+    const QSet<QString> given(names.begin(), names.end());
+    const QSet<QString> in_list(listed.begin(), listed.end());
+    QStringList ordered;
+    for (const QString &name : listed) {
+        if (given.contains(name))
+            ordered.append(name);
+    }
+    for (const QString &name : names) {
+        if (!in_list.contains(name))
+            ordered.append(name);
+    }
+    return ordered;
+}
+
+// The tasks' order in the member means nothing: the merge keeps the one of the file taken in,
+// and writing it anew in another would send the file back and forth between machines.
+bool same_tasks_any_order(const Json &stored, const Json &periods)
+{
+    if (!stored.is_object() || stored.size() != periods.size())
+        return false;
+    std::unordered_map<std::string_view, const Json *> by_name;
+    for (const auto &[task, value] : stored.get_ref<const Json::object_t &>())
+        by_name.emplace(task, &value);
+    for (const auto &[task, value] : periods.get_ref<const Json::object_t &>()) {
+        const auto found = by_name.find(task);
+        if (found == by_name.end() || *found->second != value)
+            return false;
+    }
+    return true;
+}
+
+// A date beyond the year 9999, or before the year 1, has no day key to keep it under.
+bool has_day_key(const QDate &day)
+{
+    return day.isValid() && day_key(day).size() == 10;
+}
+
+} // namespace
+
+RecordEdits::RecordEdits(Document &document, const QDate &today)
+    : data(document)
+    , current_day(today)
+{
+}
+
+bool RecordEdits::add_task(const QString &name)
+{
+    // Worked out from the list as it was: a file without periods judges its past days by it.
+    TaskPeriods periods = TaskPeriods::of(data, current_day);
+    if (!::add_task(data, name))
+        return false;
+    periods.joined(name, current_day);
+    keep_task_periods(periods);
+    return true;
+}
+
+bool RecordEdits::remove_task(const QString &name)
+{
+    TaskPeriods periods = TaskPeriods::of(data, current_day);
+    if (!::remove_task(data, name))
+        return false;
+    if (!task_names(data).contains(name)) { // a hand-edited list may hold it twice
+        periods.left(name, current_day);
+        keep_task_periods(periods);
+    }
+    return true;
+}
+
+bool RecordEdits::rename_task(const QString &name, const QString &new_name)
+{
+    TaskPeriods periods = TaskPeriods::of(data, current_day);
+    if (!::rename_task(data, name, new_name))
+        return false;
+    periods.renamed(name, new_name);
+    keep_task_periods(periods);
+    if (DaysOff::member_writable(data)) {
+        DaysOff days_off = DaysOff::of(data);
+        days_off.renamed(name, new_name);
+        days_off.write_into(data);
+    }
+    return true;
+}
+
+bool RecordEdits::set_mark_on(const QDate &day, const QString &name, bool done)
+{
+    if (!has_day_key(day) || day >= current_day)
+        return false;
+    const std::string key = day_key(day);
+    if (const Document::Day *entry = data.find_day(key); entry && entry->other)
+        return false; // not a list of names: left as it is
+    QStringList names = done_on(data, key);
+    if (!done) {
+        if (names.removeAll(name) == 0)
+            return false;
+        set_done_on(data, key, names);
+        return true;
+    }
+    const QStringList listed = tasks_on(data, current_day, day);
+    if (names.contains(name) || !listed.contains(name))
+        return false;
+    TaskPeriods periods = TaskPeriods::of(data, current_day);
+    if (const QDate first = periods.first_recorded_day(data, current_day); day < first) {
+        periods.begin_earlier(first, day);
+        keep_task_periods(periods);
+    }
+    names.append(name);
+    set_done_on(data, key, in_order_of(listed, names));
+    unskip(day, name);
+    return true;
+}
+
+bool RecordEdits::set_skipped(const QDate &day, const QString &name, bool skip)
+{
+    if (!has_day_key(day) || day > current_day)
+        return false;
+    if (skip && !tasks_on(data, current_day, day).contains(name) &&
+        !(day == current_day && task_names(data).contains(name)))
+        return false;
+    return change_days_off([&](DaysOff &days_off) {
+        if (!days_off.set_skipped(day, name, skip))
+            return false;
+        const std::string key = day_key(day);
+        const Document::Day *entry = data.find_day(key);
+        if (skip && entry && !entry->other) { // skipped is not done
+            QStringList names = done_on(data, key);
+            if (names.removeAll(name) > 0)
+                set_done_on(data, key, names);
+        }
+        return true;
+    });
+}
+
+void RecordEdits::unskip(const QDate &day, const QString &name)
+{
+    DaysOff days_off = DaysOff::of(data);
+    if (days_off.set_skipped(day, name, false))
+        days_off.write_into(data);
+}
+
+bool RecordEdits::set_days_off(const QDate &from, const QDate &to,
+                               const std::optional<QString> &note)
+{
+    if (!has_day_key(from) || !has_day_key(to) || from > to)
+        return false;
+    return change_days_off([&](DaysOff &days_off) {
+        for (QDate off = from; off <= to; off = off.addDays(1))
+            days_off.set_day_off(off, note);
+        return true;
+    });
+}
+
+bool RecordEdits::set_weekdays(const QString &name, DaysOff::Weekdays weekdays)
+{
+    if (!task_names(data).contains(name) || (weekdays & DaysOff::every_day) == 0)
+        return false;
+    return change_days_off([&](DaysOff &days_off) {
+        days_off.set_weekdays(name, current_day, weekdays & DaysOff::every_day);
+        return true;
+    });
+}
+
+// False, and nothing written, when `change` changed nothing or the member is not an object.
+bool RecordEdits::change_days_off(const std::function<bool(DaysOff &)> &change)
+{
+    if (!DaysOff::member_writable(data))
+        return false;
+    const DaysOff before = DaysOff::of(data);
+    DaysOff days_off = before;
+    if (!change(days_off) || days_off == before)
+        return false;
+    days_off.write_into(data);
+    return true;
+}
+
+QStringList RecordEdits::tasks_on(const Document &document, const QDate &today, const QDate &day)
+{
+    const TaskPeriods periods = TaskPeriods::of(document, today);
+    const QDate first = periods.first_recorded_day(document, today);
+    return periods.tasks_on(day < first ? first : day, task_names(document));
+}
+
+void RecordEdits::bring_periods_in_line()
+{
+    if (data.members().contains(TaskPeriods::member_name))
+        keep_task_periods(TaskPeriods::of(data, current_day));
+}
+
+// Writes `periods` into the data where they differ from its member; a member edited by
+// hand into another form is kept as it is.
+void RecordEdits::keep_task_periods(const TaskPeriods &periods)
+{
+    if (!TaskPeriods::member_writable(data))
+        return;
+    Json member = periods.to_json();
+    const Json &members = data.members();
+    const auto stored = members.find(TaskPeriods::member_name);
+    if (stored == members.end() ? !member.empty() : !same_tasks_any_order(*stored, member))
+        data.set_member(TaskPeriods::member_name, std::move(member));
+}

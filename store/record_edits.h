@@ -1,0 +1,51 @@
+#pragma once
+
+#include "store/days_off.h"
+#include "store/document/document.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class TaskPeriods;
+
+// The changes a user makes to a document on the day `today`: each keeps the task periods and
+// the days off in line with the list, and says whether it changed anything. Saving and undo
+// are the record's.
+class RecordEdits {
+public:
+    RecordEdits(Document &document, const QDate &today);
+
+    // The name as given, already trimmed; false for an empty name or one the list holds.
+    bool add_task(const QString &name);
+    bool remove_task(const QString &name);
+    // Renames a task in the list, in every day that holds it, in its periods and days off.
+    bool rename_task(const QString &name, const QString &new_name);
+    // Marks or unmarks a task on a day before today. A day before the first recorded one
+    // becomes the first, with that first day's list. An entry that is not a list of names is
+    // left as it is.
+    bool set_mark_on(const QDate &day, const QString &name, bool done);
+    // Skips a task on a day up to today, or takes the skip back; a task skipped is not done.
+    bool set_skipped(const QDate &day, const QString &name, bool skip);
+    // The task marked done on `day` is no longer skipped there.
+    void unskip(const QDate &day, const QString &name);
+    bool set_days_off(const QDate &from, const QDate &to, const std::optional<QString> &note);
+    bool set_weekdays(const QString &name, DaysOff::Weekdays weekdays);
+
+    // The tasks on the list at the end of `day`; for a day before the first recorded one,
+    // those of that first day.
+    static QStringList tasks_on(const Document &document, const QDate &today, const QDate &day);
+    // A file that has task periods has them brought in line with its list; one written before
+    // they were kept gains them with the first change of its list.
+    void bring_periods_in_line();
+
+private:
+    bool change_days_off(const std::function<bool(DaysOff &)> &change);
+    void keep_task_periods(const TaskPeriods &periods);
+
+    Document &data;
+    QDate current_day;
+};
