@@ -4,9 +4,13 @@
 #include "store/task_name.h"
 #include "window/day_summary.h"
 #include "window/history_window.h"
+#include "window/main_menu.h"
 #include "window/message_box.h"
 #include "window/progress_bar.h"
+#include "window/record_history_window.h"
+#include "window/record_warnings.h"
 #include "window/rename_dialog.h"
+#include "window/selection_row.h"
 #include "window/settings_dialog.h"
 #include "window/task_list.h"
 #include "window/task_row.h"
@@ -23,7 +27,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
-#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTime>
@@ -32,16 +35,6 @@
 
 using theme::make_button;
 using theme::make_label;
-
-namespace {
-
-// A menu takes "&" for the mark of its shortcut key: a task's name shows it as it is.
-QString menu_text(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
-} // namespace
 
 MainWindow::MainWindow(DailyRecord *shown_record, QWidget *parent)
     : QWidget(parent)
@@ -90,7 +83,6 @@ void MainWindow::build_heading(QVBoxLayout *layout)
 void MainWindow::build_list(QVBoxLayout *layout)
 {
     task_list = new TaskList;
-    connect(task_list, &TaskList::selection_changed, this, &MainWindow::show_selection);
     connect(task_list, &TaskList::flip_requested, record, &DailyRecord::flip_mark);
     auto *margins = new QHBoxLayout;
     margins->setContentsMargins(12, 0, 12, 0);
@@ -113,33 +105,9 @@ void MainWindow::build_progress(QVBoxLayout *layout)
 
 void MainWindow::build_selection_row(QVBoxLayout *layout)
 {
-    auto *selection_row = new QWidget;
-    auto *selection_layout = new QHBoxLayout(selection_row);
-    selection_layout->setContentsMargins(0, 0, 0, 0);
-    selection_layout->setSpacing(0);
-    selection_layout->addWidget(
-        make_label(tr("Selected:"), theme::selection_caption, theme::font(8)));
-    selection_layout->addSpacing(4);
-    selection_label =
-        make_label(tr("(none)"), theme::selection, theme::font(8, QFont::Normal, true));
-    selection_label->setObjectName(QStringLiteral("selection_label"));
-    selection_label->setFixedWidth(theme::character_width(selection_label->font(), 22));
-    // At the left edge whatever the script: a label aligns a right-to-left name to the right.
-    selection_label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-    selection_layout->addWidget(selection_label);
-    auto *up_button = make_button(QStringLiteral("\u25B2"), theme::move_button, 6, 2);
-    up_button->setObjectName(QStringLiteral("move_up"));
-    up_button->setAccessibleName(tr("Move up"));
-    auto *down_button = make_button(QStringLiteral("\u25BC"), theme::move_button, 6, 2);
-    down_button->setObjectName(QStringLiteral("move_down"));
-    down_button->setAccessibleName(tr("Move down"));
-    selection_layout->addSpacing(2);
-    selection_layout->addWidget(up_button);
-    selection_layout->addSpacing(2 + 2);
-    selection_layout->addWidget(down_button);
-    selection_layout->addSpacing(2);
-    connect(up_button, &QPushButton::clicked, this, &MainWindow::move_up);
-    connect(down_button, &QPushButton::clicked, this, &MainWindow::move_down);
+    selection_row = new SelectionRow;
+    connect(task_list, &TaskList::selection_changed, selection_row, &SelectionRow::show_selection);
+    connect(selection_row, &SelectionRow::move_wanted, this, &MainWindow::move_selected);
     layout->addWidget(selection_row, 0, Qt::AlignHCenter);
     layout->addSpacing(8);
 }
@@ -174,24 +142,15 @@ void MainWindow::build_command_buttons(QVBoxLayout *layout)
 
 void MainWindow::connect_record()
 {
+    warnings = new RecordWarnings(record, this);
     connect(record, &DailyRecord::list_changed, this, &MainWindow::show_list);
     connect(record, &DailyRecord::marks_changed, this, &MainWindow::show_marks);
     // A skip can take today's mark off.
     connect(record, &DailyRecord::days_off_changed, this, &MainWindow::show_marks);
     connect(record, &DailyRecord::day_changed, this, [this](const QDate &today) {
         date_label->setText(shown_date(today));
-        show_notes();
+        task_list->show_days_off(record->days_off(), today);
     });
-    connect(record, &DailyRecord::save_failed, this, &MainWindow::warn_save_failed);
-    connect(record, &DailyRecord::entry_unwritable, this, &MainWindow::warn_entry_unwritable);
-    connect(record, &DailyRecord::disk_unusable, this, &MainWindow::warn_disk_unusable);
-    connect(record, &DailyRecord::conflict_copy_unusable, this,
-            [this](const QString &copy, const QString &problem) {
-                MessageBox::warn(this, tr("The conflict copy \"%1\" that a sync tool left beside "
-                                          "the data file can't be read: %2.\n\n"
-                                          "It has not been merged, and is left where it is.")
-                                           .arg(QDir::toNativeSeparators(copy), problem));
-            });
     connect(record, &DailyRecord::list_changed, this, &MainWindow::forget_selection_of_gone_task);
     connect(record, &DailyRecord::merged_from_elsewhere, this, [this](const QString &what) {
         merge_note = tr("At %1: %2")
@@ -208,34 +167,15 @@ void MainWindow::show_list()
 {
     task_list->show_tasks(record->tasks(), record->marks());
     show_progress();
-    show_notes();
+    task_list->show_days_off(record->days_off(), record->today());
 }
 
 void MainWindow::show_marks()
 {
     task_list->show_marks(record->marks());
     show_progress();
-    show_notes(); // a task marked done is no longer skipped
-}
-
-// Why tasks are not due today; the main window counts them as any, and only says so.
-void MainWindow::show_notes()
-{
-    const DaysOff days_off = record->days_off();
-    const QDate today = record->today();
-    QHash<QString, QString> notes;
-    if (days_off.day_off(today)) {
-        for (const QString &name : record->tasks())
-            notes.insert(name, tr("day off today"));
-    } else {
-        for (const QString &name : days_off.scheduled_tasks()) {
-            if (!(days_off.weekdays(name, today) & DaysOff::weekday_bit(today.dayOfWeek())))
-                notes.insert(name, tr("not due today"));
-        }
-        for (const QString &name : days_off.skipped_on(today))
-            notes.insert(name, tr("skipped today"));
-    }
-    task_list->show_notes(notes);
+    // A task marked done is no longer skipped.
+    task_list->show_days_off(record->days_off(), record->today());
 }
 
 void MainWindow::show_progress()
@@ -246,46 +186,11 @@ void MainWindow::show_progress()
     progress_bar->set_fraction(total == 0 ? 0.0 : static_cast<double>(done) / total);
 }
 
-void MainWindow::show_selection(const QString &name)
-{
-    selection_label->setText(shortened_task_name(name));
-    const bool cut = selection_label->text() != name ||
-                     selection_label->fontMetrics().horizontalAdvance(selection_label->text()) >
-                         selection_label->width();
-    selection_label->setToolTip(cut ? name : QString());
-}
-
 void MainWindow::show_history()
 {
     if (!history_window) {
-        history_window = new HistoryWindow(this);
-        const auto show_record = [this] {
-            if (history_window->isVisible())
-                history_window->show_document(record->document(), record->today());
-        };
-        connect(record, &DailyRecord::list_changed, history_window, show_record);
-        connect(record, &DailyRecord::past_changed, history_window, show_record);
-        connect(record, &DailyRecord::day_changed, history_window, show_record);
-        connect(record, &DailyRecord::days_off_changed, history_window, show_record);
-        connect(history_window, &HistoryWindow::mark_wanted, this,
-                [this, show_record](const QDate &day, const QString &name, bool done) {
-                    if (!record->set_mark_on(day, name, done))
-                        show_record(); // the day view shows the mark as it stands
-                });
-        connect(history_window, &HistoryWindow::skip_wanted, this,
-                [this, show_record](const QDate &day, const QString &name, bool skip) {
-                    if (!record->set_skipped(day, name, skip))
-                        show_record();
-                });
-        connect(history_window, &HistoryWindow::days_off_wanted, record,
-                &DailyRecord::set_days_off);
-        connect(history_window, &HistoryWindow::weekdays_wanted, record,
-                &DailyRecord::set_weekdays);
+        history_window = history_window_of(record, this);
         add_undo_shortcuts(history_window);
-        connect(record, &DailyRecord::marks_changed, history_window, [this] {
-            if (history_window->isVisible())
-                history_window->show_entry_change(record->document(), record->today());
-        });
     }
     history_window->show_document(record->document(), record->today());
     history_window->show_merge_note(merge_note);
@@ -322,8 +227,7 @@ void MainWindow::remove_task()
     if (!MessageBox::ask(this, tr("Remove"), tr("Remove \"%1\"?").arg(*name)))
         return;
     task_list->clear_selection();
-    selection_label->setText(tr("(none)"));
-    selection_label->setToolTip(QString());
+    selection_row->show_no_selection();
     record->remove_task(*name);
 }
 
@@ -353,16 +257,6 @@ void MainWindow::ask_for_weekdays(const QString &name)
         record->set_weekdays(name, dialog.weekdays());
 }
 
-void MainWindow::undo()
-{
-    record->undo();
-}
-
-void MainWindow::redo()
-{
-    record->redo();
-}
-
 // An undo may take away the selected task; the selection goes with it, as after Remove.
 void MainWindow::forget_selection_of_gone_task()
 {
@@ -370,26 +264,15 @@ void MainWindow::forget_selection_of_gone_task()
     if (!name || name->isEmpty() || record->tasks().contains(*name))
         return;
     task_list->clear_selection();
-    selection_label->setText(tr("(none)"));
-    selection_label->setToolTip(QString());
+    selection_row->show_no_selection();
 }
 
 void MainWindow::add_undo_shortcuts(QWidget *window)
 {
     auto *undo_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), window);
-    connect(undo_shortcut, &QShortcut::activated, this, &MainWindow::undo);
+    connect(undo_shortcut, &QShortcut::activated, record, &DailyRecord::undo);
     auto *redo_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), window);
-    connect(redo_shortcut, &QShortcut::activated, this, &MainWindow::redo);
-}
-
-void MainWindow::move_up()
-{
-    move_selected(-1);
-}
-
-void MainWindow::move_down()
-{
-    move_selected(+1);
+    connect(redo_shortcut, &QShortcut::activated, record, &DailyRecord::redo);
 }
 
 void MainWindow::move_selected(int step)
@@ -414,37 +297,6 @@ void MainWindow::end_of_day()
         day_summary(shown_date(record->today()), record->tasks(), record->marked_tasks()));
 }
 
-void MainWindow::warn_save_failed(const QString &reason)
-{
-    // Closed once a later save (a repaired file merged, say) has written the change.
-    MessageBox::warn(this,
-                     tr("Your change could not be saved to \"%1\": %2.\n\n"
-                        "It is kept, and will be written with your next change.")
-                         .arg(QDir::toNativeSeparators(record->data_file()), reason),
-                     [this](QMessageBox *box) {
-                         connect(record, &DailyRecord::unsaved_change_written, box,
-                                 &QMessageBox::accept);
-                     });
-}
-
-void MainWindow::warn_entry_unwritable(const QString &problem)
-{
-    MessageBox::warn(this, tr("Today's marks can't be saved to \"%1\": %2.\n\n"
-                              "That entry has been left as it is. Close Daily Tallyrow, correct "
-                              "the file, and start it again.")
-                               .arg(QDir::toNativeSeparators(record->data_file()), problem));
-}
-
-void MainWindow::warn_disk_unusable(const QString &problem)
-{
-    MessageBox::warn(this, tr("The data file \"%1\" was changed by another program and can't be "
-                              "used: %2.\n\n"
-                              "Daily Tallyrow goes on with your list as it was, and writes nothing "
-                              "over the file until it can be read again; your changes meanwhile "
-                              "are kept.")
-                               .arg(QDir::toNativeSeparators(record->data_file()), problem));
-}
-
 void MainWindow::show_data_file_folder()
 {
     const QString folder = QFileInfo(record->data_file()).absolutePath();
@@ -464,48 +316,13 @@ bool MainWindow::event(QEvent *event)
 
 void MainWindow::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu menu(this);
-    QAction *undo_action = menu.addAction(
-        record->can_undo() ? tr("Undo %1").arg(menu_text(record->undo_name())) : tr("Undo"), this,
-        &MainWindow::undo);
-    undo_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    undo_action->setEnabled(record->can_undo());
-    QAction *redo_action = menu.addAction(
-        record->can_redo() ? tr("Redo %1").arg(menu_text(record->redo_name())) : tr("Redo"), this,
-        &MainWindow::redo);
-    redo_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    redo_action->setEnabled(record->can_redo());
-    menu.addSeparator();
-    if (const TaskRow *row = row_at(event->pos())) {
-        const QString name = row->name();
-        QAction *rename =
-            menu.addAction(tr("Rename\u2026"), this, [this, name] { rename_task(name); });
-        rename->setShortcut(QKeySequence(Qt::Key_F2));
-        const bool skipped = record->days_off().skipped(record->today(), name);
-        menu.addAction(
-            skipped ? tr("Don't Skip Today") : tr("Skip Today"), this,
-            [this, name, skipped] { record->set_skipped(record->today(), name, !skipped); });
-        menu.addAction(tr("Weekdays\u2026"), this, [this, name] { ask_for_weekdays(name); });
-        menu.addSeparator();
-    }
-    QAction *day_off = menu.addAction(tr("Take Today Off"), this, [this](bool off) {
-        record->set_days_off(record->today(), record->today(),
-                             off ? std::optional<QString>(QString()) : std::nullopt);
-    });
-    day_off->setCheckable(true);
-    day_off->setChecked(record->days_off().day_off(record->today()).has_value());
-    menu.addSeparator();
-    QAction *history = menu.addAction(tr("History\u2026"), this, &MainWindow::show_history);
-    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    QAction *settings = menu.addAction(tr("Settings\u2026"), this, &MainWindow::show_settings);
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    QAction *data_file =
-        menu.addAction(tr("Show Data File"), this, &MainWindow::show_data_file_folder);
-    // A menu item has no accessible name of its own: screen readers read its tooltip and help.
-    const QString path = QDir::toNativeSeparators(record->data_file());
-    data_file->setToolTip(path);
-    data_file->setWhatsThis(path);
-    menu.setToolTipsVisible(true);
+    const TaskRow *row = row_at(event->pos());
+    MainMenu menu(record, row ? std::optional(row->name()) : std::nullopt, this);
+    connect(&menu, &MainMenu::rename_wanted, this, &MainWindow::rename_task);
+    connect(&menu, &MainMenu::weekdays_wanted, this, &MainWindow::ask_for_weekdays);
+    connect(&menu, &MainMenu::history_wanted, this, &MainWindow::show_history);
+    connect(&menu, &MainMenu::settings_wanted, this, &MainWindow::show_settings);
+    connect(&menu, &MainMenu::data_file_folder_wanted, this, &MainWindow::show_data_file_folder);
     menu.exec(event->globalPos());
 }
 
@@ -520,29 +337,11 @@ const TaskRow *MainWindow::row_at(const QPoint &position) const
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!maybe_save()) {
+    if (!warnings->may_close()) {
         event->ignore();
         return;
     }
     if (history_window)
         history_window->close();
     event->accept();
-}
-
-// A change still unsaved after a failed save is tried once more; if it still fails, the user
-// decides whether to lose it.
-bool MainWindow::maybe_save()
-{
-    QString reason;
-    while (record->has_unsaved_change() && !record->save_again(&reason)) {
-        const QMessageBox::StandardButton answer = MessageBox::ask_before_losing(
-            this, tr("Your latest changes could not be saved to \"%1\": %2.\n\n"
-                     "If you close now, they are lost.")
-                      .arg(QDir::toNativeSeparators(record->data_file()), reason));
-        if (answer == QMessageBox::Discard)
-            return true;
-        if (answer != QMessageBox::Retry)
-            return false;
-    }
-    return true;
 }

@@ -7,6 +7,8 @@ class HistoryWindow;
 class ProgressBar;
 class QLabel;
 class QVBoxLayout;
+class RecordWarnings;
+class SelectionRow;
 class TaskList;
 class TaskRow;
 
@@ -40,38 +42,28 @@ private:
     void show_list();
     void show_marks();
     void show_progress();
-    void show_notes();
     void ask_for_weekdays(const QString &name);
-    void show_selection(const QString &name);
 
     // Commands
     void add_task();
     void remove_task();
-    void move_up();
-    void move_down();
     void move_selected(int step);
     void clear_all();
     void end_of_day();
     void rename_selected();
     void rename_task(const QString &name);
-    void undo();
-    void redo();
 
     void forget_selection_of_gone_task();
     void add_undo_shortcuts(QWidget *window);
     const TaskRow *row_at(const QPoint &position) const;
-
-    void warn_save_failed(const QString &reason);
-    void warn_entry_unwritable(const QString &problem);
-    void warn_disk_unusable(const QString &problem);
-    bool maybe_save();
 
     DailyRecord *record;
     QLabel *date_label = nullptr;
     TaskList *task_list = nullptr;
     QLabel *progress_label = nullptr;
     ProgressBar *progress_bar = nullptr;
-    QLabel *selection_label = nullptr;
+    SelectionRow *selection_row = nullptr;
+    RecordWarnings *warnings = nullptr;
     HistoryWindow *history_window = nullptr;
     QString merge_note; // what was last merged from elsewhere, and when
 };

@@ -85,8 +85,20 @@ void TaskList::show_marks(const QSet<QString> &marks)
         row->set_done(marks.contains(row->name()));
 }
 
-void TaskList::show_notes(const QHash<QString, QString> &notes)
+void TaskList::show_days_off(const DaysOff &days_off, const QDate &today)
 {
+    QHash<QString, QString> notes;
+    if (days_off.day_off(today)) {
+        for (const TaskRow *row : std::as_const(rows))
+            notes.insert(row->name(), tr("day off today"));
+    } else {
+        for (const QString &name : days_off.scheduled_tasks()) {
+            if (!(days_off.weekdays(name, today) & DaysOff::weekday_bit(today.dayOfWeek())))
+                notes.insert(name, tr("not due today"));
+        }
+        for (const QString &name : days_off.skipped_on(today))
+            notes.insert(name, tr("skipped today"));
+    }
     for (TaskRow *row : std::exchange(noted, {}))
         row->set_note(notes.value(row->name()));
     for (auto note = notes.begin(); note != notes.end(); ++note) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/days_off.h"
 #include "window/task_row.h"
 
 #include <QFrame>
@@ -27,8 +28,9 @@ public:
     void show_tasks(const QStringList &tasks, const QSet<QString> &marks);
     // Shows the marks on the rows as they stand.
     void show_marks(const QSet<QString> &marks);
-    // Shows each task's note (why it is not due today); the others' are cleared.
-    void show_notes(const QHash<QString, QString> &notes);
+    // Says on each row why its task is not due today, if it is not; the main window counts
+    // such tasks as any, and only says so.
+    void show_days_off(const DaysOff &days_off, const QDate &today);
 
     const std::optional<QString> &selected() const { return selected_task; }
     // Highlights the task's row and scrolls it into view a moment later.
