@@ -1,5 +1,6 @@
 #include "window/history_window.h"
 
+#include "window/day_view.h"
 #include "window/days_off_dialog.h"
 #include "window/task_figures_table.h"
 #include "window/theme.h"
@@ -9,18 +10,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
-#include <QMenu>
-#include <QSet>
-#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int task_name_role = Qt::UserRole;
-
-} // namespace
 
 HistoryWindow::HistoryWindow(QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -126,23 +117,11 @@ void HistoryWindow::build_map(QVBoxLayout *layout)
 
 void HistoryWindow::build_day_view(QHBoxLayout *layout)
 {
-    auto *day_column = new QVBoxLayout;
-    day_label = theme::make_label(tr("Choose a day"), theme::heading, theme::font(9, QFont::Bold));
-    day_label->setObjectName(QStringLiteral("day_label"));
-    day_label->setWordWrap(false); // one line: the layout makes room for it
-    day_list = new QListWidget;
-    day_list->setObjectName(QStringLiteral("day_list"));
-    day_list->setAccessibleName(tr("Tasks of the day"));
-    day_list->setWordWrap(true); // long names wrap instead of being cut
-    day_list->setSpacing(2);
-    connect(day_list, &QListWidget::itemChanged, this, &HistoryWindow::ask_for_mark);
-    day_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(day_list, &QWidget::customContextMenuRequested, this, &HistoryWindow::show_day_menu);
-    day_list->installEventFilter(this); // S skips
-    day_list->setMinimumWidth(180);
-    day_column->addWidget(day_label);
-    day_column->addWidget(day_list, 1);
-    layout->addLayout(day_column, 1);
+    day_view = new DayView;
+    connect(day_view, &DayView::mark_wanted, this, &HistoryWindow::mark_wanted);
+    connect(day_view, &DayView::skip_wanted, this, &HistoryWindow::skip_wanted);
+    connect(day_view, &DayView::weekdays_wanted, this, &HistoryWindow::ask_for_weekdays);
+    layout->addWidget(day_view, 1);
 }
 
 void HistoryWindow::build_tables(QHBoxLayout *layout)
@@ -172,8 +151,8 @@ void HistoryWindow::set_tab_order()
     setTabOrder(previous_year, next_year);
     setTabOrder(next_year, days_off_button);
     setTabOrder(days_off_button, map);
-    setTabOrder(map, day_list);
-    setTabOrder(day_list, task_table);
+    setTabOrder(map, day_view->task_list());
+    setTabOrder(day_view->task_list(), task_table);
     setTabOrder(task_table, removed_table);
 }
 
@@ -250,131 +229,8 @@ void HistoryWindow::show_day(const QDate &day)
 {
     if (!day.isValid() || !history)
         return;
-    // The same day shown anew, after a mark set in it, keeps the row the keys were on.
-    const int current_row = day == shown_day ? day_list->currentRow() : -1;
     shown_day = day;
-    day_label->setText(YearMap::day_text(*history, day));
-    day_list->setAccessibleName(tr("Tasks of %1").arg(shown_date(day)));
-    {
-        const QSignalBlocker quiet(day_list);
-        day_list->clear();
-        fill_day_list(day);
-    }
-    if (current_row >= 0 && day_list->count() > 0)
-        day_list->setCurrentRow(std::min(current_row, day_list->count() - 1));
-}
-
-// A day's tasks with check boxes: its own list, done, skipped (half ticked) or not, then what
-// was done besides. Where a day can't be changed (after today, an entry left out) the label
-// says why, and nothing is listed.
-void HistoryWindow::fill_day_list(const QDate &day)
-{
-    const History::DayKind kind = history->kind_of(day);
-    if (day > history->today() || kind == History::DayKind::LeftOut)
-        return;
-    if (kind == History::DayKind::NotTracked) {
-        // Marking one of the first day's tasks starts the record on this day.
-        for (const QString &name : history->tasks_on(history->first_day()))
-            add_day_item(name, name, tr("%1: not tracked").arg(name), Qt::Unchecked, true);
-        return;
-    }
-    // Sets, not lists, to look names up in: a list of thousands of tasks is checked against
-    // an entry of thousands of names.
-    const QStringList done = history->done_on(day);
-    const QStringList listed_that_day = history->tasks_on(day);
-    const QSet<QString> done_names(done.begin(), done.end());
-    const QSet<QString> listed_now(history->tasks().begin(), history->tasks().end());
-    const DaysOff &days_off = history->days_off();
-    for (const QString &name : listed_that_day) {
-        const QString shown = listed_now.contains(name) ? name : tr("%1 (removed)").arg(name);
-        if (done_names.contains(name))
-            add_day_item(name, shown, tr("%1: done").arg(shown), Qt::Checked, true);
-        else if (days_off.skipped(day, name))
-            add_day_item(name, tr("%1 (skipped)").arg(shown), tr("%1: skipped").arg(shown),
-                         Qt::PartiallyChecked, true);
-        else if (!days_off.due(name, day))
-            add_day_item(name, tr("%1 (not due)").arg(shown), tr("%1: not due").arg(shown),
-                         Qt::Unchecked, true);
-        else
-            add_day_item(name, shown, tr("%1: not done").arg(shown), Qt::Unchecked, true);
-    }
-    const QSet<QString> listed(listed_that_day.begin(), listed_that_day.end());
-    // A mark of a task that was not on the day's list can be taken off a past day; today's
-    // are the main window's.
-    const bool past = day < history->today();
-    for (const QString &name : done) {
-        if (listed.contains(name))
-            continue;
-        if (!listed_now.contains(name) && history->ever_listed(name))
-            add_day_item(name, tr("%1 (removed)").arg(name),
-                         tr("%1: done, a task since removed").arg(name), Qt::Checked, past);
-        else
-            add_day_item(name, tr("%1 (not on the list that day)").arg(name),
-                         tr("%1: done, not on the list that day").arg(name), Qt::Checked, past);
-    }
-}
-
-void HistoryWindow::add_day_item(const QString &name, const QString &text, const QString &spoken,
-                                 Qt::CheckState state, bool changeable)
-{
-    auto *item = new QListWidgetItem(text, day_list);
-    item->setData(task_name_role, name);
-    item->setData(Qt::AccessibleTextRole, spoken);
-    item->setCheckState(state);
-    item->setFlags(changeable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
-                              : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-}
-
-void HistoryWindow::ask_for_mark(QListWidgetItem *item)
-{
-    const QDate day = shown_day;
-    const QString name = item->data(task_name_role).toString();
-    const bool done = item->checkState() == Qt::Checked;
-    // Asked for once the list is done with the click or key: the answer shows the day anew,
-    // which replaces this item.
-    QMetaObject::invokeMethod(
-        this, [this, day, name, done] { emit mark_wanted(day, name, done); }, Qt::QueuedConnection);
-}
-
-void HistoryWindow::ask_for_skip(const QListWidgetItem *item)
-{
-    // A day before the first recorded one shows no skips: it is judged against no list.
-    if (!item || !(item->flags() & Qt::ItemIsUserCheckable) ||
-        history->kind_of(shown_day) == History::DayKind::NotTracked)
-        return;
-    const QDate day = shown_day;
-    const QString name = item->data(task_name_role).toString();
-    const bool skip = item->checkState() != Qt::PartiallyChecked;
-    QMetaObject::invokeMethod(
-        this, [this, day, name, skip] { emit skip_wanted(day, name, skip); }, Qt::QueuedConnection);
-}
-
-bool HistoryWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == day_list && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_S && !(key->modifiers() & ~Qt::KeypadModifier)) {
-            ask_for_skip(day_list->currentItem());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void HistoryWindow::show_day_menu(const QPoint &position)
-{
-    const QListWidgetItem *item = day_list->itemAt(position);
-    if (!item || !(item->flags() & Qt::ItemIsUserCheckable))
-        return;
-    const QString name = item->data(task_name_role).toString();
-    QMenu menu(this);
-    QAction *skip =
-        menu.addAction(item->checkState() == Qt::PartiallyChecked ? tr("Don't Skip") : tr("Skip"),
-                       this, [this, item] { ask_for_skip(item); });
-    skip->setShortcut(QKeySequence(Qt::Key_S));
-    if (history->tasks().contains(name))
-        menu.addAction(tr("Weekdays\u2026"), this, [this, name] { ask_for_weekdays(name); });
-    menu.exec(day_list->viewport()->mapToGlobal(position));
+    day_view->show_day(*history, day);
 }
 
 void HistoryWindow::ask_for_days_off()

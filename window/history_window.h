@@ -6,10 +6,9 @@
 
 #include <optional>
 
+class DayView;
 class QHBoxLayout;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
 class QToolButton;
 class QVBoxLayout;
 class TaskFiguresTable;
@@ -45,7 +44,6 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build_year_row(QVBoxLayout *layout);
@@ -54,14 +52,8 @@ private:
     void build_tables(QHBoxLayout *layout);
     void set_tab_order();
     void show_tables();
-    void fill_day_list(const QDate &day);
-    void add_day_item(const QString &name, const QString &text, const QString &spoken,
-                      Qt::CheckState state, bool changeable);
-    void ask_for_mark(QListWidgetItem *item);
-    void ask_for_skip(const QListWidgetItem *item);
     void ask_for_days_off();
     void ask_for_weekdays(const QString &name);
-    void show_day_menu(const QPoint &position);
 
     std::optional<History> history;
     QDate shown_day;
@@ -71,8 +63,7 @@ private:
     QToolButton *days_off_button = nullptr;
     QLabel *year_label = nullptr;
     YearMap *map = nullptr;
-    QLabel *day_label = nullptr;
-    QListWidget *day_list = nullptr;
+    DayView *day_view = nullptr;
     QLabel *left_out_label = nullptr;
     QLabel *perfect_days_label = nullptr;
     TaskFiguresTable *task_table = nullptr;

@@ -1,0 +1,177 @@
+#include "window/day_view.h"
+
+#include "store/history.h"
+#include "window/theme.h"
+#include "window/year_map.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int task_name_role = Qt::UserRole;
+constexpr int listed_now_role = Qt::UserRole + 1;
+
+} // namespace
+
+DayView::DayView(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    day_label = theme::make_label(tr("Choose a day"), theme::heading, theme::font(9, QFont::Bold));
+    day_label->setObjectName(QStringLiteral("day_label"));
+    day_label->setWordWrap(false); // one line: the layout makes room for it
+    day_list = new QListWidget;
+    day_list->setObjectName(QStringLiteral("day_list"));
+    day_list->setAccessibleName(tr("Tasks of the day"));
+    day_list->setWordWrap(true); // long names wrap instead of being cut
+    day_list->setSpacing(2);
+    connect(day_list, &QListWidget::itemChanged, this, &DayView::ask_for_mark);
+    day_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(day_list, &QWidget::customContextMenuRequested, this, &DayView::show_menu);
+    day_list->installEventFilter(this); // S skips
+    day_list->setMinimumWidth(180);
+    layout->addWidget(day_label);
+    layout->addWidget(day_list, 1);
+}
+
+QWidget *DayView::task_list() const
+{
+    return day_list;
+}
+
+void DayView::show_day(const History &history, const QDate &day)
+{
+    const int current_row = day == shown_day ? day_list->currentRow() : -1;
+    shown_day = day;
+    day_label->setText(YearMap::day_text(history, day));
+    day_list->setAccessibleName(tr("Tasks of %1").arg(shown_date(day)));
+    {
+        const QSignalBlocker quiet(day_list);
+        day_list->clear();
+        fill(history, day);
+    }
+    if (current_row >= 0 && day_list->count() > 0)
+        day_list->setCurrentRow(std::min(current_row, day_list->count() - 1));
+}
+
+// Its own list first, then what was done besides. Where a day can't be changed (after today,
+// an entry left out) the heading says why, and nothing is listed.
+void DayView::fill(const History &history, const QDate &day)
+{
+    const History::DayKind kind = history.kind_of(day);
+    skippable = kind != History::DayKind::NotTracked;
+    if (day > history.today() || kind == History::DayKind::LeftOut)
+        return;
+    // Sets, not lists, to look names up in: a list of thousands of tasks is checked against
+    // an entry of thousands of names.
+    const QSet<QString> listed_now(history.tasks().begin(), history.tasks().end());
+    if (kind == History::DayKind::NotTracked) {
+        // Marking one of the first day's tasks starts the record on this day.
+        for (const QString &name : history.tasks_on(history.first_day()))
+            add_item(name, name, tr("%1: not tracked").arg(name), Qt::Unchecked, true,
+                     listed_now.contains(name));
+        return;
+    }
+    const QStringList done = history.done_on(day);
+    const QStringList listed_that_day = history.tasks_on(day);
+    const QSet<QString> done_names(done.begin(), done.end());
+    const DaysOff &days_off = history.days_off();
+    for (const QString &name : listed_that_day) {
+        const bool now = listed_now.contains(name);
+        const QString shown = now ? name : tr("%1 (removed)").arg(name);
+        if (done_names.contains(name))
+            add_item(name, shown, tr("%1: done").arg(shown), Qt::Checked, true, now);
+        else if (days_off.skipped(day, name))
+            add_item(name, tr("%1 (skipped)").arg(shown), tr("%1: skipped").arg(shown),
+                     Qt::PartiallyChecked, true, now);
+        else if (!days_off.due(name, day))
+            add_item(name, tr("%1 (not due)").arg(shown), tr("%1: not due").arg(shown),
+                     Qt::Unchecked, true, now);
+        else
+            add_item(name, shown, tr("%1: not done").arg(shown), Qt::Unchecked, true, now);
+    }
+    const QSet<QString> listed(listed_that_day.begin(), listed_that_day.end());
+    // A mark of a task that was not on the day's list can be taken off a past day; today's
+    // are the main window's.
+    const bool past = day < history.today();
+    for (const QString &name : done) {
+        if (listed.contains(name))
+            continue;
+        const bool now = listed_now.contains(name);
+        if (!now && history.ever_listed(name))
+            add_item(name, tr("%1 (removed)").arg(name),
+                     tr("%1: done, a task since removed").arg(name), Qt::Checked, past, now);
+        else
+            add_item(name, tr("%1 (not on the list that day)").arg(name),
+                     tr("%1: done, not on the list that day").arg(name), Qt::Checked, past, now);
+    }
+}
+
+void DayView::add_item(const QString &name, const QString &text, const QString &spoken,
+                       Qt::CheckState state, bool changeable, bool listed_now)
+{
+    auto *item = new QListWidgetItem(text, day_list);
+    item->setData(task_name_role, name);
+    item->setData(listed_now_role, listed_now);
+    item->setData(Qt::AccessibleTextRole, spoken);
+    item->setCheckState(state);
+    item->setFlags(changeable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
+                              : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+}
+
+void DayView::ask_for_mark(QListWidgetItem *item)
+{
+    const QDate day = shown_day;
+    const QString name = item->data(task_name_role).toString();
+    const bool done = item->checkState() == Qt::Checked;
+    // Asked for once the list is done with the click or key: the answer shows the day anew,
+    // which replaces this item.
+    QMetaObject::invokeMethod(
+        this, [this, day, name, done] { emit mark_wanted(day, name, done); }, Qt::QueuedConnection);
+}
+
+void DayView::ask_for_skip(const QListWidgetItem *item)
+{
+    if (!item || !(item->flags() & Qt::ItemIsUserCheckable) || !skippable)
+        return;
+    const QDate day = shown_day;
+    const QString name = item->data(task_name_role).toString();
+    const bool skip = item->checkState() != Qt::PartiallyChecked;
+    QMetaObject::invokeMethod(
+        this, [this, day, name, skip] { emit skip_wanted(day, name, skip); }, Qt::QueuedConnection);
+}
+
+bool DayView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == day_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_S && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            ask_for_skip(day_list->currentItem());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DayView::show_menu(const QPoint &position)
+{
+    const QListWidgetItem *item = day_list->itemAt(position);
+    if (!item || !(item->flags() & Qt::ItemIsUserCheckable))
+        return;
+    const QString name = item->data(task_name_role).toString();
+    QMenu menu(this);
+    QAction *skip =
+        menu.addAction(item->checkState() == Qt::PartiallyChecked ? tr("Don't Skip") : tr("Skip"),
+                       this, [this, item] { ask_for_skip(item); });
+    skip->setShortcut(QKeySequence(Qt::Key_S));
+    if (item->data(listed_now_role).toBool())
+        menu.addAction(tr("Weekdays\u2026"), this, [this, name] { emit weekdays_wanted(name); });
+    menu.exec(day_list->viewport()->mapToGlobal(position));
+}

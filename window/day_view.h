@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+
+class History;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+
+// One day of the history: its heading, and its tasks with check boxes, done, skipped (half
+// ticked) or not. A check box flipped, or S, asks for the change; nothing changes here.
+class DayView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DayView(QWidget *parent = nullptr);
+
+    // Shows `day` of `history`; the same day shown anew keeps the row the keys were on.
+    void show_day(const History &history, const QDate &day);
+    QDate day() const { return shown_day; }
+    // The list of tasks, for the window's order of Tab.
+    QWidget *task_list() const;
+
+signals:
+    void mark_wanted(const QDate &day, const QString &name, bool done);
+    void skip_wanted(const QDate &day, const QString &name, bool skip);
+    // Weekdays of a task on today's list.
+    void weekdays_wanted(const QString &name);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fill(const History &history, const QDate &day);
+    void add_item(const QString &name, const QString &text, const QString &spoken,
+                  Qt::CheckState state, bool changeable, bool listed_now);
+    void ask_for_mark(QListWidgetItem *item);
+    void ask_for_skip(const QListWidgetItem *item);
+    void show_menu(const QPoint &position);
+
+    QDate shown_day;
+    bool skippable = false; // a day before the first recorded one is judged against no list
+    QLabel *day_label;
+    QListWidget *day_list;
+};
