@@ -1,5 +1,6 @@
 #include "window/year_map.h"
 
+#include "window/month_ruler.h"
 #include "window/theme.h"
 
 #include <QHBoxLayout>
@@ -125,38 +126,9 @@ int days_before_january_1(int year)
 
 } // namespace
 
-class MonthRuler : public QWidget {
-public:
-    explicit MonthRuler(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFont(theme::font(8));
-        setFixedHeight(fontMetrics().height());
-    }
-    void set_months(int left, const QList<std::pair<int, QString>> &columns)
-    {
-        offset = left;
-        months = columns;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(theme::date);
-        for (const auto &[column, name] : months)
-            painter.drawText(offset + column * cell_size, fontMetrics().ascent(), name);
-    }
-
-private:
-    int offset = 0;
-    QList<std::pair<int, QString>> months;
-};
-
 YearMap::YearMap(QWidget *parent)
     : QTableWidget(7, weeks, parent)
-    , months(new MonthRuler(parent))
+    , months(new MonthRuler(cell_size, parent))
 {
     setObjectName(QStringLiteral("year_map"));
     setAccessibleName(tr("Days of the year"));
