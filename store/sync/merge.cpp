@@ -1,6 +1,7 @@
 #include "store/sync/merge.h"
 
 #include "store/days_off.h"
+#include "store/sync/merge_side.h"
 #include "store/sync/sync_state.h"
 #include "store/task_periods.h"
 
@@ -15,156 +16,19 @@
 
 namespace {
 
-using Names = std::vector<std::string>;
-using Renames = std::map<std::string, std::string>;
-
-bool holds(const Names &names, const std::string &name)
+// Whether a name is in the result where the sides differ: the later decision's side; without
+// one, the side that changed it from the base (`in_base` none without a base), or, with no
+// base, the one that has it.
+bool kept(const std::string &name, const Names &ours, const Names &theirs, const Names *in_base,
+          const SyncState::Stamp &ours_decided, const SyncState::Stamp &theirs_decided)
 {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-const Json *member_of(const Document &document, const char *name)
-{
-    const Json &members = document.members();
-    const auto member = members.find(name);
-    return member == members.end() ? nullptr : &*member;
-}
-
-Names listed_names(const Document &document)
-{
-    Names names;
-    if (const Json *items = member_of(document, "items"); items && is_array_of_strings(*items)) {
-        for (const Json &name : *items)
-            names.push_back(name.get<std::string>());
-    }
-    return names;
-}
-
-// Whether anything of `document` goes by a name that was renamed since.
-bool holds_renamed(const Document &document, const Renames &renames)
-{
-    const Names listed = listed_names(document);
-    const Json *periods = member_of(document, TaskPeriods::member_name);
-    if (!renames.empty() && member_of(document, DaysOff::member_name))
-        return true; // skips and weekdays go by task names
-    for (const auto &[from, to] : renames) {
-        if (holds(listed, from) || document.names().find(from) ||
-            (periods && periods->is_object() && periods->contains(from)))
-            return true;
-    }
-    return false;
-}
-
-// The document with each renamed task under its last name: in the list, in the days, in the
-// periods.
-Document under_new_names(const Document &document, const Renames &renames)
-{
-    Document renamed = document;
-    Json items = Json::array();
-    std::set<std::string> taken;
-    for (std::string name : listed_names(document)) {
-        if (const auto found = renames.find(name); found != renames.end())
-            name = found->second;
-        if (taken.insert(name).second)
-            items.push_back(name);
-    }
-    if (const Json *listed = member_of(document, "items"); listed && *listed != items)
-        renamed.items() = std::move(items);
-    for (const auto &[from, to] : renames)
-        renamed.rename_in_days(QString::fromStdString(from), QString::fromStdString(to));
-    if (const Json *periods = member_of(document, TaskPeriods::member_name);
-        periods && periods->is_object()) {
-        Json moved = *periods;
-        for (const auto &[from, to] : renames) {
-            if (!moved.contains(from))
-                continue;
-            std::vector<TaskPeriods::Period> joined = TaskPeriods::read(moved[from]);
-            if (moved.contains(to)) {
-                const auto theirs = TaskPeriods::read(moved[to]);
-                joined.insert(joined.end(), theirs.begin(), theirs.end());
-            }
-            moved.erase(from);
-            moved[to] = TaskPeriods::written(TaskPeriods::united(std::move(joined)));
-        }
-        renamed.set_member(TaskPeriods::member_name, std::move(moved));
-    }
-    if (DaysOff::member_writable(document)) {
-        DaysOff days_off = DaysOff::of(document);
-        for (const auto &[from, to] : renames)
-            days_off.renamed(QString::fromStdString(from), QString::fromStdString(to));
-        days_off.write_into(renamed);
-    }
-    return renamed;
-}
-
-// One side of the merge, under the tasks' last names, with what it decided when.
-class Side {
-public:
-    Side(const Document &document, const SyncState &both)
-        : sync(SyncState::of(document).settled_as(both))
-    {
-        const Renames renames = both.renames_unknown_to(sync);
-        sync.follow_renames(renames);
-        if (holds_renamed(document, renames))
-            document_renamed = under_new_names(document, renames);
-        doc = document_renamed ? &*document_renamed : &document;
-        for (const Document::Day &day : doc->days())
-            days.emplace(day.key, &day);
-        listed = listed_names(*doc);
-    }
-
-    // It points into itself.
-    Side(const Side &) = delete;
-    Side &operator=(const Side &) = delete;
-
-    const Document &document() const { return *doc; }
-    const Document::Day *day(std::string_view key) const
-    {
-        const auto found = days.find(key);
-        return found == days.end() ? nullptr : found->second;
-    }
-    // Whether a day holds the same names here as `other`'s day, in the same order.
-    bool same_names(const Document::Day &day, const Side &other,
-                    const Document::Day &other_day) const
-    {
-        if (day.other || other_day.other || day.names.size() != other_day.names.size())
-            return false;
-        for (size_t i = 0; i < day.names.size(); ++i) {
-            if (doc->names().text(day.names[i]) != other.doc->names().text(other_day.names[i]))
-                return false;
-        }
-        return true;
-    }
-    Names names_on(const Document::Day *day) const
-    {
-        Names names;
-        if (day && !day->other) {
-            for (const NameTable::Number number : day->names)
-                names.push_back(doc->names().text(number));
-        }
-        return names;
-    }
-
-    SyncState sync;
-    Names listed;
-
-private:
-    std::optional<Document> document_renamed;
-    const Document *doc;
-    std::unordered_map<std::string_view, const Document::Day *> days;
-};
-
-// Whether a thing is in the result where the sides differ: the later decision's side; without
-// one, the side that changed it from the base, or, with no base, the one that has it.
-bool kept(bool in_ours, bool in_theirs, const SyncState::Stamp &ours_decided,
-          const SyncState::Stamp &theirs_decided, std::optional<bool> in_base)
-{
+    const bool in_ours = holds(ours, name), in_theirs = holds(theirs, name);
     if (in_ours == in_theirs)
         return in_ours;
     if (ours_decided != theirs_decided)
         return ours_decided > theirs_decided ? in_ours : in_theirs;
     if (in_base)
-        return in_ours == *in_base ? in_theirs : in_ours;
+        return in_ours == holds(*in_base, name) ? in_theirs : in_ours;
     return true;
 }
 
@@ -181,7 +45,7 @@ const Value *changed_one(const Value *base, const Value *ours, const Value *thei
     return theirs ? theirs : ours;
 }
 
-Json day_value(const Side &side, const Document::Day *day)
+Json day_value(const MergeSide &side, const Document::Day *day)
 {
     if (day->other)
         return *day->other;
@@ -190,7 +54,8 @@ Json day_value(const Side &side, const Document::Day *day)
 
 // A day's names as both sides left it, in our order with theirs after; as theirs stand when
 // they hold the same names, so that two machines don't write the same day back and forth.
-Names merged_day(const std::string &key, const Side *base, const Side &ours, const Side &theirs)
+Names merged_day(const std::string &key, const MergeSide *base, const MergeSide &ours,
+                 const MergeSide &theirs)
 {
     const Names o = ours.names_on(ours.day(key)), t = theirs.names_on(theirs.day(key));
     std::optional<Names> b;
@@ -201,10 +66,8 @@ Names merged_day(const std::string &key, const Side *base, const Side &ours, con
         for (const std::string &name : *side) {
             if (holds(merged, name))
                 continue;
-            const std::optional<bool> in_base =
-                b ? std::optional<bool>(holds(*b, name)) : std::nullopt;
-            if (kept(holds(o, name), holds(t, name), ours.sync.mark_stamp(key, name),
-                     theirs.sync.mark_stamp(key, name), in_base))
+            if (kept(name, o, t, b ? &*b : nullptr, ours.sync.mark_stamp(key, name),
+                     theirs.sync.mark_stamp(key, name)))
                 merged.push_back(name);
         }
     }
@@ -216,12 +79,13 @@ Names merged_day(const std::string &key, const Side *base, const Side &ours, con
     return same_names(merged, t) ? t : merged;
 }
 
-void merge_days(Document &result, const Side *base, const Side &ours, const Side &theirs)
+void merge_days(Document &result, const MergeSide *base, const MergeSide &ours,
+                const MergeSide &theirs)
 {
     const auto merge_day = [&](const std::string &key) {
         const Document::Day *o = ours.day(key), *t = theirs.day(key);
         if ((o && o->other) || (t && t->other)) { // not a list of names: a value as a whole
-            const auto value_in = [&key](const Side *side) -> std::optional<Json> {
+            const auto value_in = [&key](const MergeSide *side) -> std::optional<Json> {
                 const Document::Day *day = side ? side->day(key) : nullptr;
                 return day ? std::optional<Json>(day_value(*side, day)) : std::nullopt;
             };
@@ -255,13 +119,11 @@ void merge_days(Document &result, const Side *base, const Side &ours, const Side
     }
 }
 
-Json merged_items(const Side *base, const Side &ours, const Side &theirs)
+Json merged_items(const MergeSide *base, const MergeSide &ours, const MergeSide &theirs)
 {
     const auto on_list = [&](const std::string &name) {
-        const std::optional<bool> in_base =
-            base ? std::optional<bool>(holds(base->listed, name)) : std::nullopt;
-        return kept(holds(ours.listed, name), holds(theirs.listed, name),
-                    ours.sync.task_stamp(name), theirs.sync.task_stamp(name), in_base);
+        return kept(name, ours.listed, theirs.listed, base ? &base->listed : nullptr,
+                    ours.sync.task_stamp(name), theirs.sync.task_stamp(name));
     };
     // The order of the later move; where neither side's carries a time, ours where it differs
     // from the base, else theirs.
@@ -282,7 +144,7 @@ Json merged_items(const Side *base, const Side &ours, const Side &theirs)
     const bool ours_first = ours_moved != theirs_moved ? ours_moved > theirs_moved
                             : ours_moved.empty()       ? base && !in_order_of_base(ours.listed)
                                                        : ours.listed <= theirs.listed;
-    const Side &first = ours_first ? ours : theirs, &second = ours_first ? theirs : ours;
+    const MergeSide &first = ours_first ? ours : theirs, &second = ours_first ? theirs : ours;
     Json items = Json::array();
     Names taken;
     for (const Names *side : {&first.listed, &second.listed}) {
@@ -299,8 +161,8 @@ Json merged_items(const Side *base, const Side &ours, const Side &theirs)
 // Each task's periods on both sides, joined; of a task no longer on the list, those that ended,
 // where it has any: one still open on a side is open only because that side never heard of
 // the removal.
-std::optional<Json> merged_periods(const Side *base, const Side &ours, const Side &theirs,
-                                   const Json &items)
+std::optional<Json> merged_periods(const MergeSide *base, const MergeSide &ours,
+                                   const MergeSide &theirs, const Json &items)
 {
     const Json *o = member_of(ours.document(), TaskPeriods::member_name);
     const Json *t = member_of(theirs.document(), TaskPeriods::member_name);
@@ -375,7 +237,8 @@ std::optional<typename Map::mapped_type> find_in(const Map &map, const auto &key
 }
 
 // Each day off, skip and task's weekdays as the later decision left it.
-void merge_days_off(Document &result, const Side *base, const Side &ours, const Side &theirs)
+void merge_days_off(Document &result, const MergeSide *base, const MergeSide &ours,
+                    const MergeSide &theirs)
 {
     const Json *o = member_of(ours.document(), DaysOff::member_name);
     const Json *t = member_of(theirs.document(), DaysOff::member_name);
@@ -476,11 +339,11 @@ Document merged_document(const Document *base, const Document &ours, const Docum
     if (!ours.members().is_object() || !theirs.members().is_object())
         return ours.members().is_object() ? ours : theirs;
     const SyncState both = SyncState::merged(SyncState::of(ours), SyncState::of(theirs));
-    const Side mine(ours, both), other(theirs, both);
-    std::optional<Side> common;
+    const MergeSide mine(ours, both), other(theirs, both);
+    std::optional<MergeSide> common;
     if (base && base->members().is_object())
         common.emplace(*base, both);
-    const Side *b = common ? &*common : nullptr;
+    const MergeSide *b = common ? &*common : nullptr;
 
     Document result = other.document();
     const Json items = merged_items(b, mine, other);

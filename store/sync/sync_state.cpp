@@ -206,9 +206,9 @@ SyncState::Stamp SyncState::next_stamp(qint64 now_ms, const std::string &machine
     return clock;
 }
 
-void SyncState::mark_decided(const std::string &day, const std::string &task, const Stamp &stamp)
+void SyncState::noted(Stamp &slot, const Stamp &stamp)
 {
-    marks[day][task] = stamp;
+    slot = stamp;
     keep_later(clock, stamp);
 }
 
@@ -226,30 +226,6 @@ void SyncState::task_renamed(const std::string &from, const std::string &to, con
     renames[from] = {to, stamp};
 }
 
-void SyncState::order_decided(const Stamp &stamp)
-{
-    order = stamp;
-    keep_later(clock, stamp);
-}
-
-void SyncState::skip_decided(const std::string &day, const std::string &task, const Stamp &stamp)
-{
-    skips[day][task] = stamp;
-    keep_later(clock, stamp);
-}
-
-void SyncState::day_off_decided(const std::string &day, const Stamp &stamp)
-{
-    days_off[day] = stamp;
-    keep_later(clock, stamp);
-}
-
-void SyncState::weekdays_decided(const std::string &task, const Stamp &stamp)
-{
-    weekdays[task] = stamp;
-    keep_later(clock, stamp);
-}
-
 SyncState::Stamp SyncState::live(const Stamp &stamp) const
 {
     return stamp > floor ? stamp : Stamp();
@@ -261,26 +237,11 @@ SyncState::Stamp SyncState::live_in(const Stamps &stamps, const std::string &key
     return found == stamps.end() ? Stamp() : live(found->second);
 }
 
-SyncState::Stamp SyncState::mark_stamp(const std::string &day, const std::string &task) const
+SyncState::Stamp SyncState::live_in(const std::map<std::string, Stamps> &by_day,
+                                    const std::string &day, const std::string &task) const
 {
-    const auto on_day = marks.find(day);
-    return on_day == marks.end() ? Stamp() : live_in(on_day->second, task);
-}
-
-SyncState::Stamp SyncState::skip_stamp(const std::string &day, const std::string &task) const
-{
-    const auto on_day = skips.find(day);
-    return on_day == skips.end() ? Stamp() : live_in(on_day->second, task);
-}
-
-SyncState::Stamp SyncState::day_off_stamp(const std::string &day) const
-{
-    return live_in(days_off, day);
-}
-
-SyncState::Stamp SyncState::weekdays_stamp(const std::string &task) const
-{
-    return live_in(weekdays, task);
+    const auto on_day = by_day.find(day);
+    return on_day == by_day.end() ? Stamp() : live_in(on_day->second, task);
 }
 
 SyncState::Stamp SyncState::task_stamp(const std::string &task) const

@@ -56,21 +56,39 @@ public:
 
     // A stamp for a decision made now by `machine`, later than every stamp known here.
     Stamp next_stamp(qint64 now_ms, const std::string &machine);
-    void mark_decided(const std::string &day, const std::string &task, const Stamp &stamp);
+    void mark_decided(const std::string &day, const std::string &task, const Stamp &stamp)
+    {
+        noted(marks[day][task], stamp);
+    }
     void task_decided(const std::string &task, bool on, const Stamp &stamp);
     void task_renamed(const std::string &from, const std::string &to, const Stamp &stamp);
-    void order_decided(const Stamp &stamp);
-    void skip_decided(const std::string &day, const std::string &task, const Stamp &stamp);
-    void day_off_decided(const std::string &day, const Stamp &stamp);
-    void weekdays_decided(const std::string &task, const Stamp &stamp);
+    void order_decided(const Stamp &stamp) { noted(order, stamp); }
+    void skip_decided(const std::string &day, const std::string &task, const Stamp &stamp)
+    {
+        noted(skips[day][task], stamp);
+    }
+    void day_off_decided(const std::string &day, const Stamp &stamp)
+    {
+        noted(days_off[day], stamp);
+    }
+    void weekdays_decided(const std::string &task, const Stamp &stamp)
+    {
+        noted(weekdays[task], stamp);
+    }
 
     // The stamp of the last decision on the mark of `task` on `day`; none when it is settled.
-    Stamp mark_stamp(const std::string &day, const std::string &task) const;
+    Stamp mark_stamp(const std::string &day, const std::string &task) const
+    {
+        return live_in(marks, day, task);
+    }
     Stamp task_stamp(const std::string &task) const;
     Stamp order_stamp() const { return live(order); }
-    Stamp skip_stamp(const std::string &day, const std::string &task) const;
-    Stamp day_off_stamp(const std::string &day) const;
-    Stamp weekdays_stamp(const std::string &task) const;
+    Stamp skip_stamp(const std::string &day, const std::string &task) const
+    {
+        return live_in(skips, day, task);
+    }
+    Stamp day_off_stamp(const std::string &day) const { return live_in(days_off, day); }
+    Stamp weekdays_stamp(const std::string &task) const { return live_in(weekdays, task); }
 
     // This state with what `other` settled settled here too.
     SyncState settled_as(const SyncState &other) const;
@@ -96,6 +114,10 @@ private:
     using Stamps = std::map<std::string, Stamp>;
     Stamp live(const Stamp &stamp) const;
     Stamp live_in(const Stamps &stamps, const std::string &key) const;
+    Stamp live_in(const std::map<std::string, Stamps> &by_day, const std::string &day,
+                  const std::string &task) const;
+    // Keeps `stamp` in `slot`; the clock stays at or above every stamp known.
+    void noted(Stamp &slot, const Stamp &stamp);
 
     Stamp clock, floor, order;
     std::map<std::string, TaskDecision> tasks;

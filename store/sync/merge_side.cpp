@@ -1,0 +1,134 @@
+#include "store/sync/merge_side.h"
+
+#include "store/days_off.h"
+#include "store/task_periods.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+bool holds(const Names &names, const std::string &name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+const Json *member_of(const Document &document, const char *name)
+{
+    const Json &members = document.members();
+    const auto member = members.find(name);
+    return member == members.end() ? nullptr : &*member;
+}
+
+namespace {
+
+using Renames = std::map<std::string, std::string>;
+
+Names listed_names(const Document &document)
+{
+    Names names;
+    if (const Json *items = member_of(document, "items"); items && is_array_of_strings(*items)) {
+        for (const Json &name : *items)
+            names.push_back(name.get<std::string>());
+    }
+    return names;
+}
+
+// Whether anything of `document` goes by a name that was renamed since.
+bool holds_renamed(const Document &document, const Renames &renames)
+{
+    const Names listed = listed_names(document);
+    const Json *periods = member_of(document, TaskPeriods::member_name);
+    if (!renames.empty() && member_of(document, DaysOff::member_name))
+        return true; // skips and weekdays go by task names
+    for (const auto &[from, to] : renames) {
+        if (holds(listed, from) || document.names().find(from) ||
+            (periods && periods->is_object() && periods->contains(from)))
+            return true;
+    }
+    return false;
+}
+
+// The document with each renamed task under its last name: in the list, in the days, in the
+// periods.
+Document under_new_names(const Document &document, const Renames &renames)
+{
+    Document renamed = document;
+    Json items = Json::array();
+    std::set<std::string> taken;
+    for (std::string name : listed_names(document)) {
+        if (const auto found = renames.find(name); found != renames.end())
+            name = found->second;
+        if (taken.insert(name).second)
+            items.push_back(name);
+    }
+    if (const Json *listed = member_of(document, "items"); listed && *listed != items)
+        renamed.items() = std::move(items);
+    for (const auto &[from, to] : renames)
+        renamed.rename_in_days(QString::fromStdString(from), QString::fromStdString(to));
+    if (const Json *periods = member_of(document, TaskPeriods::member_name);
+        periods && periods->is_object()) {
+        Json moved = *periods;
+        for (const auto &[from, to] : renames) {
+            if (!moved.contains(from))
+                continue;
+            std::vector<TaskPeriods::Period> joined = TaskPeriods::read(moved[from]);
+            if (moved.contains(to)) {
+                const auto theirs = TaskPeriods::read(moved[to]);
+                joined.insert(joined.end(), theirs.begin(), theirs.end());
+            }
+            moved.erase(from);
+            moved[to] = TaskPeriods::written(TaskPeriods::united(std::move(joined)));
+        }
+        renamed.set_member(TaskPeriods::member_name, std::move(moved));
+    }
+    if (DaysOff::member_writable(document)) {
+        DaysOff days_off = DaysOff::of(document);
+        for (const auto &[from, to] : renames)
+            days_off.renamed(QString::fromStdString(from), QString::fromStdString(to));
+        days_off.write_into(renamed);
+    }
+    return renamed;
+}
+
+} // namespace
+
+MergeSide::MergeSide(const Document &document, const SyncState &both)
+    : sync(SyncState::of(document).settled_as(both))
+{
+    const Renames renames = both.renames_unknown_to(sync);
+    sync.follow_renames(renames);
+    if (holds_renamed(document, renames))
+        document_renamed = under_new_names(document, renames);
+    doc = document_renamed ? &*document_renamed : &document;
+    for (const Document::Day &day : doc->days())
+        days.emplace(day.key, &day);
+    listed = listed_names(*doc);
+}
+
+const Document::Day *MergeSide::day(std::string_view key) const
+{
+    const auto found = days.find(key);
+    return found == days.end() ? nullptr : found->second;
+}
+
+bool MergeSide::same_names(const Document::Day &day, const MergeSide &other,
+                           const Document::Day &other_day) const
+{
+    if (day.other || other_day.other || day.names.size() != other_day.names.size())
+        return false;
+    for (size_t i = 0; i < day.names.size(); ++i) {
+        if (doc->names().text(day.names[i]) != other.doc->names().text(other_day.names[i]))
+            return false;
+    }
+    return true;
+}
+
+Names MergeSide::names_on(const Document::Day *day) const
+{
+    Names names;
+    if (day && !day->other) {
+        for (const NameTable::Number number : day->names)
+            names.push_back(doc->names().text(number));
+    }
+    return names;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "store/document/document.h"
+#include "store/sync/sync_state.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+using Names = std::vector<std::string>;
+
+bool holds(const Names &names, const std::string &name);
+// A member of `document`; none when it has no such member.
+const Json *member_of(const Document &document, const char *name);
+
+// One side of a merge, under the tasks' last names (renames the other side made are followed
+// in the list, the days, the periods and the days off), with what it decided when.
+class MergeSide {
+public:
+    MergeSide(const Document &document, const SyncState &both);
+
+    // It points into itself.
+    MergeSide(const MergeSide &) = delete;
+    MergeSide &operator=(const MergeSide &) = delete;
+
+    const Document &document() const { return *doc; }
+    const Document::Day *day(std::string_view key) const;
+    // Whether a day holds the same names here as `other`'s day, in the same order.
+    bool same_names(const Document::Day &day, const MergeSide &other,
+                    const Document::Day &other_day) const;
+    Names names_on(const Document::Day *day) const;
+
+    SyncState sync;
+    Names listed;
+
+private:
+    std::optional<Document> document_renamed;
+    const Document *doc;
+    std::unordered_map<std::string_view, const Document::Day *> days;
+};
