@@ -30,13 +30,19 @@ for run in $(seq "$runs"); do
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+fastest() { sort -n | head -n 1; }
 bare_ms=$(cut -d' ' -f1 "$work/bare.times" | median)
+bare_fastest=$(cut -d' ' -f1 "$work/bare.times" | fastest)
 bare_kib=$(cut -d' ' -f2 "$work/bare.times" | median)
 echo "runs: $runs each; file: $(wc -c < "$work/ten_years/tallyrow_data.json") bytes for 10 years"
-printf '%-12s %10s %8s %12s %8s\n' variant "start ms" ratio "peak KiB" ratio
+printf '%-12s %10s %8s %11s %8s %12s %8s\n' variant "median ms" ratio "fastest ms" ratio \
+    "peak KiB" ratio
 for variant in bare empty ten_years; do
     ms=$(cut -d' ' -f1 "$work/$variant.times" | median)
+    low=$(cut -d' ' -f1 "$work/$variant.times" | fastest)
     kib=$(cut -d' ' -f2 "$work/$variant.times" | median)
-    awk -v v="$variant" -v ms="$ms" -v kib="$kib" -v bms="$bare_ms" -v bkib="$bare_kib" \
-        'BEGIN { printf "%-12s %10s %8.2f %12s %8.2f\n", v, ms, ms / bms, kib, kib / bkib }'
+    awk -v v="$variant" -v ms="$ms" -v low="$low" -v kib="$kib" -v bms="$bare_ms" \
+        -v blow="$bare_fastest" -v bkib="$bare_kib" \
+        'BEGIN { printf "%-12s %10s %8.2f %11s %8.2f %12s %8.2f\n", v, ms, ms / bms, low,
+                 low / blow, kib, kib / bkib }'
 done

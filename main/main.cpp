@@ -9,12 +9,15 @@
 #include "window/main_window.h"
 #include "window/quit_signals.h"
 #include "window/reminder_settings.h"
+#include "window/theme.h"
 #include "window/window_raiser.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -22,6 +25,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <future>
 #include <optional>
 
 namespace {
@@ -88,6 +92,14 @@ void set_up_application()
         icon.addFile(QStringLiteral(":/icons/tallyrow-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tallyrow.tallyrow"));
+}
+
+// What the window needs first and takes a while to make: the fonts, found and loaded, and the
+// session bus, which it takes a name on.
+void prepare_for_window()
+{
+    (void)QFontMetrics(theme::font(9)).height();
+    (void)QDBusConnection::sessionBus().isConnected();
 }
 
 // What the user should know about a file that can be used, but not quite as it is.
@@ -193,7 +205,11 @@ int main(int argc, char *argv[])
         show_startup_error(error);
         return 1;
     }
-    const std::unique_ptr<DailyRecord> record = DailyRecord::open(data_file, &error);
+    // Read while this thread makes what the window needs first: a long record then costs
+    // next to nothing at start. Read under the lock, as no other copy writes meanwhile.
+    std::future<StampedRead> read = std::async(std::launch::async, load_stamped, data_file);
+    prepare_for_window();
+    const std::unique_ptr<DailyRecord> record = DailyRecord::open(data_file, read.get(), &error);
     if (!record) {
         show_startup_error(error);
         return 1;

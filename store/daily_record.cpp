@@ -15,10 +15,15 @@
 std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, QString *error,
                                                Clock clock)
 {
-    QString problem;
-    std::optional<Document> loaded = load_data(data_file, &problem);
-    if (loaded)
-        problem = document_problem(*loaded, day_key(clock().date()));
+    return open(data_file, load_stamped(data_file), error, std::move(clock));
+}
+
+std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, StampedRead read,
+                                               QString *error, Clock clock)
+{
+    QString problem = read.problem;
+    if (read.document)
+        problem = document_problem(*read.document, day_key(clock().date()));
     if (!problem.isEmpty()) {
         *error = tr("The data file \"%1\" can't be used: %2.\n\n"
                     "It has been left as it is. Correct it, or move it elsewhere to start with "
@@ -26,10 +31,12 @@ std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, QString
                      .arg(QDir::toNativeSeparators(data_file), problem);
         return nullptr;
     }
-    return std::make_unique<DailyRecord>(data_file, std::move(*loaded), std::move(clock));
+    return std::make_unique<DailyRecord>(data_file, std::move(*read.document), read.stamp,
+                                         std::move(clock));
 }
 
-DailyRecord::DailyRecord(const QString &data_file, Document document, Clock clock, QObject *parent)
+DailyRecord::DailyRecord(const QString &data_file, Document document, const FileStamp &read_stamp,
+                         Clock clock, QObject *parent)
     : QObject(parent)
     , path(data_file)
     , data(std::move(document))
@@ -40,7 +47,7 @@ DailyRecord::DailyRecord(const QString &data_file, Document document, Clock cloc
     read_marks();
     RecordEdits(data, day).bring_periods_in_line();
     connect(&watcher, &DayWatcher::day_may_have_changed, this, &DailyRecord::check_day);
-    shared = new SharedFile(path, data, this);
+    shared = new SharedFile(path, data, read_stamp, this);
     connect(shared, &SharedFile::changed_on_disk, this, &DailyRecord::take_in_outside_change);
     connect(shared, &SharedFile::conflict_copy_unusable, this,
             &DailyRecord::conflict_copy_unusable);

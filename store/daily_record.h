@@ -39,9 +39,13 @@ public:
     // `error` says why, naming the file; the file is left as it is.
     static std::unique_ptr<DailyRecord> open(const QString &data_file, QString *error,
                                              Clock clock = &QDateTime::currentDateTime);
+    // The same with the file already read.
+    static std::unique_ptr<DailyRecord> open(const QString &data_file, StampedRead read,
+                                             QString *error,
+                                             Clock clock = &QDateTime::currentDateTime);
 
-    DailyRecord(const QString &data_file, Document document, Clock clock,
-                QObject *parent = nullptr);
+    DailyRecord(const QString &data_file, Document document, const FileStamp &read_stamp,
+                Clock clock, QObject *parent = nullptr);
 
     const QString &data_file() const { return path; }
     const Document &document() const { return data; }

@@ -3,6 +3,8 @@
 #include "store/days_off.h"
 #include "store/sync/sync_state.h"
 
+#include <QSet>
+
 namespace {
 
 // Calls `differs` with each key whose value is not the same in both maps.
@@ -67,22 +69,21 @@ void note_decisions(Document &data, const Snapshot &before, const Rename &rename
         const QStringList now_listed = task_names(data);
         if (renamed)
             sync.task_renamed(renamed->first.toStdString(), renamed->second.toStdString(), stamp);
-        for (const QString &name : now_listed) {
-            if (!was.contains(name))
-                sync.task_decided(name.toStdString(), true, stamp);
-        }
-        for (const QString &name : was) {
-            if (!now_listed.contains(name))
-                sync.task_decided(name.toStdString(), false, stamp);
-        }
+        // Sets to look names up in: a list may hold thousands.
+        const QSet<QString> in_was(was.begin(), was.end());
+        const QSet<QString> in_now(now_listed.begin(), now_listed.end());
         QStringList kept_order, kept_now;
-        for (const QString &name : was) {
-            if (now_listed.contains(name))
-                kept_order.append(name);
-        }
         for (const QString &name : now_listed) {
-            if (kept_order.contains(name))
+            if (!in_was.contains(name))
+                sync.task_decided(name.toStdString(), true, stamp);
+            else
                 kept_now.append(name);
+        }
+        for (const QString &name : was) {
+            if (!in_now.contains(name))
+                sync.task_decided(name.toStdString(), false, stamp);
+            else
+                kept_order.append(name);
         }
         if (kept_order != kept_now)
             sync.order_decided(stamp);
@@ -90,12 +91,15 @@ void note_decisions(Document &data, const Snapshot &before, const Rename &rename
     for (const Snapshot::Entry &entry : before.days) {
         const QStringList was = as_named_now(entry.names.value_or(QStringList()));
         const QStringList now_done = done_on(data, entry.key);
-        for (const QStringList *side : {&was, &now_done}) {
-            const QStringList &other = side == &was ? now_done : was;
-            for (const QString &name : *side) {
-                if (!other.contains(name))
-                    sync.mark_decided(entry.key, name.toStdString(), stamp);
-            }
+        const QSet<QString> in_was(was.begin(), was.end());
+        const QSet<QString> in_now(now_done.begin(), now_done.end());
+        for (const QString &name : was) {
+            if (!in_now.contains(name))
+                sync.mark_decided(entry.key, name.toStdString(), stamp);
+        }
+        for (const QString &name : now_done) {
+            if (!in_was.contains(name))
+                sync.mark_decided(entry.key, name.toStdString(), stamp);
         }
     }
     if (before.days_off) {

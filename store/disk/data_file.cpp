@@ -207,6 +207,21 @@ FileStamp stamp_of(const QString &path)
     return stamp_from(status);
 }
 
+StampedRead load_stamped(const QString &path)
+{
+    const QString file = resolved_data_file(path);
+    StampedRead read;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        read.stamp = stamp_of(file);
+        read.document = load_data(path, &read.problem);
+        if (stamp_of(file) == read.stamp)
+            return read;
+    }
+    // Still changing: no stamp, so that the first look at the disk reads it again and merges.
+    read.stamp = {};
+    return read;
+}
+
 int names_of_file(const QString &path)
 {
     struct stat status {};

@@ -28,6 +28,17 @@ enum class Links { Follow, Refuse };
 // `error`, and is not touched.
 std::optional<Document> load_data(const QString &path, QString *error, Links links = Links::Follow);
 
+// The data file as read, with the stamp of the content read: what a later look at the disk
+// compares with to tell whether another program wrote to the file since.
+struct StampedRead {
+    std::optional<Document> document;
+    QString problem; // why there is no document
+    FileStamp stamp;
+};
+// Reads as `load_data` does, stamped before and after: a file replaced while it was read is
+// read again. Safe to run beside the application's own thread.
+StampedRead load_stamped(const QString &path);
+
 // Replaces the data file with the document, atomically: the old content stays whole
 // unless the new content is completely on disk. Something other than a file at the path (a
 // folder, a FIFO) is never replaced. On failure returns false and sets `error` to the reason

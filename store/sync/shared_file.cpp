@@ -10,11 +10,12 @@
 
 #include <optional>
 
-SharedFile::SharedFile(const QString &data_file, const Document &as_read, QObject *parent)
+SharedFile::SharedFile(const QString &data_file, const Document &as_read,
+                       const FileStamp &read_stamp, QObject *parent)
     : QObject(parent)
     , path(data_file)
     , base(as_read)
-    , known_stamp(stamp_of(resolved_data_file(path)))
+    , known_stamp(read_stamp)
     , watcher(new QFileSystemWatcher(this))
     , quiet(new QTimer(this))
 {

@@ -547,6 +547,29 @@ private slots:
         QVERIFY(!record.can_undo());
     }
 
+    // The file is read while the window is made, and another program may write it before the
+    // record is opened on what was read: its change is merged, not written over.
+    void a_change_between_reading_and_opening_is_merged()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        write_file(path, three_tasks);
+        StampedRead read = load_stamped(path);
+        QVERIFY(read.document);
+        QVERIFY(write_data_file(path, R"({"items": ["A", "B", "C", "D"], "history": {
+            "2024-02-29": ["A"], "2024-03-01": ["Gone", "B"]}})",
+                                nullptr));
+        QString error;
+        const QDateTime now(QDate(2024, 3, 1), QTime(12, 0));
+        const auto record = DailyRecord::open(path, std::move(read), &error, [now] { return now; });
+        QVERIFY2(record, qPrintable(error));
+        record->findChild<QTimer *>(QStringLiteral("disk_check"))->disconnect(record.get());
+        QVERIFY(record->flip_mark(QStringLiteral("A")));
+        const Json file = without_sync_member(Json::parse(read_file(path).toStdString()));
+        QCOMPARE(names_in(file["items"]), (QStringList{"A", "B", "C", "D"}));
+        QCOMPARE(entry_of(file, "2024-03-01"), (QStringList{"A", "B", "Gone"}));
+    }
+
     void a_change_on_disk_that_cant_be_used_is_never_written_over()
     {
         RecordFixture fixture;
