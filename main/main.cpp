@@ -94,14 +94,6 @@ void set_up_application()
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tallyrow.tallyrow"));
 }
 
-// What the window needs first and takes a while to make: the fonts, found and loaded, and the
-// session bus, which it takes a name on.
-void prepare_for_window()
-{
-    (void)QFontMetrics(theme::font(9)).height();
-    (void)QDBusConnection::sessionBus().isConnected();
-}
-
 // What the user should know about a file that can be used, but not quite as it is.
 void tell_about_the_file(const DailyRecord &record)
 {
@@ -205,10 +197,12 @@ int main(int argc, char *argv[])
         show_startup_error(error);
         return 1;
     }
-    // Read while this thread makes what the window needs first: a long record then costs
-    // next to nothing at start. Read under the lock, as no other copy writes meanwhile.
+    // Made beside this thread's work, which waits on neither: the connection to the session
+    // bus, which the window takes a name on, and the file, read under the lock, as no other
+    // copy writes meanwhile. Meanwhile the fonts the window needs first are found and loaded.
+    std::future<void> bus = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
     std::future<StampedRead> read = std::async(std::launch::async, load_stamped, data_file);
-    prepare_for_window();
+    (void)QFontMetrics(theme::font(9)).height();
     const std::unique_ptr<DailyRecord> record = DailyRecord::open(data_file, read.get(), &error);
     if (!record) {
         show_startup_error(error);
@@ -218,6 +212,7 @@ int main(int argc, char *argv[])
     tell_about_the_file(*record);
 
     MainWindow window(record.get());
+    bus.wait();
     auto *raiser = new WindowRaiser(lock.lock_name(), &window);
     auto *notifier = new DesktopNotifier(&window);
     QObject::connect(record.get(), &DailyRecord::merged_from_elsewhere, notifier,
