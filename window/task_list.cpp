@@ -38,6 +38,7 @@ TaskList::TaskList(QWidget *parent)
     list_rows = list_view->contents();
     list_rows->setObjectName(QStringLiteral("list_rows"));
     list_rows->setFont(theme::font(9));
+    theme::set_colour(list_rows, QPalette::Window, theme::list);
     theme::set_colour(list_rows, QPalette::WindowText, theme::name);
     theme::set_colour(list_rows, QPalette::Text, theme::name);
     theme::set_colour(list_rows, QPalette::Base, theme::indicator);

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -37,17 +36,30 @@ TaskRow::TaskRow(const QString &name, bool done, bool selected, const Metrics &m
     , check(new QCheckBox(this))
     , name_room(metrics.name_room)
 {
+    // The list's colour, inherited, and no layout of its own: each costs much on a long list.
     setAutoFillBackground(true);
-    theme::set_colour(this, QPalette::Window, theme::list);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 2, 4, 2);
-
     check->setFixedWidth(metrics.check_width);
     check->setFocusPolicy(Qt::NoFocus);
     check->installEventFilter(this);
     connect(check, &QCheckBox::toggled, this, &TaskRow::toggled_elsewhere);
-    layout->addWidget(check);
     show_task(name, done, selected);
+}
+
+QSize TaskRow::sizeHint() const
+{
+    return QSize(check->width(), check->sizeHint().height()).grownBy(margins);
+}
+
+QSize TaskRow::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TaskRow::resizeEvent(QResizeEvent *)
+{
+    const QRect room = rect().marginsRemoved(margins);
+    check->setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter,
+                                           QSize(check->width(), room.height()), room));
 }
 
 void TaskRow::show_task(const QString &name, bool done, bool selected)
@@ -95,7 +107,10 @@ void TaskRow::set_selected(bool selected)
     if (selected == is_selected)
         return;
     is_selected = selected;
-    theme::set_colour(this, QPalette::Window, selected ? theme::selected_row : theme::list);
+    if (selected)
+        theme::set_colour(this, QPalette::Window, theme::selected_row);
+    else
+        setPalette(QPalette()); // the list's again
 }
 
 bool TaskRow::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 class QCheckBox;
@@ -36,13 +37,18 @@ signals:
     void flip_requested(const QString &name);
 
 protected:
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     // Beside the check box a double click counts as two presses: Qt delivers the second here too.
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void toggled_elsewhere(bool checked);
     void show_tooltip();
+
+    static constexpr QMargins margins{4, 2, 4, 2};
 
     QString task;
     QString note;
