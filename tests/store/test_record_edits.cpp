@@ -62,6 +62,19 @@ private slots:
                           R"("task_periods":{"A":[{"from":"2024-03-05"}],"B":[{"from":)"
                           R"("2024-03-05"}],"New":[{"from":"2024-03-10"}]}})");
         QTest::newRow("add: a name the list holds") << older << "add B" << QByteArray();
+        const QByteArray kept = R"({"items":["A"],"history":{},"task_periods":{"A":)"
+                                R"([{"from":"2024-03-01"}],"Gone":[{"from":"2024-03-01",)"
+                                R"("until":"2024-03-04"}]}})";
+        QTest::newRow("add: a task new to the kept periods joins today")
+            << kept << "add New"
+            << QByteArray(R"({"items":["A","New"],"history":{},"task_periods":{"A":)"
+                          R"([{"from":"2024-03-01"}],"Gone":[{"from":"2024-03-01",)"
+                          R"("until":"2024-03-04"}],"New":[{"from":"2024-03-10"}]}})");
+        QTest::newRow("add: a task put back gets a second period")
+            << kept << "add Gone"
+            << QByteArray(R"({"items":["A","Gone"],"history":{},"task_periods":{"A":)"
+                          R"([{"from":"2024-03-01"}],"Gone":[{"from":"2024-03-01",)"
+                          R"("until":"2024-03-04"},{"from":"2024-03-10"}]}})");
         QTest::newRow("remove: the period ends yesterday")
             << older << "remove B"
             << QByteArray(R"({"items":["A"],"history":{"2024-03-05":["A"]},"task_periods":)"
