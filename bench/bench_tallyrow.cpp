@@ -310,6 +310,29 @@ void undo_memory(benchmark::State &state)
     state.counters["memory_growth_MiB"] = heap_in_use_mib() - heap_before;
 }
 
+// What undo keeps of 1,000 list changes: a task added and taken off again, over and over.
+void undo_memory_of_list_changes(benchmark::State &state)
+{
+    const int tasks = static_cast<int>(state.range(0));
+    QTemporaryDir folder;
+    const QString path = file_with(folder, generated_document(1, tasks));
+    QString error;
+    const auto record =
+        DailyRecord::open(path, &error, [] { return QDateTime(QDate(2016, 1, 1), QTime(12, 0)); });
+    record->add_task(QStringLiteral("First change: the periods are written"));
+    const double heap_before = heap_in_use_mib();
+    for (auto _ : state) {
+        for (int change = 0; change < 1000; ++change) {
+            const QString name = QStringLiteral("Added %1").arg(change / 2);
+            if (change % 2 == 0)
+                record->add_task(name);
+            else
+                record->remove_task(name);
+        }
+    }
+    state.counters["memory_growth_MiB"] = heap_in_use_mib() - heap_before;
+}
+
 // A flip whose save finds the file changed by another copy (a mark of its own on the same
 // day): read, merged, written. The other copy's file is written untimed.
 void flip_that_merges(benchmark::State &state)
@@ -501,6 +524,12 @@ BENCHMARK(take_in_change)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(flip_on_shared_file)->Arg(ten_years)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(merge)->Unit(benchmark::kMillisecond);
 BENCHMARK(flip_and_undo)->Arg(ten_years)->Unit(benchmark::kMillisecond);
+BENCHMARK(undo_memory_of_list_changes)
+    ->Arg(30)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(undo_memory)
     ->Arg(30)
     ->Arg(300)

@@ -63,7 +63,7 @@ void note_decisions(Document &data, const Snapshot &before, const Rename &rename
     };
     if (before.list) {
         QStringList was;
-        for (const Json &name : before.list->items)
+        for (const Json &name : before.list->items.middle) // whole: taken before any change
             was.append(QString::fromStdString(name.get<std::string>()));
         was = as_named_now(was);
         const QStringList now_listed = task_names(data);

@@ -5,11 +5,79 @@
 
 namespace {
 
+// The values of an array, or the members of an object, as one sequence.
+qsizetype size_of(const Json &value)
+{
+    return value.is_structured() ? qsizetype(value.size()) : 0;
+}
+
+bool same_at(const Json &one, qsizetype i, const Json &other, qsizetype j)
+{
+    if (one.is_array())
+        return one[size_t(i)] == other[size_t(j)];
+    // An ordered object is a vector of its members; its [] looks a key up.
+    return *(one.get_ref<const Json::object_t &>().begin() + i) ==
+           *(other.get_ref<const Json::object_t &>().begin() + j);
+}
+
+// `value` from `from` on, `count` of them.
+Json slice(const Json &value, qsizetype from, qsizetype count)
+{
+    if (value.is_array())
+        return Json(value.begin() + from, value.begin() + from + count);
+    Json part = Json::object();
+    const auto &members = value.get_ref<const Json::object_t &>();
+    for (qsizetype i = from; i < from + count; ++i)
+        part.get_ref<Json::object_t &>().push_back(*(members.begin() + i));
+    return part;
+}
+
+// Leaves in each part only what lies between what both share at the start and the end.
+void keep_only_the_middle(Snapshot::Part &was, Snapshot::Part &is)
+{
+    if (was.middle.type() != is.middle.type() || !was.middle.is_structured())
+        return;
+    const qsizetype was_size = size_of(was.middle), is_size = size_of(is.middle);
+    const qsizetype shorter = std::min(was_size, is_size);
+    qsizetype front = 0, back = 0;
+    while (front < shorter && same_at(was.middle, front, is.middle, front))
+        ++front;
+    while (front + back < shorter &&
+           same_at(was.middle, was_size - 1 - back, is.middle, is_size - 1 - back))
+        ++back;
+    was.middle = slice(was.middle, front, was_size - front - back);
+    is.middle = slice(is.middle, front, is_size - front - back);
+    was.shared_front = is.shared_front = front;
+    was.shared_back = is.shared_back = back;
+}
+
+// `part` put back into `now`, the value as it stands.
+Json put_back(const Snapshot::Part &part, const Json &now)
+{
+    if (part.shared_front == 0 && part.shared_back == 0)
+        return part.middle;
+    Json whole = slice(now, 0, part.shared_front);
+    const Json tail = slice(now, size_of(now) - part.shared_back, part.shared_back);
+    for (const Json *piece : {&part.middle, &tail}) {
+        if (whole.is_array())
+            whole.insert(whole.end(), piece->begin(), piece->end());
+        else
+            for (const auto &member : piece->get_ref<const Json::object_t &>())
+                whole.get_ref<Json::object_t &>().push_back(member);
+    }
+    return whole;
+}
+
 // Keeps of each side only what the change made differ.
 void keep_only_the_difference(Snapshot &before, Snapshot &after)
 {
     if (before.list == after.list)
         before.list = after.list = std::nullopt;
+    if (before.list && after.list) {
+        keep_only_the_middle(before.list->items, after.list->items);
+        if (before.list->task_periods && after.list->task_periods)
+            keep_only_the_middle(*before.list->task_periods, *after.list->task_periods);
+    }
     if (before.days_off == after.days_off)
         before.days_off = after.days_off = std::nullopt;
     for (size_t day = 0; day < before.days.size(); ++day) {
@@ -37,9 +105,9 @@ Snapshot Snapshot::of(const Document &document, const std::vector<std::string> &
 {
     Snapshot taken;
     const Json &members = document.members();
-    taken.list.emplace().items = members.at("items");
+    taken.list.emplace().items.middle = members.at("items");
     if (const auto periods = members.find(TaskPeriods::member_name); periods != members.end())
-        taken.list->task_periods = *periods;
+        taken.list->task_periods = Part{*periods};
     const auto days_off = members.find(DaysOff::member_name);
     taken.days_off = days_off == members.end() ? Json() : *days_off;
     for (const std::string &key : day_keys) {
@@ -62,10 +130,15 @@ std::vector<std::string> Snapshot::day_keys() const
 void Snapshot::restore_into(Document &document) const
 {
     if (list) {
-        document.items() = list->items;
-        if (list->task_periods)
-            document.set_member(TaskPeriods::member_name, *list->task_periods);
-        else
+        const Json &members = document.members();
+        Json items = put_back(list->items, members.at("items"));
+        document.items() = std::move(items);
+        if (list->task_periods) {
+            const auto now = members.find(TaskPeriods::member_name);
+            document.set_member(
+                TaskPeriods::member_name,
+                put_back(*list->task_periods, now == members.end() ? Json::object() : *now));
+        } else
             document.remove_member(TaskPeriods::member_name);
     }
     if (days_off) {

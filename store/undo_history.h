@@ -15,9 +15,17 @@
 // touched them: a flip keeps neither a copy of a list of thousands nor of the day's entry, only
 // the names it changed.
 struct Snapshot {
+    // An array, or an object as its members in order: of a list of thousands a change keeps
+    // only the part between what both sides share at the start and the end, which is taken
+    // from the value as it stands when this side is put back.
+    struct Part {
+        Json middle;
+        qsizetype shared_front = 0, shared_back = 0;
+        friend bool operator==(const Part &, const Part &) = default;
+    };
     struct List {
-        Json items;
-        std::optional<Json> task_periods;
+        Part items;
+        std::optional<Part> task_periods;
         friend bool operator==(const List &, const List &) = default;
     };
     struct Entry {

@@ -359,6 +359,40 @@ private slots:
         }
     }
 
+    // The same for the list and its periods: a step keeps the part of each that changed, and
+    // changes at the start, the end and the middle give back each file exactly, periods in
+    // their order.
+    void undo_keeps_only_what_changed_of_the_list()
+    {
+        RecordFixture fixture(R"({"items": ["A", "B", "C", "D", "E"], "history": {
+            "2024-03-01": ["B"]}, "task_periods": {"A": [{"from": "2024-02-01"}],
+            "B": [{"from": "2024-02-01"}], "C": [{"from": "2024-02-01"}],
+            "D": [{"from": "2024-02-01"}], "E": [{"from": "2024-02-01"}],
+            "Gone": [{"from": "2024-02-01", "until": "2024-02-10"}]}})");
+        DailyRecord &record = *fixture.record;
+        QList<Json> files{fixture.file()};
+        const QList<std::function<bool()>> changes{
+            [&] { return record.add_task("F"); },
+            [&] { return record.remove_task("C"); },
+            [&] { return record.rename_task("B", "Bee"); },
+            [&] { return record.move_task("E", -2); },
+            [&] { return record.add_task("Gone"); },
+            [&] { return record.remove_task("A"); },
+        };
+        for (const auto &change : changes) {
+            QVERIFY(change());
+            files.append(fixture.file());
+        }
+        for (qsizetype step = files.size() - 2; step >= 0; --step) {
+            QVERIFY(record.undo());
+            QCOMPARE(fixture.file().dump(), files[step].dump());
+        }
+        for (qsizetype step = 1; step < files.size(); ++step) {
+            QVERIFY(record.redo());
+            QCOMPARE(fixture.file().dump(), files[step].dump());
+        }
+    }
+
     void an_undo_after_midnight_acts_on_the_day_of_the_change()
     {
         RecordFixture fixture;
