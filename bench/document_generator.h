@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/document/document_store.h"
+#include "store/document_store.h"
 
 #include <QDate>
 

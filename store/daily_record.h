@@ -2,8 +2,8 @@
 
 #include "store/day_marks.h"
 #include "store/day_watcher.h"
-#include "store/days_off.h"
 #include "store/disk/data_file.h"
+#include "store/document/days_off.h"
 #include "store/document/document.h"
 #include "store/undo_history.h"
 

@@ -1,6 +1,6 @@
 #include "store/day_left.h"
 
-#include "store/days_off.h"
+#include "store/document/days_off.h"
 
 #include <QCoreApplication>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "store/decisions.h"
 
-#include "store/days_off.h"
+#include "store/document/days_off.h"
 #include "store/sync/sync_state.h"
 
 #include <QSet>

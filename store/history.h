@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/days_off.h"
+#include "store/document/days_off.h"
 #include "store/document/document.h"
-#include "store/task_periods.h"
+#include "store/document/task_periods.h"
 
 #include <QDate>
 #include <QList>

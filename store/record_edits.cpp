@@ -1,6 +1,6 @@
 #include "store/record_edits.h"
 
-#include "store/task_periods.h"
+#include "store/document/task_periods.h"
 
 #include <QSet>
 

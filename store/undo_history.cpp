@@ -1,7 +1,7 @@
 #include "store/undo_history.h"
 
-#include "store/days_off.h"
-#include "store/task_periods.h"
+#include "store/document/days_off.h"
+#include "store/document/task_periods.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 //                                   "locked" and holds it until killed; or prints why not
 
 #include "store/disk/instance_lock.h"
-#include "store/document/document_store.h"
+#include "store/document_store.h"
 #include "tests/support/loop_documents.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/days_off.h"
+#include "store/document/days_off.h"
 #include "window/task_row.h"
 
 #include <QFrame>

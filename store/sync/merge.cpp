@@ -1,9 +1,9 @@
 #include "store/sync/merge.h"
 
-#include "store/days_off.h"
+#include "store/document/days_off.h"
+#include "store/document/task_periods.h"
 #include "store/sync/merge_side.h"
 #include "store/sync/sync_state.h"
-#include "store/task_periods.h"
 
 #include <algorithm>
 #include <map>

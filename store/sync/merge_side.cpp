@@ -1,7 +1,7 @@
 #include "store/sync/merge_side.h"
 
-#include "store/days_off.h"
-#include "store/task_periods.h"
+#include "store/document/days_off.h"
+#include "store/document/task_periods.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
 // Bytes in, a document or a clear error out: the path every data file takes at start-up.
 // Whatever loads must be checkable for shape and come back unchanged from its written form.
 
-#include "store/document/document_store.h"
+#include "store/document_store.h"
 
 #include <cstdint>
 #include <cstdlib>

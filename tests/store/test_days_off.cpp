@@ -1,7 +1,7 @@
 // Days off, skips and weekdays: how the history counts them, and how the member is read and
 // written.
 
-#include "store/days_off.h"
+#include "store/document/days_off.h"
 #include "store/history.h"
 #include "tests/support/record_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "store/document/document_store.h"
+#include "store/document_store.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 

@@ -1,6 +1,6 @@
 // When each task was on the list: read, worked out for older files, and changed.
 
-#include "store/task_periods.h"
+#include "store/document/task_periods.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 // A running window on a data file in a temporary folder, with a clock the test sets.
 
 #include "store/daily_record.h"
-#include "store/document/document_store.h"
+#include "store/document_store.h"
 #include "tests/support/files.h"
 #include "window/main_window.h"
 #include "window/message_box.h"

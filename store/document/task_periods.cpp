@@ -1,4 +1,4 @@
-#include "store/task_periods.h"
+#include "store/document/task_periods.h"
 
 #include <QSet>
 

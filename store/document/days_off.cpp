@@ -1,4 +1,4 @@
-#include "store/days_off.h"
+#include "store/document/days_off.h"
 
 #include <algorithm>
 
