@@ -291,16 +291,21 @@ double heap_in_use_mib()
     return static_cast<double>(mallinfo2().uordblks) / (1024 * 1024);
 }
 
-// What 1,000 flips kept for undo cost, on a list of `tasks` (the record alone, no window):
-// each step keeps what it changed, today's entry, not copies of the list.
-void undo_memory(benchmark::State &state)
+// The record alone, no window, on a day's file of `tasks` tasks in `folder`.
+std::unique_ptr<DailyRecord> record_of_one_day(const QTemporaryDir &folder, int tasks)
 {
-    const int tasks = static_cast<int>(state.range(0));
-    QTemporaryDir folder;
     const QString path = file_with(folder, generated_document(1, tasks));
     QString error;
-    const auto record =
-        DailyRecord::open(path, &error, [] { return QDateTime(QDate(2016, 1, 1), QTime(12, 0)); });
+    return DailyRecord::open(path, &error,
+                             [] { return QDateTime(QDate(2016, 1, 1), QTime(12, 0)); });
+}
+
+// What 1,000 flips kept for undo cost, on a list of `tasks`: each step keeps what it changed,
+// today's entry, not copies of the list.
+void undo_memory(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const auto record = record_of_one_day(folder, static_cast<int>(state.range(0)));
     const QStringList names = record->tasks();
     const double heap_before = heap_in_use_mib();
     for (auto _ : state) {
@@ -313,12 +318,8 @@ void undo_memory(benchmark::State &state)
 // What undo keeps of 1,000 list changes: a task added and taken off again, over and over.
 void undo_memory_of_list_changes(benchmark::State &state)
 {
-    const int tasks = static_cast<int>(state.range(0));
     QTemporaryDir folder;
-    const QString path = file_with(folder, generated_document(1, tasks));
-    QString error;
-    const auto record =
-        DailyRecord::open(path, &error, [] { return QDateTime(QDate(2016, 1, 1), QTime(12, 0)); });
+    const auto record = record_of_one_day(folder, static_cast<int>(state.range(0)));
     record->add_task(QStringLiteral("First change: the periods are written"));
     const double heap_before = heap_in_use_mib();
     for (auto _ : state) {
