@@ -61,9 +61,10 @@ void note_decisions(Document &data, const Snapshot &before, const Rename &rename
         }
         return names;
     };
-    if (before.list) {
+    // The list as it was, whole: compared first, as most changes leave it as it is.
+    if (before.list && before.list->items.middle != data.members().at("items")) {
         QStringList was;
-        for (const Json &name : before.list->items.middle) // whole: taken before any change
+        for (const Json &name : before.list->items.middle)
             was.append(QString::fromStdString(name.get<std::string>()));
         was = as_named_now(was);
         const QStringList now_listed = task_names(data);
