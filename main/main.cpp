@@ -197,9 +197,9 @@ int main(int argc, char *argv[])
         show_startup_error(error);
         return 1;
     }
-    // Made beside this thread's work, which waits on neither: the connection to the session
-    // bus, which the window takes a name on, and the file, read under the lock, as no other
-    // copy writes meanwhile. Meanwhile the fonts the window needs first are found and loaded.
+    // Made on threads of their own while this one loads the fonts the window needs first: the
+    // connection to the session bus, which the window takes a name on, and the file, read
+    // under the lock, as no other copy writes meanwhile.
     std::future<void> bus = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
     std::future<StampedRead> read = std::async(std::launch::async, load_stamped, data_file);
     (void)QFontMetrics(theme::font(9)).height();
