@@ -12,12 +12,6 @@
 
 #include <QDir>
 
-std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, QString *error,
-                                               Clock clock)
-{
-    return open(data_file, load_stamped(data_file), error, std::move(clock));
-}
-
 std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, StampedRead read,
                                                QString *error, Clock clock)
 {
@@ -297,7 +291,8 @@ bool DailyRecord::recorded(const QString &name, const std::vector<std::string> &
     RecordEdits edits(data, day);
     if (!edit(edits))
         return false;
-    read_marks();
+    if (changed != &DailyRecord::marks_changed) // those keep today's marks themselves
+        read_marks();
     const std::uint64_t forgotten = undo_history.times_forgotten();
     change_before = &before;
     change_renames = renamed;
@@ -359,12 +354,6 @@ void DailyRecord::save(void (DailyRecord::*changed)())
     }
     if (unsaved_change)
         emit save_failed(reason);
-}
-
-bool DailyRecord::save_again(QString *reason)
-{
-    unsaved_change = !write(reason);
-    return !unsaved_change;
 }
 
 bool DailyRecord::write(QString *reason)

@@ -38,7 +38,10 @@ public:
     // Reads the data file and checks it for the current day. None when it can't be used, and
     // `error` says why, naming the file; the file is left as it is.
     static std::unique_ptr<DailyRecord> open(const QString &data_file, QString *error,
-                                             Clock clock = &QDateTime::currentDateTime);
+                                             Clock clock = &QDateTime::currentDateTime)
+    {
+        return open(data_file, load_stamped(data_file), error, std::move(clock));
+    }
     // The same with the file already read.
     static std::unique_ptr<DailyRecord> open(const QString &data_file, StampedRead read,
                                              QString *error,
@@ -135,7 +138,11 @@ public:
     void check_day();
 
     // Saves a change that could not be saved before; false, and why, when it still can't be.
-    bool save_again(QString *reason);
+    bool save_again(QString *reason)
+    {
+        unsaved_change = !write(reason);
+        return !unsaved_change;
+    }
     // The session is ending and no one can be asked: a change still unsaved is tried once
     // more. Says on stderr when it is lost, and returns false.
     bool save_before_quit();

@@ -71,13 +71,14 @@ Json put_back(const Snapshot::Part &part, const Json &now)
 // Keeps of each side only what the change made differ.
 void keep_only_the_difference(Snapshot &before, Snapshot &after)
 {
-    if (before.list == after.list)
-        before.list = after.list = std::nullopt;
+    // Trimmed first: lists that are the same leave two empty middles, cheap to compare.
     if (before.list && after.list) {
         keep_only_the_middle(before.list->items, after.list->items);
         if (before.list->task_periods && after.list->task_periods)
             keep_only_the_middle(*before.list->task_periods, *after.list->task_periods);
     }
+    if (before.list == after.list)
+        before.list = after.list = std::nullopt;
     if (before.days_off == after.days_off)
         before.days_off = after.days_off = std::nullopt;
     for (size_t day = 0; day < before.days.size(); ++day) {

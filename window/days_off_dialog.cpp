@@ -39,7 +39,7 @@ DaysOffDialog::DaysOffDialog(const QDate &from, const std::optional<QString> &no
     note_edit = new QLineEdit(note.value_or(QString()));
     note_edit->setObjectName(QStringLiteral("note"));
     note_edit->setPlaceholderText(tr("Holiday"));
-    note_edit->setMaxLength(40); // it stands in the history window's one-line heading
+    note_edit->setMaxLength(DaysOff::longest_note);
 
     auto *form = new QFormLayout;
     form->addRow(tr("From:"), from_edit);

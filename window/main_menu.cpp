@@ -17,6 +17,7 @@ QString menu_text(QString text)
 MainMenu::MainMenu(DailyRecord *shown_record, const std::optional<QString> &task, QWidget *parent)
     : QMenu(parent)
     , record(shown_record)
+    , days_off(record->days_off())
 {
     add_undo_and_redo();
     addSeparator();
@@ -49,7 +50,7 @@ void MainMenu::add_task_actions(const QString &task)
     QAction *rename =
         addAction(tr("Rename\u2026"), this, [this, task] { emit rename_wanted(task); });
     rename->setShortcut(QKeySequence(Qt::Key_F2));
-    const bool skipped = record->days_off().skipped(record->today(), task);
+    const bool skipped = days_off.skipped(record->today(), task);
     addAction(skipped ? tr("Don't Skip Today") : tr("Skip Today"), record,
               [this, task, skipped] { record->set_skipped(record->today(), task, !skipped); });
     addAction(tr("Weekdays\u2026"), this, [this, task] { emit weekdays_wanted(task); });
@@ -62,7 +63,7 @@ void MainMenu::add_day_off()
                              off ? std::optional<QString>(QString()) : std::nullopt);
     });
     day_off->setCheckable(true);
-    day_off->setChecked(record->days_off().day_off(record->today()).has_value());
+    day_off->setChecked(days_off.day_off(record->today()).has_value());
 }
 
 void MainMenu::add_windows()

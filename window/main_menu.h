@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/document/days_off.h"
+
 #include <QMenu>
 
 #include <optional>
@@ -27,4 +29,5 @@ private:
     void add_windows();
 
     DailyRecord *record;
+    const DaysOff days_off; // as they stand when the menu opens
 };

@@ -231,8 +231,8 @@ QString YearMap::day_text(const History &history, const QDate &day)
         if (std::optional<QString> note = history.days_off().day_off(day);
             note && !note->isEmpty()) {
             // A note edited into the file at length would widen the window's one-line heading.
-            if (note->size() > 40)
-                *note = note->left(39) + QChar(0x2026);
+            if (note->size() > DaysOff::longest_note)
+                *note = note->left(DaysOff::longest_note - 1) + QChar(0x2026);
             return tr("%1 \u00b7 day off: %2").arg(date, *note);
         }
         return tr("%1 \u00b7 day off").arg(date);

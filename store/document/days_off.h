@@ -35,6 +35,8 @@ public:
     };
 
     static constexpr const char *member_name = "days_off";
+    // The longest note a day off is shown with: it stands in a one-line heading.
+    static constexpr int longest_note = 40;
 
     static DaysOff of(const Document &document);
     static DaysOff read(const Json &member);
