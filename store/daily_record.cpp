@@ -299,7 +299,7 @@ bool DailyRecord::recorded(const QString &name, const std::vector<std::string> &
     save(changed);
     if (forgotten != undo_history.times_forgotten())
         return true; // its save merged another copy's changes: not to be undone
-    undo_history.keep(name, std::move(before), Snapshot::of(data, day_keys), renamed);
+    undo_history.keep(name, std::move(before), data, renamed);
     emit undo_changed();
     return true;
 }

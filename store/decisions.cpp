@@ -5,6 +5,10 @@
 
 #include <QSet>
 
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
 namespace {
 
 // Calls `differs` with each key whose value is not the same in both maps.
@@ -61,30 +65,35 @@ void note_decisions(Document &data, const Snapshot &before, const Rename &rename
         }
         return names;
     };
-    // The list as it was, whole: compared first, as most changes leave it as it is.
-    if (before.list && before.list->items.middle != data.members().at("items")) {
-        QStringList was;
-        for (const Json &name : before.list->items.middle)
-            was.append(QString::fromStdString(name.get<std::string>()));
-        was = as_named_now(was);
-        const QStringList now_listed = task_names(data);
-        if (renamed)
-            sync.task_renamed(renamed->first.toStdString(), renamed->second.toStdString(), stamp);
-        // Sets to look names up in: a list may hold thousands.
-        const QSet<QString> in_was(was.begin(), was.end());
-        const QSet<QString> in_now(now_listed.begin(), now_listed.end());
-        QStringList kept_order, kept_now;
-        for (const QString &name : now_listed) {
-            if (!in_was.contains(name))
-                sync.task_decided(name.toStdString(), true, stamp);
-            else
-                kept_now.append(name);
+    // The list as it was, whole: compared first, as most changes leave it as it is. Names are
+    // compared as the file holds them, and looked up in sets: a list may hold thousands.
+    const Json &listed = data.members().at("items");
+    if (before.list && before.list->items.middle != listed) {
+        const std::string from = renamed ? renamed->first.toStdString() : std::string();
+        const std::string to = renamed ? renamed->second.toStdString() : std::string();
+        std::vector<std::string_view> was, now_listed;
+        for (const Json &name : before.list->items.middle) {
+            const std::string &text = name.get_ref<const std::string &>();
+            was.push_back(renamed && text == from ? std::string_view(to) : std::string_view(text));
         }
-        for (const QString &name : was) {
-            if (!in_now.contains(name))
-                sync.task_decided(name.toStdString(), false, stamp);
+        for (const Json &name : listed)
+            now_listed.push_back(name.get_ref<const std::string &>());
+        if (renamed)
+            sync.task_renamed(from, to, stamp);
+        const std::unordered_set<std::string_view> in_was(was.begin(), was.end());
+        const std::unordered_set<std::string_view> in_now(now_listed.begin(), now_listed.end());
+        std::vector<std::string_view> kept_order, kept_now;
+        for (const std::string_view name : now_listed) {
+            if (!in_was.contains(name))
+                sync.task_decided(std::string(name), true, stamp);
             else
-                kept_order.append(name);
+                kept_now.push_back(name);
+        }
+        for (const std::string_view name : was) {
+            if (!in_now.contains(name))
+                sync.task_decided(std::string(name), false, stamp);
+            else
+                kept_order.push_back(name);
         }
         if (kept_order != kept_now)
             sync.order_decided(stamp);

@@ -32,23 +32,24 @@ Json slice(const Json &value, qsizetype from, qsizetype count)
     return part;
 }
 
-// Leaves in each part only what lies between what both share at the start and the end.
-void keep_only_the_middle(Snapshot::Part &was, Snapshot::Part &is)
+// Trims `was` to what lies between what it shares with `now` at the start and the end, and
+// gives that part of `now`: of a list of thousands only the few changed are copied.
+Snapshot::Part keep_only_the_middle(Snapshot::Part &was, const Json &now)
 {
-    if (was.middle.type() != is.middle.type() || !was.middle.is_structured())
-        return;
-    const qsizetype was_size = size_of(was.middle), is_size = size_of(is.middle);
+    if (was.middle.type() != now.type() || !now.is_structured())
+        return {now};
+    const qsizetype was_size = size_of(was.middle), is_size = size_of(now);
     const qsizetype shorter = std::min(was_size, is_size);
     qsizetype front = 0, back = 0;
-    while (front < shorter && same_at(was.middle, front, is.middle, front))
+    while (front < shorter && same_at(was.middle, front, now, front))
         ++front;
     while (front + back < shorter &&
-           same_at(was.middle, was_size - 1 - back, is.middle, is_size - 1 - back))
+           same_at(was.middle, was_size - 1 - back, now, is_size - 1 - back))
         ++back;
     was.middle = slice(was.middle, front, was_size - front - back);
-    is.middle = slice(is.middle, front, is_size - front - back);
-    was.shared_front = is.shared_front = front;
-    was.shared_back = is.shared_back = back;
+    was.shared_front = front;
+    was.shared_back = back;
+    return {slice(now, front, is_size - front - back), front, back};
 }
 
 // `part` put back into `now`, the value as it stands.
@@ -68,21 +69,34 @@ Json put_back(const Snapshot::Part &part, const Json &now)
     return whole;
 }
 
-// Keeps of each side only what the change made differ.
-void keep_only_the_difference(Snapshot &before, Snapshot &after)
+// What `now` holds where it differs from `before`, which is trimmed to the same.
+Snapshot keep_only_the_difference(Snapshot &before, const Document &now)
 {
-    // Trimmed first: lists that are the same leave two empty middles, cheap to compare.
-    if (before.list && after.list) {
-        keep_only_the_middle(before.list->items, after.list->items);
-        if (before.list->task_periods && after.list->task_periods)
-            keep_only_the_middle(*before.list->task_periods, *after.list->task_periods);
+    Snapshot after;
+    const Json &members = now.members();
+    if (before.list) {
+        Snapshot::List &was = *before.list;
+        Snapshot::List is{keep_only_the_middle(was.items, members.at("items")), std::nullopt};
+        if (const auto periods = members.find(TaskPeriods::member_name); periods != members.end())
+            is.task_periods = was.task_periods ? keep_only_the_middle(*was.task_periods, *periods)
+                                               : Snapshot::Part{*periods};
+        if (was == is)
+            before.list = std::nullopt;
+        else
+            after.list = std::move(is);
     }
-    if (before.list == after.list)
-        before.list = after.list = std::nullopt;
-    if (before.days_off == after.days_off)
-        before.days_off = after.days_off = std::nullopt;
-    for (size_t day = 0; day < before.days.size(); ++day) {
-        Snapshot::Entry &was = before.days[day], &is = after.days[day];
+    if (before.days_off) {
+        const auto days_off = members.find(DaysOff::member_name);
+        const Json is = days_off == members.end() ? Json() : *days_off;
+        if (*before.days_off == is)
+            before.days_off = std::nullopt;
+        else
+            after.days_off = is;
+    }
+    for (Snapshot::Entry &was : before.days) {
+        Snapshot::Entry &is = after.days.emplace_back(Snapshot::Entry{was.key, std::nullopt});
+        if (now.find_day(was.key))
+            is.names = done_on(now, was.key);
         if (!was.names || !is.names)
             continue;
         const qsizetype shorter = std::min(was.names->size(), is.names->size());
@@ -98,6 +112,7 @@ void keep_only_the_difference(Snapshot &before, Snapshot &after)
             side->shared_back = back;
         }
     }
+    return after;
 }
 
 } // namespace
@@ -160,9 +175,9 @@ void Snapshot::restore_into(Document &document) const
     }
 }
 
-void UndoHistory::keep(QString name, Snapshot before, Snapshot after, Rename renamed)
+void UndoHistory::keep(QString name, Snapshot before, const Document &now, Rename renamed)
 {
-    keep_only_the_difference(before, after);
+    Snapshot after = keep_only_the_difference(before, now);
     undo_steps.push_back({std::move(name), std::move(before), std::move(after), renamed});
     if (undo_steps.size() > limit)
         undo_steps.erase(undo_steps.begin());

@@ -65,8 +65,8 @@ public:
     };
     static constexpr size_t limit = 1000;
 
-    // Keeps a change; `before` and `after` are taken whole, and only their difference is kept.
-    void keep(QString name, Snapshot before, Snapshot after, Rename renamed);
+    // Keeps a change from `before`, taken whole, to the document `now`: only what differs.
+    void keep(QString name, Snapshot before, const Document &now, Rename renamed);
 
     bool can_undo() const { return !undo_steps.empty(); }
     bool can_redo() const { return !redo_steps.empty(); }

@@ -128,6 +128,8 @@ const Document::Day *Document::find_day(std::string_view key) const
 
 void Document::member_changing(const std::string &name)
 {
+    if (name == "items")
+        listed_names.reset();
     bool after_days = days_held;
     if (days_held) {
         for (auto member = value.begin(); member != value.end(); ++member) {
@@ -150,6 +152,7 @@ void Document::set_member(const std::string &name, Json member)
 
 Json &Document::items()
 {
+    listed_names.reset();
     members_change = ++change_count;
     return value["items"];
 }
@@ -283,10 +286,12 @@ bool is_array_of_strings(const Json &value)
 
 QStringList task_names(const Document &document)
 {
-    QStringList names;
-    for (const Json &name : document.members().at("items"))
-        names.append(QString::fromStdString(name.get<std::string>()));
-    return names;
+    if (!document.listed_names) {
+        QStringList &names = document.listed_names.emplace();
+        for (const Json &name : document.members().at("items"))
+            names.append(QString::fromStdString(name.get<std::string>()));
+    }
+    return *document.listed_names;
 }
 
 QStringList done_on(const Document &document, const std::string &day)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,7 @@ public:
 
 private:
     friend class DocumentBuilder;
+    friend QStringList task_names(const Document &document);
 
     // Notes a change of the member `name`, new ones being appended.
     void member_changing(const std::string &name);
@@ -106,6 +108,9 @@ private:
     std::vector<Day> day_list;
     NameTable name_table;
     std::vector<std::string> tidied_days;
+    // The names of "items" as text, made when first asked for after a change of the list: a
+    // change of a list of thousands asks for them several times.
+    mutable std::optional<QStringList> listed_names;
 };
 
 // {"items": [], "history": {}}
