@@ -81,7 +81,7 @@ Document::Document(const Json &json)
         Day day{member.key(), {}, {}, 0};
         if (is_array_of_strings(member.value())) {
             for (const Json &name : member.value())
-                day.names.push_back(name_table.number_of(name.get_ref<const std::string &>()));
+                day.names.push_back(name_table->number_of(name.get_ref<const std::string &>()));
         } else {
             day.other = std::make_shared<const Json>(member.value());
         }
@@ -97,7 +97,7 @@ Json Document::to_json() const
         // Day names are unique: appended without the map's search through the days before.
         auto &history = json["history"].get_ref<Json::object_t &>();
         for (const Day &day : day_list)
-            history.emplace_back(day.key, day_value(day, name_table));
+            history.emplace_back(day.key, day_value(day, *name_table));
     }
     return json;
 }
@@ -113,8 +113,13 @@ bool operator==(const Document &a, const Document &b)
         if (x.key != y.key || x.names.size() != y.names.size() || bool(x.other) != bool(y.other) ||
             (x.other && *x.other != *y.other))
             return false;
+        if (a.name_table == b.name_table) {
+            if (x.names != y.names)
+                return false;
+            continue;
+        }
         for (size_t n = 0; n < x.names.size(); ++n) {
-            if (a.name_table.text(x.names[n]) != b.name_table.text(y.names[n]))
+            if (a.name_table->text(x.names[n]) != b.name_table->text(y.names[n]))
                 return false;
         }
     }
@@ -171,7 +176,7 @@ void Document::set_day(const std::string &key, const QStringList &names)
     day->other.reset();
     day->names.clear();
     for (const QString &name : names)
-        day->names.push_back(name_table.number_of(name.toStdString()));
+        day->names.push_back(name_table->number_of(name.toStdString()));
     day->changed_at = ++change_count;
 }
 
@@ -208,7 +213,7 @@ void Document::remove_member(const std::string &name)
 std::vector<std::string> Document::days_holding(const QString &name) const
 {
     std::vector<std::string> keys;
-    const std::optional<NameTable::Number> number = name_table.find(name.toStdString());
+    const std::optional<NameTable::Number> number = name_table->find(name.toStdString());
     if (!number)
         return keys;
     for (const Day &day : day_list) {
@@ -220,10 +225,10 @@ std::vector<std::string> Document::days_holding(const QString &name) const
 
 void Document::rename_in_days(const QString &from, const QString &to)
 {
-    const std::optional<NameTable::Number> old_number = name_table.find(from.toStdString());
+    const std::optional<NameTable::Number> old_number = name_table->find(from.toStdString());
     if (!old_number)
         return;
-    const NameTable::Number new_number = name_table.number_of(to.toStdString());
+    const NameTable::Number new_number = name_table->number_of(to.toStdString());
     for (Day &day : day_list) {
         auto &names = day.names;
         const auto found = std::find(names.begin(), names.end(), *old_number);

@@ -46,7 +46,7 @@ public:
     // Whether the days below are the content of that "history" object.
     bool holds_days() const { return days_held; }
     const std::vector<Day> &days() const { return day_list; }
-    const NameTable &names() const { return name_table; }
+    const NameTable &names() const { return *name_table; }
     // The day of that name; none when absent. The day asked for is almost always one of the
     // last, so the search starts at the end.
     const Day *find_day(std::string_view key) const;
@@ -99,6 +99,20 @@ private:
         std::uint64_t number;
     };
 
+    // A table of names, shared by a document and its copies: numbers once given never
+    // change, so each copy may add the names it needs. Copies are made for merging, and a
+    // table of thousands of names cost much of each. Not for use by two threads at once. A
+    // move shares it too, so that a document moved from stays usable.
+    struct SharedNames {
+        SharedNames() = default;
+        SharedNames(const SharedNames &) = default;
+        SharedNames &operator=(const SharedNames &) = default;
+        NameTable *operator->() const { return table.get(); }
+        NameTable &operator*() const { return *table; }
+        friend bool operator==(const SharedNames &, const SharedNames &) = default;
+        std::shared_ptr<NameTable> table = std::make_shared<NameTable>();
+    };
+
     Identity id;
     std::uint64_t change_count = 0;
     std::uint64_t members_change = 0;
@@ -106,7 +120,7 @@ private:
     Json value;
     bool days_held = false;
     std::vector<Day> day_list;
-    NameTable name_table;
+    SharedNames name_table;
     std::vector<std::string> tidied_days;
     // The names of "items" as text, made when first asked for after a change of the list: a
     // change of a list of thousands asks for them several times.

@@ -5,7 +5,7 @@
 bool DocumentBuilder::text(std::string_view value)
 {
     if (!open_containers.empty() && open_containers.back().kind == Container::DayNames) {
-        day_names.push_back(document.name_table.number_of(value));
+        day_names.push_back(document.name_table->number_of(value));
         return true;
     }
     return add(std::string(value));
@@ -174,7 +174,7 @@ void DocumentBuilder::day_names_to_value()
     Document::Day &day = document.day_list[names.day];
     auto value = std::make_shared<Json>(Json::array());
     for (const NameTable::Number number : day_names)
-        value->push_back(document.name_table.text(number));
+        value->push_back(document.name_table->text(number));
     day.other = value;
     names = {Container::Value, value.get(), {}, 0};
 }

@@ -2,22 +2,6 @@
 
 #include "store/document/document_writer.h"
 
-NameTable::NameTable(const NameTable &other)
-    : entries(other.entries)
-{
-    // The other table's index points into its own entries.
-    index.reserve(entries.size());
-    for (Number number = 0; number < entries.size(); ++number)
-        index.emplace(entries[number].text, number);
-}
-
-NameTable &NameTable::operator=(const NameTable &other)
-{
-    if (this != &other)
-        *this = NameTable(other);
-    return *this;
-}
-
 NameTable::Number NameTable::number_of(std::string_view name)
 {
     if (const auto found = index.find(name); found != index.end())

@@ -13,10 +13,8 @@ public:
     using Number = std::uint32_t;
 
     NameTable() = default;
-    NameTable(const NameTable &other);
-    NameTable &operator=(const NameTable &other);
-    NameTable(NameTable &&) = default;
-    NameTable &operator=(NameTable &&) = default;
+    NameTable(const NameTable &) = delete; // its index points into its own entries
+    NameTable &operator=(const NameTable &) = delete;
 
     // The number of `name`, which is added when new.
     Number number_of(std::string_view name);

@@ -119,6 +119,39 @@ private slots:
         QCOMPARE(done_on(document, "2024-03-01"), (QStringList{"Walk", "Read"}));
         QCOMPARE(done_on(document, "2024-03-02"), QStringList{});
     }
+
+    // Copies share what they can (the table of names, the list's names as text): a change to
+    // one must never show in another, nor a change of the list be missed.
+    void copies_change_apart()
+    {
+        Document original(Json::parse(
+            R"({"items": ["A", "B"], "history": {"2024-03-01": ["A"], "2024-03-02": ["B"]}})"));
+        const Json as_read = original.to_json();
+        QCOMPARE(task_names(original), (QStringList{"A", "B"}));
+
+        Document copy = original;
+        set_done_on(copy, "2024-03-02", {"B", "New"});
+        QVERIFY(rename_task(copy, "A", "Alpha"));
+        QVERIFY(add_task(copy, "C"));
+        QCOMPARE(task_names(copy), (QStringList{"Alpha", "B", "C"}));
+        QCOMPARE(done_on(copy, "2024-03-01"), QStringList{"Alpha"});
+
+        QCOMPARE(original.to_json().dump(), as_read.dump());
+        QCOMPARE(task_names(original), (QStringList{"A", "B"}));
+        QCOMPARE(done_on(original, "2024-03-02"), QStringList{"B"});
+        QVERIFY(!(original == copy));
+        set_done_on(original, "2024-03-02", {"B", "New"});
+        QVERIFY(rename_task(original, "A", "Alpha"));
+        QVERIFY(add_task(original, "C"));
+        QVERIFY(original == copy);
+
+        // A document moved from is left empty and usable.
+        Document taken = std::move(original);
+        original = Document(Json::parse(R"({"items": ["Z"], "history": {}})"));
+        set_done_on(original, "2024-03-01", {"Z"});
+        QCOMPARE(done_on(original, "2024-03-01"), QStringList{"Z"});
+        QCOMPARE(done_on(taken, "2024-03-02"), (QStringList{"B", "New"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDocument)
