@@ -59,17 +59,16 @@ RecordEdits::RecordEdits(Document &document, const QDate &today)
 
 bool RecordEdits::add_task(const QString &name)
 {
-    // A task new to periods already kept gets its first period alone: reading and writing
-    // every task's periods made an Add on a long list slow.
+    // A task new to periods already kept gets its first period alone, in place: reading and
+    // writing every task's periods made an Add on a long list slow.
     const Json &members = data.members();
     if (const auto stored = members.find(TaskPeriods::member_name);
         stored != members.end() && stored->is_object() && !stored->contains(name.toStdString())) {
-        Json periods = *stored;
         if (!::add_task(data, name))
             return false;
-        periods.get_ref<Json::object_t &>().emplace_back(name.toStdString(),
-                                                         TaskPeriods::written({{current_day, {}}}));
-        data.set_member(TaskPeriods::member_name, std::move(periods));
+        data.member(TaskPeriods::member_name)
+            .get_ref<Json::object_t &>()
+            .emplace_back(name.toStdString(), TaskPeriods::written({{current_day, {}}}));
         return true;
     }
     // Worked out from the list as it was: a file without periods judges its past days by it.

@@ -151,8 +151,13 @@ void Document::member_changing(const std::string &name)
 
 void Document::set_member(const std::string &name, Json member)
 {
+    this->member(name) = std::move(member);
+}
+
+Json &Document::member(const std::string &name)
+{
     member_changing(name);
-    value[name] = std::move(member);
+    return value[name];
 }
 
 Json &Document::items()

@@ -68,6 +68,9 @@ public:
     Json &items();
     // Sets a member other than "history"; a new one is appended.
     void set_member(const std::string &name, Json member);
+    // A member other than "history" to change in place, taken for changed; a new one is
+    // appended as null.
+    Json &member(const std::string &name);
     // See `set_done_on`.
     void set_day(const std::string &key, const QStringList &names);
     // Sets a day to any value: a list of names, or another value kept as it is.
