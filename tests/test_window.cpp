@@ -294,6 +294,32 @@ private slots:
         QCOMPARE(fixture.widget<QLabel>("selection_label")->textFormat(), Qt::PlainText);
     }
 
+    // Rows stand one below the other, 2 pixels apart, each as high as its name needs: a name
+    // another font draws (an emoji, a script the list's font lacks) may be taller.
+    void each_row_is_as_high_as_its_name_needs()
+    {
+        WindowFixture fixture(
+            data_file({QStringLiteral("Read"), QStringLiteral("读书"), QStringLiteral("Walk 🐕"),
+                       QStringLiteral("لقراءة"), QStringLiteral("पढ़ना")}));
+        const auto check_rows = [&fixture](const char *step) {
+            const QList<TaskRow *> rows = fixture.rows();
+            int top = 1;
+            for (const TaskRow *row : rows) {
+                QVERIFY2(row->y() == top, step);
+                QVERIFY2(row->height() == row->check_box()->sizeHint().height() + 4, step);
+                QVERIFY2(row->check_box()->geometry().bottom() < row->height(), step);
+                top = row->geometry().bottom() + 1 + 2;
+            }
+            QVERIFY2(fixture.widget("list_rows")->height() == top - 2 + 1, step);
+        };
+        check_rows("as read");
+        QVERIFY(fixture.record->rename_task(QStringLiteral("Read"), QStringLiteral("读书 📚")));
+        QVERIFY(fixture.record->rename_task(QStringLiteral("读书"), QStringLiteral("Read")));
+        check_rows("renamed");
+        QVERIFY(fixture.record->remove_task(QStringLiteral("Walk 🐕")));
+        check_rows("removed");
+    }
+
     void check_boxes_tell_a_screen_reader_their_task_and_mark()
     {
         WindowFixture fixture(data_file({QStringLiteral("Tom & Jerry"), QStringLiteral("B")},

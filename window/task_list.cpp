@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <utility>
 
@@ -42,16 +41,13 @@ TaskList::TaskList(QWidget *parent)
     theme::set_colour(list_rows, QPalette::WindowText, theme::name);
     theme::set_colour(list_rows, QPalette::Text, theme::name);
     theme::set_colour(list_rows, QPalette::Base, theme::indicator);
-    auto *rows_layout = new QVBoxLayout(list_rows);
-    rows_layout->setContentsMargins(2, 1, 2, 1);
-    rows_layout->setSpacing(2);
-    rows_layout->setSizeConstraint(QLayout::SetFixedSize);
     row_metrics = TaskRow::metrics_for(list_rows);
+    place_rows(0);
 }
 
 // Rows are kept from one showing to the next and given the task now at their place: an Add
-// makes and shows one row, where making all of them anew, each shown one by one, walks all of
-// its siblings. Rows are only deleted here, never while handling an event of their own.
+// makes, places and shows one row. Rows are only deleted here, never while handling an event
+// of their own.
 void TaskList::show_tasks(const QStringList &tasks, const QSet<QString> &marks)
 {
     const double shown_fraction = list_view->top_fraction();
@@ -59,6 +55,7 @@ void TaskList::show_tasks(const QStringList &tasks, const QSet<QString> &marks)
         noted.remove(rows.last());
         delete rows.takeLast();
     }
+    qsizetype first_moved = rows.size();
     row_of.clear();
     row_of.reserve(tasks.size());
     for (qsizetype i = 0; i < tasks.size(); ++i) {
@@ -67,17 +64,38 @@ void TaskList::show_tasks(const QStringList &tasks, const QSet<QString> &marks)
         const bool is_selected = selected_task == name;
         if (i < rows.size()) {
             rows[i]->show_task(name, is_done, is_selected);
+            if (first_moved > i && rows[i]->height() != rows[i]->sizeHint().height())
+                first_moved = i; // a name in another script may need another height
         } else {
             auto *row = new TaskRow(name, is_done, is_selected, row_metrics, list_rows);
             connect(row, &TaskRow::select_requested, this, &TaskList::select);
             connect(row, &TaskRow::flip_requested, this, &TaskList::flip_requested);
-            list_rows->layout()->addWidget(row);
+            row->show();
             rows.append(row);
         }
         row_of.insert(name, rows[i]);
     }
-    list_rows->layout()->activate();
+    place_rows(first_moved);
     defer(10, [this, shown_fraction] { list_view->move_to_fraction(shown_fraction); });
+}
+
+// The rows stand one below the other from `from` on, each as high as it asks, and the
+// container fits them. Placed here, not by a layout: a layout walks every row of a long list
+// for each row added. The margins are the same on both sides, so right to left needs nothing.
+void TaskList::place_rows(qsizetype from)
+{
+    constexpr QMargins margins{2, 1, 2, 1};
+    constexpr int spacing = 2;
+    int top = from == 0 ? margins.top() : rows[from - 1]->geometry().bottom() + 1 + spacing;
+    for (qsizetype i = from; i < rows.size(); ++i) {
+        const QSize size = rows[i]->sizeHint();
+        rows[i]->setGeometry(margins.left(), top, size.width(), size.height());
+        top += size.height() + spacing;
+    }
+    const int bottom = rows.isEmpty() ? margins.top() : rows.last()->geometry().bottom() + 1;
+    const int width = rows.isEmpty() ? 0 : rows.first()->width();
+    list_rows->setFixedSize(
+        QSize(width, bottom).grownBy({margins.left(), 0, margins.right(), margins.bottom()}));
 }
 
 void TaskList::show_marks(const QSet<QString> &marks)
@@ -135,11 +153,8 @@ void TaskList::clear_selection()
 
 void TaskList::scroll_to(const QString &name)
 {
-    const TaskRow *row = row_of.value(name);
-    if (!row)
-        return;
-    list_rows->layout()->activate(); // the sizes read next must be current
-    list_view->ensure_visible(row);
+    if (const TaskRow *row = row_of.value(name))
+        list_view->ensure_visible(row);
 }
 
 void TaskList::defer(int msec, const std::function<void()> &work)

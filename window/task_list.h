@@ -43,6 +43,7 @@ signals:
     void flip_requested(const QString &name);
 
 private:
+    void place_rows(qsizetype from);
     void scroll_to(const QString &name);
     void defer(int msec, const std::function<void()> &work);
 

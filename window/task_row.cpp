@@ -17,24 +17,39 @@ QString literal_button_text(QString text)
     return text.replace(u'&', QStringLiteral("&&"));
 }
 
+// Whether `font` itself draws every character of `name` on one line: the height of such a
+// name is known without laying it out; another font standing in (for an emoji, say) may be
+// taller.
+bool drawn_by(const QRawFont &font, const QString &name)
+{
+    for (const char32_t character : name.toUcs4()) {
+        if (character < U' ' || !font.supportsCharacter(character))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TaskRow::Metrics TaskRow::metrics_for(QWidget *list)
 {
-    QCheckBox sample(list);
+    QCheckBox sample(QStringLiteral("Tally"), list);
     const int width = theme::character_width(list->font(), 34);
+    const int height = sample.sizeHint().height();
     QStyleOptionButton option;
     option.initFrom(&sample);
-    option.rect = QRect(0, 0, width, sample.sizeHint().height());
-    return {width,
-            sample.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &sample).width()};
+    option.rect = QRect(0, 0, width, height);
+    return {width, height,
+            sample.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &sample).width(),
+            QRawFont::fromFont(list->font())};
 }
 
 TaskRow::TaskRow(const QString &name, bool done, bool selected, const Metrics &metrics,
                  QWidget *parent)
     : QWidget(parent)
     , check(new QCheckBox(this))
-    , name_room(metrics.name_room)
+    , list_metrics(metrics)
+    , check_height(metrics.check_height)
 {
     // The list's colour, inherited, and no layout of its own: each costs much on a long list.
     setAutoFillBackground(true);
@@ -47,7 +62,7 @@ TaskRow::TaskRow(const QString &name, bool done, bool selected, const Metrics &m
 
 QSize TaskRow::sizeHint() const
 {
-    return QSize(check->width(), check->sizeHint().height()).grownBy(margins);
+    return QSize(check->width(), check_height).grownBy(margins);
 }
 
 QSize TaskRow::minimumSizeHint() const
@@ -67,6 +82,8 @@ void TaskRow::show_task(const QString &name, bool done, bool selected)
     if (name != task) {
         task = name;
         check->setText(literal_button_text(name));
+        check_height = drawn_by(list_metrics.font, name) ? list_metrics.check_height
+                                                         : check->sizeHint().height();
         show_tooltip();
     }
     set_done(done);
@@ -86,7 +103,7 @@ void TaskRow::show_tooltip()
 {
     // A name cut off at the box's edge can be read whole where the pointer rests on it.
     QStringList lines;
-    if (fontMetrics().horizontalAdvance(task) > name_room)
+    if (fontMetrics().horizontalAdvance(task) > list_metrics.name_room)
         lines.append(task);
     if (!note.isEmpty())
         lines.append(note);

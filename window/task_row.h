@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QRawFont>
 #include <QWidget>
 
 class QCheckBox;
@@ -15,8 +16,10 @@ class TaskRow : public QWidget {
 public:
     // The sizes every row of a list shares.
     struct Metrics {
-        int check_width; // of the check box, in pixels
-        int name_room;   // how wide a name may be before the box's edge cuts it off
+        int check_width;  // of the check box, in pixels
+        int check_height; // of one whose name the list's own font draws whole
+        int name_room;    // how wide a name may be before the box's edge cuts it off
+        QRawFont font;    // the list's own font, without the fonts that stand in for it
     };
     static Metrics metrics_for(QWidget *list);
 
@@ -31,14 +34,16 @@ public:
     // Why the task is not due today ("skipped today"), in the tooltip and for a screen reader;
     // empty when it is due.
     void set_note(const QString &note);
+    // The same for every row whose name the list's font draws whole: a list of thousands is
+    // placed without laying out each name.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void select_requested(const QString &name);
     void flip_requested(const QString &name);
 
 protected:
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // Beside the check box a double click counts as two presses: Qt delivers the second here too.
@@ -53,7 +58,8 @@ private:
     QString task;
     QString note;
     QCheckBox *check;
-    int name_room;
+    Metrics list_metrics;
+    int check_height; // of the box with this row's name
     // What the row shows, known without asking the widgets: a refresh of thousands of rows
     // compares it for each.
     bool is_done = false;

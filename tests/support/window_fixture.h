@@ -15,7 +15,6 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
-#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -27,6 +26,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -67,14 +67,13 @@ public:
     bool file_exists() const { return QFile::exists(path); }
     Json file() const { return without_sync_member(Json::parse(whole_file_bytes().toStdString())); }
 
-    // The rows the list shows, top to bottom; rows of an earlier rebuild that still await
-    // deletion are not among them.
+    // The rows the list shows, top to bottom.
     QList<TaskRow *> rows() const
     {
-        QList<TaskRow *> shown;
-        const QLayout *layout = widget("list_rows")->layout();
-        for (int i = 0; i < layout->count(); ++i)
-            shown.append(qobject_cast<TaskRow *>(layout->itemAt(i)->widget()));
+        QList<TaskRow *> shown =
+            widget("list_rows")->findChildren<TaskRow *>(Qt::FindDirectChildrenOnly);
+        std::stable_sort(shown.begin(), shown.end(),
+                         [](const TaskRow *a, const TaskRow *b) { return a->y() < b->y(); });
         return shown;
     }
     QCheckBox *check_box(const QString &name) const
