@@ -287,7 +287,7 @@ bool DailyRecord::recorded(const QString &name, const std::vector<std::string> &
                            const std::function<bool(RecordEdits &)> &edit,
                            void (DailyRecord::*changed)(), const Rename &renamed)
 {
-    Snapshot before = Snapshot::of(data, day_keys);
+    Snapshot before = Snapshot::of(data, day_keys, shared->as_written(data));
     RecordEdits edits(data, day);
     if (!edit(edits))
         return false;

@@ -68,11 +68,11 @@ void note_decisions(Document &data, const Snapshot &before, const Rename &rename
     // The list as it was, whole: compared first, as most changes leave it as it is. Names are
     // compared as the file holds them, and looked up in sets: a list may hold thousands.
     const Json &listed = data.members().at("items");
-    if (before.list && before.list->items.middle != listed) {
+    if (const Json *was_listed = before.items_taken(); was_listed && *was_listed != listed) {
         const std::string from = renamed ? renamed->first.toStdString() : std::string();
         const std::string to = renamed ? renamed->second.toStdString() : std::string();
         std::vector<std::string_view> was, now_listed;
-        for (const Json &name : before.list->items.middle) {
+        for (const Json &name : *was_listed) {
             const std::string &text = name.get_ref<const std::string &>();
             was.push_back(renamed && text == from ? std::string_view(to) : std::string_view(text));
         }

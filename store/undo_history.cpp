@@ -3,6 +3,8 @@
 #include "store/document/days_off.h"
 #include "store/document/task_periods.h"
 
+#include <tuple>
+
 namespace {
 
 // The values of an array, or the members of an object, as one sequence.
@@ -32,24 +34,21 @@ Json slice(const Json &value, qsizetype from, qsizetype count)
     return part;
 }
 
-// Trims `was` to what lies between what it shares with `now` at the start and the end, and
-// gives that part of `now`: of a list of thousands only the few changed are copied.
-Snapshot::Part keep_only_the_middle(Snapshot::Part &was, const Json &now)
+// The parts of `was` and `now` that lie between what they share at the start and the end:
+// of a list of thousands only the few changed are copied.
+std::pair<Snapshot::Part, Snapshot::Part> middles(const Json &was, const Json &now)
 {
-    if (was.middle.type() != now.type() || !now.is_structured())
-        return {now};
-    const qsizetype was_size = size_of(was.middle), is_size = size_of(now);
+    if (was.type() != now.type() || !now.is_structured())
+        return {{was}, {now}};
+    const qsizetype was_size = size_of(was), is_size = size_of(now);
     const qsizetype shorter = std::min(was_size, is_size);
     qsizetype front = 0, back = 0;
-    while (front < shorter && same_at(was.middle, front, now, front))
+    while (front < shorter && same_at(was, front, now, front))
         ++front;
-    while (front + back < shorter &&
-           same_at(was.middle, was_size - 1 - back, now, is_size - 1 - back))
+    while (front + back < shorter && same_at(was, was_size - 1 - back, now, is_size - 1 - back))
         ++back;
-    was.middle = slice(was.middle, front, was_size - front - back);
-    was.shared_front = front;
-    was.shared_back = back;
-    return {slice(now, front, is_size - front - back), front, back};
+    return {{slice(was, front, was_size - front - back), front, back},
+            {slice(now, front, is_size - front - back), front, back}};
 }
 
 // `part` put back into `now`, the value as it stands.
@@ -69,21 +68,43 @@ Json put_back(const Snapshot::Part &part, const Json &now)
     return whole;
 }
 
+const Json *periods_in(const Json &members)
+{
+    const auto found = members.find(TaskPeriods::member_name);
+    return found == members.end() ? nullptr : &*found;
+}
+
 // What `now` holds where it differs from `before`, which is trimmed to the same.
 Snapshot keep_only_the_difference(Snapshot &before, const Document &now)
 {
     Snapshot after;
     const Json &members = now.members();
-    if (before.list) {
-        Snapshot::List &was = *before.list;
-        Snapshot::List is{keep_only_the_middle(was.items, members.at("items")), std::nullopt};
-        if (const auto periods = members.find(TaskPeriods::member_name); periods != members.end())
-            is.task_periods = was.task_periods ? keep_only_the_middle(*was.task_periods, *periods)
-                                               : Snapshot::Part{*periods};
-        if (was == is)
+    if (before.list || before.list_in) {
+        const Json *was_items = nullptr, *was_periods = nullptr;
+        if (before.list_in) {
+            was_items = &before.list_in->members().at("items");
+            was_periods = periods_in(before.list_in->members());
+        } else {
+            was_items = &before.list->items.middle;
+            if (before.list->task_periods)
+                was_periods = &before.list->task_periods->middle;
+        }
+        const Json *is_periods = periods_in(members);
+        Snapshot::List was, is;
+        std::tie(was.items, is.items) = middles(*was_items, members.at("items"));
+        if (was_periods && is_periods)
+            std::tie(was.task_periods, is.task_periods) = middles(*was_periods, *is_periods);
+        else if (was_periods)
+            was.task_periods = Snapshot::Part{*was_periods};
+        else if (is_periods)
+            is.task_periods = Snapshot::Part{*is_periods};
+        before.list_in.reset();
+        if (was == is) {
             before.list = std::nullopt;
-        else
+        } else {
+            before.list = std::move(was);
             after.list = std::move(is);
+        }
     }
     if (before.days_off) {
         const auto days_off = members.find(DaysOff::member_name);
@@ -117,13 +138,18 @@ Snapshot keep_only_the_difference(Snapshot &before, const Document &now)
 
 } // namespace
 
-Snapshot Snapshot::of(const Document &document, const std::vector<std::string> &day_keys)
+Snapshot Snapshot::of(const Document &document, const std::vector<std::string> &day_keys,
+                      std::shared_ptr<const Document> as_written)
 {
     Snapshot taken;
     const Json &members = document.members();
-    taken.list.emplace().items.middle = members.at("items");
-    if (const auto periods = members.find(TaskPeriods::member_name); periods != members.end())
-        taken.list->task_periods = Part{*periods};
+    if (as_written) {
+        taken.list_in = std::move(as_written);
+    } else {
+        taken.list.emplace().items.middle = members.at("items");
+        if (const Json *periods = periods_in(members))
+            taken.list->task_periods = Part{*periods};
+    }
     const auto days_off = members.find(DaysOff::member_name);
     taken.days_off = days_off == members.end() ? Json() : *days_off;
     for (const std::string &key : day_keys) {
@@ -133,6 +159,13 @@ Snapshot Snapshot::of(const Document &document, const std::vector<std::string> &
         taken.days.push_back({key, std::move(names)});
     }
     return taken;
+}
+
+const Json *Snapshot::items_taken() const
+{
+    if (list_in)
+        return &list_in->members().at("items");
+    return list ? &list->items.middle : nullptr;
 }
 
 std::vector<std::string> Snapshot::day_keys() const

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,13 +37,21 @@ struct Snapshot {
         qsizetype shared_front = 0, shared_back = 0;
     };
     std::optional<List> list;
+    // Until the change is kept, the list may stand in a version kept elsewhere instead of in
+    // `list`: see `of`.
+    std::shared_ptr<const Document> list_in;
     std::vector<Entry> days;
     // The days off, skips and weekdays, whole: null when there were none; none when the
     // change left them as they were.
     std::optional<Json> days_off;
 
-    // What `document` holds of the list and of the days `day_keys`, whole.
-    static Snapshot of(const Document &document, const std::vector<std::string> &day_keys);
+    // What `document` holds of the list and of the days `day_keys`, whole. Where `as_written`
+    // is given, it holds the list as `document` does, and the list is not copied: it is read
+    // from there until the change is kept.
+    static Snapshot of(const Document &document, const std::vector<std::string> &day_keys,
+                       std::shared_ptr<const Document> as_written = {});
+    // The list's items as taken, whole, until the change is kept; null when none were taken.
+    const Json *items_taken() const;
     // The keys of its days.
     std::vector<std::string> day_keys() const;
     // Puts back into `document` what this holds.

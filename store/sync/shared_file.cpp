@@ -14,7 +14,7 @@ SharedFile::SharedFile(const QString &data_file, const Document &as_read,
                        const FileStamp &read_stamp, QObject *parent)
     : QObject(parent)
     , path(data_file)
-    , base(as_read)
+    , base(std::make_shared<const Document>(as_read))
     , known_stamp(read_stamp)
     , watcher(new QFileSystemWatcher(this))
     , quiet(new QTimer(this))
@@ -111,7 +111,7 @@ SharedFile::Copies SharedFile::merge_conflict_copies(Document &ours, const std::
     }
     // A copy that adds nothing is not saved again: when both machines merge the same copies,
     // each save of theirs would meet the other's as a new conflict, over and over.
-    *changed = before && (!(ours == *before) || !(ours == base));
+    *changed = before && (!(ours == *before) || !(ours == *base));
     return merged;
 }
 
@@ -162,14 +162,15 @@ SharedFile::DiskMerge SharedFile::merge_from_disk(Document &ours, const std::str
     if (!problem->isEmpty())
         return DiskMerge::Unusable;
     known_stamp = now;
-    if (*theirs == base) // touched: the same content, written again or given a new time
+    if (*theirs == *base) // touched: the same content, written again or given a new time
         return DiskMerge::Nothing;
     // What neither side stamped (an older copy's edit) is judged against the last content read
     // or written here.
-    Document merged = merged_document(&base, ours, *theirs);
+    Document merged = merged_document(base.get(), ours, *theirs);
     *news = !(merged == ours);
     ours = std::move(merged);
-    base = std::move(*theirs);
+    base = std::make_shared<const Document>(std::move(*theirs));
+    written.reset();
     if (*news)
         emit merged_from_elsewhere(tr("Changes made on another machine were taken in."));
     return DiskMerge::Merged;
@@ -198,6 +199,14 @@ bool SharedFile::write(const Document &document, const FileStamp &merged_from, Q
 {
     if (!save_data(path, document, writer, reason, &known_stamp, &merged_from))
         return false;
-    base = document;
+    base = std::make_shared<const Document>(document);
+    written = std::make_pair(document.identity(), document.changes());
     return true;
+}
+
+std::shared_ptr<const Document> SharedFile::as_written(const Document &document) const
+{
+    if (written != std::make_pair(document.identity(), document.changes()))
+        return nullptr;
+    return base;
 }

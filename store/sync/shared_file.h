@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,7 +58,10 @@ public:
     // was at `merged_from`; false, and why, when it could not be written.
     bool write(const Document &document, const FileStamp &merged_from, QString *reason);
     // The content last read from the file or written to it.
-    const Document &last_version() const { return base; }
+    const Document &last_version() const { return *base; }
+    // The content last written, while `document` stands as it was written; null otherwise. A
+    // change about to be made keeps it as its side before, instead of a copy of a long list.
+    std::shared_ptr<const Document> as_written(const Document &document) const;
 
 signals:
     // The file or its folder changed, a moment of quiet ago: a sync writes in bursts.
@@ -69,7 +75,9 @@ private:
     bool is_conflict_copy(const QString &name) const;
 
     QString path;
-    Document base;
+    std::shared_ptr<const Document> base;
+    // The identity and count of changes of the document last written.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> written;
     DocumentWriter writer;
     FileStamp known_stamp;
     FileStamp told_stamp; // an unusable content already told of

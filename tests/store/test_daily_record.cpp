@@ -941,6 +941,30 @@ private slots:
         QCOMPARE(entry_of(fixture.file(), "2024-03-01"), (QStringList{"A", "B", "C", "Gone"}));
     }
 
+    // A change that could not be saved is part of what the next change undoes back to.
+    void an_undo_after_a_failed_save_puts_back_the_list_as_it_stood()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        const QStringList as_read = record.tasks();
+        QVERIFY(record.flip_mark("A")); // saved
+        {
+            const FileSizeLimit full_disk(10);
+            QVERIFY(record.add_task("D"));
+        }
+        QVERIFY(record.has_unsaved_change());
+        QVERIFY(record.add_task("E"));
+        QVERIFY(!record.has_unsaved_change());
+        QVERIFY(record.undo());
+        QCOMPARE(record.tasks(), as_read + QStringList{"D"});
+        QCOMPARE(task_names(Document(fixture.file())), record.tasks());
+        QVERIFY(record.undo());
+        QCOMPARE(record.tasks(), as_read);
+        QVERIFY(record.redo());
+        QVERIFY(record.redo());
+        QCOMPARE(record.tasks(), as_read + QStringList({"D", "E"}));
+    }
+
     void a_lock_pulled_away_is_taken_anew_data()
     {
         QTest::addColumn<bool>("folder_in_its_place");
