@@ -129,6 +129,11 @@ private slots:
         const Json as_read = original.to_json();
         QCOMPARE(task_names(original), (QStringList{"A", "B"}));
 
+        Document same_count = original;
+        QVERIFY(same_count == original);
+        set_done_on(same_count, "2024-03-01", {"B"}); // as many names as before, another
+        QVERIFY(!(same_count == original));
+
         Document copy = original;
         set_done_on(copy, "2024-03-02", {"B", "New"});
         QVERIFY(rename_task(copy, "A", "Alpha"));
