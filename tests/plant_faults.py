@@ -356,6 +356,14 @@ FAULTS = [
      "        if (character < U' ' || !font.supportsCharacter(character))",
      "        if (character < U' ' && font.isValid())",
      "a name another font draws gets the height of one the list's font draws"),
+    ("window/task_row.cpp",
+     "        const qreal slack = 2.0 * name.size();",
+     "        const qreal slack = 0;",
+     "a name's width is judged from its letters alone, without kerning, near the box's edge"),
+    ("window/task_row.cpp",
+     "        if (*width + slack < metrics.name_room)",
+     "        if (*width - slack < metrics.name_room)",
+     "a name a little wider than the box gets no tooltip"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 
 #include <cmath>
 #include <ctime>
@@ -364,6 +365,29 @@ private slots:
             }
         }
         QVERIFY2(leftmost_ink < 4, qPrintable(QString::number(leftmost_ink)));
+    }
+
+    // Near the box's edge, kerning and rounding decide: a name gets its tooltip exactly when
+    // its drawn width is more than the box leaves it.
+    void names_near_the_edge_get_a_tooltip_exactly_when_cut()
+    {
+        const QString text = QStringLiteral("AVATAR Tofu, Wavy fiddle yTTy LT office Vow Ta To");
+        QStringList names;
+        for (qsizetype length = 10; length <= text.size(); ++length)
+            names.append(QString::number(length) + text.left(length));
+        WindowFixture fixture(data_file(names));
+        int cut = 0;
+        for (const QString &name : names) {
+            QCheckBox *check = fixture.check_box(name);
+            QStyleOptionButton option;
+            option.initFrom(check);
+            const int room =
+                check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check).width();
+            const bool is_cut = check->fontMetrics().horizontalAdvance(name) > room;
+            cut += is_cut;
+            QVERIFY2(check->toolTip() == (is_cut ? name : QString()), qPrintable(name));
+        }
+        QVERIFY(cut > 0 && cut < names.size()); // both sides of the edge were tried
     }
 
     void the_selection_label_shortens_long_names_data()

@@ -59,7 +59,8 @@ private:
     QString note;
     QCheckBox *check;
     Metrics list_metrics;
-    int check_height; // of the box with this row's name
+    int check_height;          // of the box with this row's name
+    bool name_cut_off = false; // by the box's edge
     // What the row shows, known without asking the widgets: a refresh of thousands of rows
     // compares it for each.
     bool is_done = false;
