@@ -13,6 +13,9 @@ bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.
 trap 'kill $xvfb $(cat "$work/bus.pid") 2>/dev/null; rm -rf "$work"' EXIT
 sleep 1
 export DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$bus
+# A runtime folder of its own too, as a desktop session has one.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
 
 mkdir "$work/empty" "$work/ten_years" "$work/bare"
 cp build/tallyrow "$work/empty/"
