@@ -81,7 +81,8 @@ void TaskList::show_tasks(const QStringList &tasks, const QSet<QString> &marks)
 
 // The rows stand one below the other from `from` on, each as high as it asks, and the
 // container fits them. Placed here, not by a layout: a layout walks every row of a long list
-// for each row added. The margins are the same on both sides, so right to left needs nothing.
+// for each row added. Every row is as wide as its box, and the margins are the same on both
+// sides, so right to left needs nothing.
 void TaskList::place_rows(qsizetype from)
 {
     constexpr QMargins margins{2, 1, 2, 1};
