@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -31,30 +32,28 @@ bool drawn_by(const QRawFont &font, const QString &name)
     return true;
 }
 
-// The width of `name` in `font` from its characters' advances alone, unshaped; none where
-// shaping may do more than kern and join letters: a character the font lacks, or one of a
+// The width of `name`, which `font` draws whole, from its characters' advances alone,
+// unshaped; none where shaping may do more than kern and join letters: a character of a
 // script whose letters change their form.
 std::optional<qreal> unshaped_width(const QRawFont &font, const QString &name)
 {
-    for (const QChar character : name) {
-        if (character < u' ' || character.unicode() >= 0x300)
-            return std::nullopt;
-    }
-    const QList<quint32> glyphs = font.glyphIndexesForString(name);
-    if (glyphs.contains(0)) // the font lacks it
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x300; }))
         return std::nullopt;
     qreal width = 0;
-    for (const QPointF &advance : font.advancesForGlyphIndexes(glyphs))
+    for (const QPointF &advance : font.advancesForGlyphIndexes(font.glyphIndexesForString(name)))
         width += advance.x();
     return width;
 }
 
 // Whether the box's edge cuts `name` off. Shaping each name to measure it took much of the
-// making of a long list: where the unshaped width lies farther from the edge than kerning and
-// rounding can move it (measured: at most 1.2 pixels a character), that decides.
-bool cut_off(const QString &name, const TaskRow::Metrics &metrics, const QFontMetrics &shaped)
+// making of a long list: where the list's font draws the name whole and its unshaped width
+// lies farther from the edge than kerning and rounding can move it (measured: at most 1.2
+// pixels a character), that decides.
+bool cut_off(const QString &name, bool drawn_whole, const TaskRow::Metrics &metrics,
+             const QFontMetrics &shaped)
 {
-    if (const std::optional<qreal> width = unshaped_width(metrics.font, name)) {
+    if (const std::optional<qreal> width =
+            drawn_whole ? unshaped_width(metrics.font, name) : std::nullopt) {
         const qreal slack = 2.0 * name.size();
         if (*width + slack < metrics.name_room)
             return false;
@@ -117,9 +116,9 @@ void TaskRow::show_task(const QString &name, bool done, bool selected)
     if (name != task) {
         task = name;
         check->setText(literal_button_text(name));
-        check_height = drawn_by(list_metrics.font, name) ? list_metrics.check_height
-                                                         : check->sizeHint().height();
-        name_cut_off = cut_off(name, list_metrics, fontMetrics());
+        const bool drawn_whole = drawn_by(list_metrics.font, name);
+        check_height = drawn_whole ? list_metrics.check_height : check->sizeHint().height();
+        name_cut_off = cut_off(name, drawn_whole, list_metrics, fontMetrics());
         show_tooltip();
     }
     set_done(done);
