@@ -371,7 +371,7 @@ private slots:
             QCOMPARE(fixture.shown_names(), names);
             for (TaskRow *row : rows) {
                 const bool is_long = row->name() == long_name;
-                QCheckBox *check = row->check_box();
+                const QCheckBox *check = row;
                 QVERIFY2(check->text() == QString(row->name()).replace("&", "&&"), step);
                 QVERIFY2(check->isChecked() == is_long, step);
                 QVERIFY2(check->toolTip() == (is_long ? long_name : QString()), step);
@@ -395,9 +395,9 @@ private slots:
         check_rows({"A", "C", long_name, "D"}, "added");
 
         // The double click lands on the task now in that place.
-        pointer.double_click(fixture.rows().at(2)->check_box());
+        pointer.double_click(fixture.rows().at(2));
         QCOMPARE(entry_of(fixture.file(), "2024-03-01"), QStringList{});
-        pointer.double_click(fixture.rows().at(2)->check_box());
+        pointer.double_click(fixture.rows().at(2));
         QCOMPARE(entry_of(fixture.file(), "2024-03-01"), QStringList{long_name});
 
         pointer.click(fixture.row("A"));

@@ -156,8 +156,8 @@ private slots:
         QVERIFY(sel_label->font().italic());
         QCOMPARE(sel_label->palette().color(QPalette::WindowText), theme::selection);
 
-        QCheckBox *check = fixture.check_box(QStringLiteral("Read"));
-        QCOMPARE(check->width(), QFontMetrics(check->font()).horizontalAdvance(u'0') * 34);
+        TaskRow *check = fixture.row(QStringLiteral("Read"));
+        QCOMPARE(check->box().width(), QFontMetrics(check->font()).horizontalAdvance(u'0') * 34);
         QCOMPARE(check->font().pointSize(), 9);
         QCOMPARE(check->palette().color(QPalette::WindowText), theme::name);
         QCOMPARE(check->palette().color(QPalette::Base), theme::indicator);
@@ -271,6 +271,35 @@ private slots:
         QCOMPARE(fixture.file_bytes(), before);
     }
 
+    // The name lights up where a double click flips it: on the box, not in the row's margins.
+    void the_name_lights_up_on_the_box_alone()
+    {
+        WindowFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
+        TaskRow *a = fixture.row(QStringLiteral("A"));
+        TaskRow *b = fixture.row(QStringLiteral("B"));
+        const auto name_colour = [](const TaskRow *row) {
+            return row->palette().color(QPalette::WindowText);
+        };
+        Pointer pointer;
+        pointer.move(a, QPoint(a->width() - 2, a->height() / 2));
+        QCOMPARE(name_colour(a), theme::name);
+        pointer.move(a, a->box().center());
+        QCOMPARE(name_colour(a), theme::hovered_name);
+        pointer.move(a, QPoint(1, a->height() / 2));
+        QCOMPARE(name_colour(a), theme::name);
+        pointer.move(a, a->box().center());
+        pointer.move(b);
+        QCOMPARE(name_colour(a), theme::name);
+        QCOMPARE(name_colour(b), theme::hovered_name);
+        // Selecting it keeps it lit, and leaving it keeps it selected.
+        pointer.click(b);
+        QCOMPARE(name_colour(b), theme::hovered_name);
+        QCOMPARE(background_of(b), theme::selected_row);
+        pointer.move(fixture.widget("list_view"), QPoint(20, 200));
+        QCOMPARE(name_colour(b), theme::name);
+        QCOMPARE(background_of(b), theme::selected_row);
+    }
+
     void a_press_between_rows_selects_nothing()
     {
         WindowFixture fixture(data_file({QStringLiteral("A"), QStringLiteral("B")}));
@@ -307,8 +336,9 @@ private slots:
             int top = 1;
             for (const TaskRow *row : rows) {
                 QVERIFY2(row->y() == top, step);
-                QVERIFY2(row->height() == row->check_box()->sizeHint().height() + 4, step);
-                QVERIFY2(row->check_box()->geometry().bottom() < row->height(), step);
+                QCheckBox plain(row->text()); // as high as a check box of that name
+                plain.setFont(row->font());
+                QVERIFY2(row->height() == plain.sizeHint().height() + 4, step);
                 top = row->geometry().bottom() + 1 + 2;
             }
             QVERIFY2(fixture.widget("list_rows")->height() == top - 2 + 1, step);
@@ -378,9 +408,10 @@ private slots:
         WindowFixture fixture(data_file(names));
         int cut = 0;
         for (const QString &name : names) {
-            QCheckBox *check = fixture.check_box(name);
+            TaskRow *check = fixture.row(name);
             QStyleOptionButton option;
             option.initFrom(check);
+            option.rect = check->box();
             const int room =
                 check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check).width();
             const bool is_cut = check->fontMetrics().horizontalAdvance(name) > room;
@@ -428,7 +459,9 @@ private slots:
         QCOMPARE(background_of(fixture.row(QStringLiteral("A"))), plain);
         QCOMPARE(background_of(fixture.row(QStringLiteral("B"))), plain);
         QCOMPARE(background_of(fixture.row(QStringLiteral("C"))), selected);
-        QCOMPARE(background_of(fixture.check_box(QStringLiteral("C"))), selected);
+        // As drawn, beside the box too.
+        QCOMPARE(fixture.row(QStringLiteral("A"))->grab().toImage().pixelColor(1, 1), plain);
+        QCOMPARE(fixture.row(QStringLiteral("C"))->grab().toImage().pixelColor(1, 1), selected);
 
         // The selection survives a rebuild.
         emit fixture.record->list_changed();
@@ -452,13 +485,12 @@ private slots:
                 break;
             }
         }
-        QWidget *row = fixture.row(below);
-        QCheckBox *check = fixture.check_box(below);
-        const int visible = canvas->height() - row->y() - check->y();
+        TaskRow *row = fixture.row(below);
+        const int visible = canvas->height() - row->y() - row->box().y();
         QVERIFY2(visible > 3, "the row's check box must show a little");
         // Near its top; the second press still finds the same box there.
         Pointer pointer;
-        pointer.double_click(check, QPoint(10, 1));
+        pointer.double_click(row, row->box().topLeft() + QPoint(10, 1));
         QTRY_COMPARE(canvas->view_top(), row->y() + row->height() - canvas->height());
         QCOMPARE(fixture.marked_names(), QStringList{below});
 

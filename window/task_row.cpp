@@ -2,12 +2,12 @@
 
 #include "window/theme.h"
 
-#include <QCheckBox>
-#include <QEvent>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <optional>
@@ -80,23 +80,23 @@ TaskRow::Metrics TaskRow::metrics_for(QWidget *list)
 
 TaskRow::TaskRow(const QString &name, bool done, bool selected, const Metrics &metrics,
                  QWidget *parent)
-    : QWidget(parent)
-    , check(new QCheckBox(this))
+    : QCheckBox(parent)
     , list_metrics(metrics)
     , check_height(metrics.check_height)
 {
-    // The list's colour, inherited, and no layout of its own: each costs much on a long list.
+    // The list's colour, inherited, where a button has its own; and no layout: it costs much
+    // on a long list.
+    setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
-    check->setFixedWidth(metrics.check_width);
-    check->setFocusPolicy(Qt::NoFocus);
-    check->installEventFilter(this);
-    connect(check, &QCheckBox::toggled, this, &TaskRow::toggled_elsewhere);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true); // the name lights up on the box alone, not in the margins
+    connect(this, &QCheckBox::toggled, this, &TaskRow::toggled_elsewhere);
     show_task(name, done, selected);
 }
 
 QSize TaskRow::sizeHint() const
 {
-    return QSize(check->width(), check_height).grownBy(margins);
+    return QSize(list_metrics.check_width, check_height).grownBy(margins);
 }
 
 QSize TaskRow::minimumSizeHint() const
@@ -104,20 +104,23 @@ QSize TaskRow::minimumSizeHint() const
     return sizeHint();
 }
 
-void TaskRow::resizeEvent(QResizeEvent *)
+void TaskRow::paintEvent(QPaintEvent *)
 {
-    const QRect room = rect().marginsRemoved(margins);
-    check->setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter,
-                                           QSize(check->width(), room.height()), room));
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect = box();
+    option.state.setFlag(QStyle::State_MouseOver, is_hovered);
+    painter.drawControl(QStyle::CE_CheckBox, option);
 }
 
 void TaskRow::show_task(const QString &name, bool done, bool selected)
 {
     if (name != task) {
         task = name;
-        check->setText(literal_button_text(name));
+        setText(literal_button_text(name));
         const bool drawn_whole = drawn_by(list_metrics.font, name);
-        check_height = drawn_whole ? list_metrics.check_height : check->sizeHint().height();
+        check_height = drawn_whole ? list_metrics.check_height : QCheckBox::sizeHint().height();
         name_cut_off = cut_off(name, drawn_whole, list_metrics, fontMetrics());
         show_tooltip();
     }
@@ -130,7 +133,7 @@ void TaskRow::set_note(const QString &text)
     if (text == note)
         return;
     note = text;
-    check->setAccessibleDescription(note);
+    setAccessibleDescription(note);
     show_tooltip();
 }
 
@@ -142,7 +145,7 @@ void TaskRow::show_tooltip()
         lines.append(task);
     if (!note.isEmpty())
         lines.append(note);
-    check->setToolTip(lines.join(u'\n'));
+    setToolTip(lines.join(u'\n'));
 }
 
 void TaskRow::set_done(bool done)
@@ -150,8 +153,8 @@ void TaskRow::set_done(bool done)
     if (done == is_done)
         return;
     is_done = done;
-    const QSignalBlocker own_change(check); // not a toggle by someone else
-    check->setChecked(done);
+    const QSignalBlocker own_change(this); // not a toggle by someone else
+    setChecked(done);
 }
 
 void TaskRow::set_selected(bool selected)
@@ -159,50 +162,72 @@ void TaskRow::set_selected(bool selected)
     if (selected == is_selected)
         return;
     is_selected = selected;
-    if (selected)
-        theme::set_colour(this, QPalette::Window, theme::selected_row);
-    else
-        setPalette(QPalette()); // the list's again
+    show_colours();
 }
 
-bool TaskRow::eventFilter(QObject *watched, QEvent *event)
+void TaskRow::set_hovered(bool hovered)
 {
-    if (watched != check)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
-            return false;
-        // A press only selects and a double click flips; the box's own toggling never runs.
-        if (event->type() == QEvent::MouseButtonPress)
-            emit select_requested(task);
-        else
-            emit flip_requested(task);
-        return true;
-    case QEvent::Enter:
-        theme::set_colour(check, QPalette::WindowText, theme::hovered_name);
-        return false;
-    case QEvent::Leave:
-        theme::set_colour(check, QPalette::WindowText, theme::name);
-        return false;
-    default:
-        return false;
-    }
+    if (hovered == is_hovered)
+        return;
+    is_hovered = hovered;
+    show_colours();
+}
+
+void TaskRow::show_colours()
+{
+    QPalette colours; // the list's, but for what this row shows
+    if (is_selected)
+        colours.setColor(QPalette::Window, theme::selected_row);
+    if (is_hovered)
+        colours.setColor(QPalette::WindowText, theme::hovered_name);
+    setPalette(colours);
 }
 
 void TaskRow::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit select_requested(task);
-    event->ignore(); // not consumed: the list below may handle it too
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    emit select_requested(task);
+    // On the box a press only selects: the box's own toggling never runs. Beside it the press
+    // is not consumed, so that the list below may handle it too.
+    event->setAccepted(box().contains(event->position().toPoint()));
+}
+
+void TaskRow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Beside the box a double click counts as two presses.
+    if (event->button() != Qt::LeftButton || !box().contains(event->position().toPoint())) {
+        mousePressEvent(event);
+        return;
+    }
+    emit flip_requested(task);
+}
+
+void TaskRow::enterEvent(QEnterEvent *event)
+{
+    set_hovered(box().contains(event->position().toPoint()));
+    QCheckBox::enterEvent(event);
+}
+
+void TaskRow::mouseMoveEvent(QMouseEvent *event)
+{
+    set_hovered(box().contains(event->position().toPoint()));
+    QCheckBox::mouseMoveEvent(event);
+}
+
+void TaskRow::leaveEvent(QEvent *event)
+{
+    set_hovered(false);
+    QCheckBox::leaveEvent(event);
 }
 
 void TaskRow::toggled_elsewhere(bool checked)
 {
     {
-        const QSignalBlocker undo(check);
-        check->setChecked(!checked);
+        const QSignalBlocker undo(this);
+        setChecked(!checked);
     }
     emit flip_requested(task);
 }

@@ -1,22 +1,23 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QMargins>
 #include <QRawFont>
-#include <QWidget>
 
-class QCheckBox;
-
-// One task's row in the list: a check box with the task's name, on the row's colour. A left
-// press anywhere on the row asks for the task to be selected; a double click on the check
-// box asks for its mark to be flipped. The box never toggles itself: whatever else toggles
-// it (a screen reader's Toggle action) asks for the flip too, so that every change of a mark
-// is saved.
-class TaskRow : public QWidget {
+// One task's row in the list: a check box with the task's name, on the row's colour, drawn
+// inside the row's margins. A left press anywhere on the row asks for the task to be
+// selected; a double click on the box or its name asks for its mark to be flipped. The box
+// never toggles itself: whatever else toggles it (a screen reader's Toggle action) asks for
+// the flip too, so that every change of a mark is saved.
+//
+// One widget, not a row holding a check box: a list of thousands is made and shown in half
+// the time.
+class TaskRow : public QCheckBox {
     Q_OBJECT
 public:
     // The sizes every row of a list shares.
     struct Metrics {
-        int check_width;  // of the check box, in pixels
+        int check_width;  // of the box with its name, in pixels
         int check_height; // of one whose name the list's own font draws whole
         int name_room;    // how wide a name may be before the box's edge cuts it off
         QRawFont font;    // the list's own font, without the fonts that stand in for it
@@ -26,7 +27,8 @@ public:
     TaskRow(const QString &name, bool done, bool selected, const Metrics &metrics, QWidget *parent);
 
     const QString &name() const { return task; }
-    QCheckBox *check_box() const { return check; }
+    // Where the box and its name are drawn and take a double click: the row less its margins.
+    QRect box() const { return rect().marginsRemoved(margins); }
     // Makes the row stand for `name`, changing only what differs from what it shows.
     void show_task(const QString &name, bool done, bool selected);
     void set_done(bool done);
@@ -44,20 +46,23 @@ signals:
     void flip_requested(const QString &name);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    // Beside the check box a double click counts as two presses: Qt delivers the second here too.
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void toggled_elsewhere(bool checked);
     void show_tooltip();
+    void set_hovered(bool hovered);
+    void show_colours();
 
     static constexpr QMargins margins{4, 2, 4, 2};
 
     QString task;
     QString note;
-    QCheckBox *check;
     Metrics list_metrics;
     int check_height;          // of the box with this row's name
     bool name_cut_off = false; // by the box's edge
@@ -65,4 +70,5 @@ private:
     // compares it for each.
     bool is_done = false;
     bool is_selected = false;
+    bool is_hovered = false; // the pointer rests on the box or its name
 };

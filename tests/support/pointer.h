@@ -27,6 +27,9 @@ public:
         release(widget, pos);
     }
 
+    // The pointer moved there with no button held.
+    void move(QWidget *widget, QPoint pos = {}) { send(widget, pos, QEvent::MouseMove); }
+
     // Two clicks in quick succession. Timers that the first press starts run before the
     // second press arrives, as they do for a person's double click.
     void double_click(QWidget *widget, QPoint pos = {})
@@ -80,7 +83,8 @@ private:
         timestamp += 5;
         const Qt::MouseButtons held =
             type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-        qt_handleMouseEvent(window, pos, window->mapToGlobal(pos), held, Qt::LeftButton, type,
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        qt_handleMouseEvent(window, pos, window->mapToGlobal(pos), held, button, type,
                             Qt::NoModifier, timestamp);
         QApplication::processEvents();
     }

@@ -76,19 +76,16 @@ public:
                          [](const TaskRow *a, const TaskRow *b) { return a->y() < b->y(); });
         return shown;
     }
-    QCheckBox *check_box(const QString &name) const
+    TaskRow *row(const QString &name) const
     {
         for (TaskRow *row : rows()) {
             if (row->name() == name)
-                return row->check_box();
+                return row;
         }
         return nullptr;
     }
-    QWidget *row(const QString &name) const
-    {
-        QCheckBox *check = check_box(name);
-        return check ? check->parentWidget() : nullptr;
-    }
+    // A row is its task's check box.
+    QCheckBox *check_box(const QString &name) const { return row(name); }
     QStringList shown_names() const
     {
         QStringList names;
