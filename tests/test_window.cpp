@@ -459,9 +459,15 @@ private slots:
         QCOMPARE(background_of(fixture.row(QStringLiteral("A"))), plain);
         QCOMPARE(background_of(fixture.row(QStringLiteral("B"))), plain);
         QCOMPARE(background_of(fixture.row(QStringLiteral("C"))), selected);
-        // As drawn, beside the box too.
-        QCOMPARE(fixture.row(QStringLiteral("A"))->grab().toImage().pixelColor(1, 1), plain);
-        QCOMPARE(fixture.row(QStringLiteral("C"))->grab().toImage().pixelColor(1, 1), selected);
+        // As drawn: the margins beside the box hold nothing but the row's colour.
+        for (const auto &[name, colour] : {std::pair(QStringLiteral("A"), plain),
+                                           std::pair(QStringLiteral("C"), selected)}) {
+            const QImage drawn = fixture.row(name)->grab().toImage();
+            for (int y = 0; y < drawn.height(); ++y) {
+                QCOMPARE(drawn.pixelColor(1, y), colour);
+                QCOMPARE(drawn.pixelColor(drawn.width() - 2, y), colour);
+            }
+        }
 
         // The selection survives a rebuild.
         emit fixture.record->list_changed();
