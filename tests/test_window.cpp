@@ -460,8 +460,8 @@ private slots:
         QCOMPARE(background_of(fixture.row(QStringLiteral("B"))), plain);
         QCOMPARE(background_of(fixture.row(QStringLiteral("C"))), selected);
         // As drawn: the margins beside the box hold nothing but the row's colour.
-        for (const auto &[name, colour] : {std::pair(QStringLiteral("A"), plain),
-                                           std::pair(QStringLiteral("C"), selected)}) {
+        for (const auto &[name, colour] :
+             {std::pair(QStringLiteral("A"), plain), std::pair(QStringLiteral("C"), selected)}) {
             const QImage drawn = fixture.row(name)->grab().toImage();
             for (int y = 0; y < drawn.height(); ++y) {
                 QCOMPARE(drawn.pixelColor(1, y), colour);
