@@ -7,10 +7,13 @@
 #include "window/desktop_setup.h"
 #include "window/theme.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 
@@ -324,6 +327,44 @@ private slots:
         QCOMPARE(second.process.exitCode(), 0); // quietly: no box, no window of its own
         QTRY_VERIFY_WITH_TIMEOUT(stacked_above(window, other_id), 5000);
         QCOMPARE(first.windows(QStringLiteral("Daily Tallyrow")), QStringList{window});
+        QCOMPARE(first.process.state(), QProcess::Running);
+    }
+
+    // A second start while the first is still starting: the first holds the lock from before
+    // it reads its file, and takes its name on the bus only once its window is built (here it
+    // waits on a notice about the file first). The second waits for that name and hands over,
+    // without a box of its own.
+    void a_second_start_waits_for_a_first_still_starting()
+    {
+        QTemporaryDir folder, elsewhere;
+        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        QVERIFY(write_file(data_file, R"({"items": ["Read"]})"));
+        QCOMPARE(
+            ::link(QFile::encodeName(data_file).constData(),
+                   QFile::encodeName(elsewhere.filePath(QStringLiteral("copy.json"))).constData()),
+            0);
+        RunningProgram first(folder.path());
+        const QString notice = first.window(QStringLiteral("Daily Tallyrow"));
+        QVERIFY2(!notice.isEmpty(), "no notice appeared");
+
+        RunningProgram second(folder.path());
+        // On the bus, it asks at once; only then does the first go on.
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        const auto second_on_bus = [&] {
+            const QStringList names = bus->registeredServiceNames().value();
+            return std::any_of(names.begin(), names.end(), [&](const QString &name) {
+                return bus->servicePid(name).value() == second.process.processId();
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(second_on_bus(), 10000);
+        press_return_in(notice);
+        QVERIFY(second.process.waitForFinished(10000));
+        QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process.exitCode(), 0); // quietly: no box, no window of its own
+        QTRY_VERIFY_WITH_TIMEOUT(first.windows(QStringLiteral("Daily Tallyrow")).size() == 1 &&
+                                     first.windows(QStringLiteral("Daily Tallyrow")).first() !=
+                                         notice,
+                                 10000);
         QCOMPARE(first.process.state(), QProcess::Running);
     }
 

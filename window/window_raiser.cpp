@@ -3,12 +3,18 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
 
 constexpr int answer_wait_msecs = 2000;
+// A copy takes the lock first and its name on the bus once its window is built: a second
+// start while the first reads a long list finds no name yet.
+constexpr int name_wait_msecs = 5000;
 const QString object_path = QStringLiteral("/org/tallyrow/Tallyrow");
 const QString interface_name = QStringLiteral("org.tallyrow.Tallyrow");
 
@@ -18,6 +24,18 @@ QString bus_name(const QString &lock_name)
 {
     return QStringLiteral("org.tallyrow.Tallyrow.") +
            QFileInfo(lock_name).completeBaseName().replace(u'-', u'_');
+}
+
+// Whether `name` is on the bus, or comes within `msecs`.
+bool name_comes(const QDBusConnection &bus, const QString &name, int msecs)
+{
+    QDBusServiceWatcher watcher(name, bus, QDBusServiceWatcher::WatchForRegistration);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(msecs, &loop, &QEventLoop::quit);
+    if (!bus.interface()->isServiceRegistered(name).value())
+        loop.exec(); // watched first, so that a name taken meanwhile is not missed
+    return bus.interface()->isServiceRegistered(name).value();
 }
 
 } // namespace
@@ -52,7 +70,7 @@ void WindowRaiser::Remind()
 bool WindowRaiser::ask_running_copy(const QString &lock_name)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected() || !name_comes(bus, bus_name(lock_name), name_wait_msecs))
         return false;
     const QDBusMessage request = QDBusMessage::createMethodCall(
         bus_name(lock_name), object_path, interface_name, QStringLiteral("Raise"));

@@ -16,8 +16,8 @@ public:
     // Answers requests to raise `window`, for the copy that holds the lock named `lock_name`.
     WindowRaiser(const QString &lock_name, QWidget *window);
 
-    // Asks the copy holding the lock named `lock_name` to raise its window; false when none
-    // answers in time, or there is no session bus.
+    // Asks the copy holding the lock named `lock_name` to raise its window, waiting a while
+    // for one still starting; false when none answers in time, or there is no session bus.
     static bool ask_running_copy(const QString &lock_name);
     // Asks it to remind; false when no copy runs. One that runs is waited for, however busy:
     // had the timer's process reminded too, the user would be told twice.
