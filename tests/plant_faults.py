@@ -384,6 +384,10 @@ FAULTS = [
      "    option.rect = box();",
      "    option.rect = rect();",
      "the box is drawn in the row's margins"),
+    ("window/window_raiser.cpp",
+     "!name_comes(bus, bus_name(lock_name), name_wait_msecs)",
+     "!name_comes(bus, bus_name(lock_name), 0)",
+     "a second start does not wait for a first copy still starting"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"
