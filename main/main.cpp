@@ -22,7 +22,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QStyleFactory>
-#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <future>
@@ -153,24 +153,6 @@ int remind(const QString &data_file)
     return 0;
 }
 
-// What the running copy does on the session bus: it brings its window forward for a second
-// start, reminds for the reminder's timer, and tells of changes merged in from elsewhere.
-void serve_on_session_bus(QWidget *window, DailyRecord *record, const QString &lock_name)
-{
-    auto *raiser = new WindowRaiser(lock_name, window);
-    auto *notifier = new DesktopNotifier(window);
-    QObject::connect(record, &DailyRecord::merged_from_elsewhere, notifier,
-                     [notifier](const QString &what) { notifier->notify(what); });
-    QObject::connect(raiser, &WindowRaiser::remind_wanted, notifier, [record, notifier] {
-        record->turn_to_current_day();
-        const DayLeft day_left = DayLeft::of(record->document(), record->today());
-        if (day_left.total > 0 &&
-            (!day_left.left.isEmpty() || !ReminderSettings::load().only_when_tasks_left))
-            notifier->notify(day_left.reminder_text(), true);
-    });
-    QObject::connect(notifier, &DesktopNotifier::open_wanted, raiser, &WindowRaiser::Raise);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -215,8 +197,10 @@ int main(int argc, char *argv[])
         show_startup_error(error);
         return 1;
     }
-    // Read on a thread of its own while this one loads the fonts the window needs first; under
-    // the lock, as no other copy writes meanwhile.
+    // Made on threads of their own while this one loads the fonts the window needs first: the
+    // connection to the session bus, which the window takes a name on, and the file, read
+    // under the lock, as no other copy writes meanwhile.
+    std::future<void> bus = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
     std::future<StampedRead> read = std::async(std::launch::async, load_stamped, data_file);
     (void)QFontMetrics(theme::font(9)).height();
     const std::unique_ptr<DailyRecord> record = DailyRecord::open(data_file, read.get(), &error);
@@ -228,26 +212,31 @@ int main(int argc, char *argv[])
     tell_about_the_file(*record);
 
     MainWindow window(record.get());
-    // At logout: end as a closed window does, without the close question nobody could answer.
-    QuitSignals quit_signals;
-    QObject::connect(&quit_signals, &QuitSignals::received, record.get(),
-                     [&record] { QCoreApplication::exit(record->save_before_quit() ? 0 : 1); });
-    window.show();
-
-    // Once the window is shown, so that it need not wait: the connection to the session bus,
-    // made on a thread of its own (a second start meanwhile waits for this copy's name), then
-    // the conflict copies, merged out of the synced folder's way, where no sync tool carries
+    bus.wait();
+    auto *raiser = new WindowRaiser(lock.lock_name(), &window);
+    auto *notifier = new DesktopNotifier(&window);
+    QObject::connect(record.get(), &DailyRecord::merged_from_elsewhere, notifier,
+                     [notifier](const QString &what) { notifier->notify(what); });
+    QObject::connect(raiser, &WindowRaiser::remind_wanted, notifier, [&record, notifier] {
+        record->turn_to_current_day();
+        const DayLeft day_left = DayLeft::of(record->document(), record->today());
+        if (day_left.total > 0 &&
+            (!day_left.left.isEmpty() || !ReminderSettings::load().only_when_tasks_left))
+            notifier->notify(day_left.reminder_text(), true);
+    });
+    QObject::connect(notifier, &DesktopNotifier::open_wanted, raiser, &WindowRaiser::Raise);
+    // Once the window is shown: out of the synced folder's way, where no sync tool carries
     // them back.
-    const std::unique_ptr<QThread> connecting(
-        QThread::create([] { QDBusConnection::sessionBus(); }));
-    QObject::connect(connecting.get(), &QThread::finished, record.get(), [&] {
-        serve_on_session_bus(&window, record.get(), lock.lock_name());
+    QTimer::singleShot(0, record.get(), [&record] {
         record->merge_conflict_copies_into(
             QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                 .filePath(QStringLiteral("tallyrow/merged conflict copies")));
     });
-    connecting->start();
-    const int status = application.exec();
-    connecting->wait();
-    return status;
+    // At logout: end as a closed window does, without the close question nobody could answer.
+    QuitSignals quit_signals;
+    QObject::connect(&quit_signals, &QuitSignals::received, record.get(),
+                     [&record] { QCoreApplication::exit(record->save_before_quit() ? 0 : 1); });
+
+    window.show();
+    return application.exec();
 }
