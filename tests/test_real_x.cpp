@@ -61,6 +61,17 @@ QString lock_file_held_by(qint64 pid)
     return {};
 }
 
+// A data file of one task in `folder` with a second name (a hard link) in `elsewhere`: the
+// program tells of it in a box before its window opens.
+bool write_data_file_with_a_second_name(const QString &folder, const QString &elsewhere)
+{
+    const QString data_file = QDir(folder).filePath(QStringLiteral("tallyrow_data.json"));
+    const QString second_name = QDir(elsewhere).filePath(QStringLiteral("copy.json"));
+    return write_file(data_file, R"({"items": ["Read"]})") &&
+           ::link(QFile::encodeName(data_file).constData(),
+                  QFile::encodeName(second_name).constData()) == 0;
+}
+
 // The program itself, started in a folder of its own beside a data file.
 class RunningProgram {
 public:
@@ -91,6 +102,14 @@ public:
     QStringList windows(const QString &title)
     {
         return visible_windows(process.processId(), title);
+    }
+
+    // Whether its one window titled as the main window is not `box`: the box it showed first
+    // is gone, and the main window open.
+    bool shows_its_window_alone_after(const QString &box)
+    {
+        const QStringList shown = windows(QStringLiteral("Daily Tallyrow"));
+        return shown.size() == 1 && shown.first() != box;
     }
 
     // Answers the message box the program shows before it ends, and waits for the end.
@@ -337,12 +356,7 @@ private slots:
     void a_second_start_waits_for_a_first_still_starting()
     {
         QTemporaryDir folder, elsewhere;
-        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
-        QVERIFY(write_file(data_file, R"({"items": ["Read"]})"));
-        QCOMPARE(
-            ::link(QFile::encodeName(data_file).constData(),
-                   QFile::encodeName(elsewhere.filePath(QStringLiteral("copy.json"))).constData()),
-            0);
+        QVERIFY(write_data_file_with_a_second_name(folder.path(), elsewhere.path()));
         RunningProgram first(folder.path());
         const QString notice = first.window(QStringLiteral("Daily Tallyrow"));
         QVERIFY2(!notice.isEmpty(), "no notice appeared");
@@ -361,10 +375,7 @@ private slots:
         QVERIFY(second.process.waitForFinished(10000));
         QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.process.exitCode(), 0); // quietly: no box, no window of its own
-        QTRY_VERIFY_WITH_TIMEOUT(first.windows(QStringLiteral("Daily Tallyrow")).size() == 1 &&
-                                     first.windows(QStringLiteral("Daily Tallyrow")).first() !=
-                                         notice,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(first.shows_its_window_alone_after(notice), 10000);
         QCOMPARE(first.process.state(), QProcess::Running);
     }
 
@@ -410,22 +421,14 @@ private slots:
     void a_data_file_with_a_second_name_is_told_before_the_window_opens()
     {
         QTemporaryDir folder, elsewhere;
-        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
-        QVERIFY(write_file(data_file, R"({"items": ["Read"]})"));
-        QCOMPARE(
-            ::link(QFile::encodeName(data_file).constData(),
-                   QFile::encodeName(elsewhere.filePath(QStringLiteral("copy.json"))).constData()),
-            0);
+        QVERIFY(write_data_file_with_a_second_name(folder.path(), elsewhere.path()));
         RunningProgram program(folder.path());
         const QString box = program.window(QStringLiteral("Daily Tallyrow"));
         QVERIFY2(!box.isEmpty(), "no window appeared");
         QCOMPARE(program.windows(QStringLiteral("Daily Tallyrow")).size(), 1); // the box alone
         press_return_in(box);
         // Then the window opens as usual.
-        QTRY_VERIFY_WITH_TIMEOUT(program.windows(QStringLiteral("Daily Tallyrow")).size() == 1 &&
-                                     program.windows(QStringLiteral("Daily Tallyrow")).first() !=
-                                         box,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.shows_its_window_alone_after(box), 10000);
         QCOMPARE(program.process.state(), QProcess::Running);
     }
 
