@@ -29,13 +29,19 @@ QString bus_name(const QString &lock_name)
 // Whether `name` is on the bus, or comes within `msecs`.
 bool name_comes(const QDBusConnection &bus, const QString &name, int msecs)
 {
+    // Watched before it is asked for, so that a name taken meanwhile is not missed.
     QDBusServiceWatcher watcher(name, bus, QDBusServiceWatcher::WatchForRegistration);
     QEventLoop loop;
-    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+    bool came = false;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, [&] {
+        came = true;
+        loop.quit();
+    });
+    if (bus.interface()->isServiceRegistered(name).value())
+        return true;
     QTimer::singleShot(msecs, &loop, &QEventLoop::quit);
-    if (!bus.interface()->isServiceRegistered(name).value())
-        loop.exec(); // watched first, so that a name taken meanwhile is not missed
-    return bus.interface()->isServiceRegistered(name).value();
+    loop.exec();
+    return came;
 }
 
 } // namespace
