@@ -9,6 +9,10 @@
 // $XDG_DATA_HOME or ~/.local/share).
 QString default_data_file(const QString &program_folder, const QString &user_data_folder);
 
+// The running program's folder, known before the application object is made (which is where
+// Qt would look for it too).
+QString program_folder();
+
 // Makes the folder of `data_file` when it is missing, readable by its owner alone; false, and
 // why, when it can't be made.
 bool make_data_folder(const QString &data_file, QString *error);

@@ -24,6 +24,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
 #include <future>
 #include <optional>
@@ -56,7 +57,7 @@ QString data_file_of(const CommandLine &command_line)
 {
     if (!command_line.data_file.isEmpty())
         return QFileInfo(command_line.data_file).absoluteFilePath();
-    return default_data_file(QCoreApplication::applicationDirPath(),
+    return default_data_file(program_folder(),
                              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 }
 
@@ -179,10 +180,14 @@ int main(int argc, char *argv[])
         QCoreApplication application(argc, argv);
         return remind(data_file_of(command_line));
     }
+    // Read while the application object is made, and checked again once the lock is held.
+    // The object sets the locale as it is made; set here first, the read never sees it change.
+    std::setlocale(LC_ALL, "");
+    const QString data_file = data_file_of(command_line);
+    std::future<StampedRead> read = std::async(std::launch::async, load_stamped, data_file);
     QApplication application(argc, argv);
     set_up_application();
 
-    const QString data_file = data_file_of(command_line);
     QString error;
     // The usual place may be new; a place the user names must be there already.
     if (command_line.data_file.isEmpty() && !make_data_folder(data_file, &error)) {
@@ -197,13 +202,12 @@ int main(int argc, char *argv[])
         show_startup_error(error);
         return 1;
     }
-    // Made on threads of their own while this one loads the fonts the window needs first: the
-    // connection to the session bus, which the window takes a name on, and the file, read
-    // under the lock, as no other copy writes meanwhile.
+    // Connected on a thread of its own while this one loads the fonts the window needs first:
+    // the session bus, which the window takes a name on.
     std::future<void> bus = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
-    std::future<StampedRead> read = std::async(std::launch::async, load_stamped, data_file);
     (void)QFontMetrics(theme::font(9)).height();
-    const std::unique_ptr<DailyRecord> record = DailyRecord::open(data_file, read.get(), &error);
+    const std::unique_ptr<DailyRecord> record =
+        DailyRecord::open(data_file, read_again_if_changed(data_file, read.get()), &error);
     if (!record) {
         show_startup_error(error);
         return 1;

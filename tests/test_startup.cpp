@@ -118,6 +118,10 @@ private slots:
         QCOMPARE(default_data_file(program.path(), data_home.path()), beside);
         // Installed for the system: never beside the program, also for root, who can write there.
         QCOMPARE(default_data_file(QStringLiteral("/usr/lib"), data_home.path()), per_user);
+        // The program's folder unknown.
+        QCOMPARE(default_data_file(QString(), data_home.path()), per_user);
+        // Known before the application object, where Qt finds it once there is one.
+        QCOMPARE(program_folder(), QCoreApplication::applicationDirPath());
         // Root can write into any folder: the rest runs again as an ordinary user.
         if (::geteuid() == 0) {
             QVERIFY(passes_as_an_ordinary_user(QTest::currentTestFunction()));

@@ -222,6 +222,13 @@ StampedRead load_stamped(const QString &path)
     return read;
 }
 
+StampedRead read_again_if_changed(const QString &path, StampedRead read)
+{
+    if (read.stamp == stamp_of(resolved_data_file(path)))
+        return read;
+    return load_stamped(path);
+}
+
 int names_of_file(const QString &path)
 {
     struct stat status {};

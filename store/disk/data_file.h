@@ -38,6 +38,9 @@ struct StampedRead {
 // Reads as `load_data` does, stamped before and after: a file replaced while it was read is
 // read again. Safe to run beside the application's own thread.
 StampedRead load_stamped(const QString &path);
+// The read, or the file read again when it changed since the read was made: for a read made
+// before the lock was taken, when a copy that was ending could still write.
+StampedRead read_again_if_changed(const QString &path, StampedRead read);
 
 // Replaces the data file with the document, atomically: the old content stays whole
 // unless the new content is completely on disk. Something other than a file at the path (a

@@ -522,6 +522,36 @@ private slots:
         QVERIFY(written == stamp_of(path));
     }
 
+    // The file is read before the lock is taken: what a copy that was ending wrote meanwhile
+    // is read again, and a file nobody touched is not.
+    void a_read_is_made_again_only_when_the_file_changed_since()
+    {
+        const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
+        const auto items_after = [&path](StampedRead read) {
+            read = read_again_if_changed(path, std::move(read));
+            return read.document ? names_in(read.document->to_json()["items"])
+                                 : QStringList{read.problem};
+        };
+        // No file then or now.
+        QCOMPARE(items_after(load_stamped(path)), QStringList());
+        // No file then, one now.
+        StampedRead before_there = load_stamped(path);
+        QVERIFY(write_data_file(path, R"({"items": ["New"]})", nullptr));
+        QCOMPARE(items_after(std::move(before_there)), QStringList{"New"});
+        // Replaced since.
+        StampedRead before_replaced = load_stamped(path);
+        QVERIFY(write_data_file(path, R"({"items": ["Replaced"]})", nullptr));
+        QCOMPARE(items_after(std::move(before_replaced)), QStringList{"Replaced"});
+        // Unchanged: the read stands, even where its document differs from the file's.
+        StampedRead unchanged = load_stamped(path);
+        unchanged.document->items().push_back("Only in the read");
+        QCOMPARE(items_after(std::move(unchanged)), (QStringList{"Replaced", "Only in the read"}));
+        // Gone since: nothing to read but the empty list.
+        StampedRead before_gone = load_stamped(path);
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(items_after(std::move(before_gone)), QStringList());
+    }
+
     void save_keeps_the_permissions_of_the_file()
     {
         const QString path = folder->filePath(QStringLiteral("tallyrow_data.json"));
