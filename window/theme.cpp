@@ -1,5 +1,6 @@
 #include "window/theme.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -8,7 +9,10 @@ namespace theme {
 
 QFont font(int points, QFont::Weight weight, bool italic)
 {
-    return QFont(QStringLiteral("Segoe UI"), points, weight, italic);
+    // A family the system lacks is looked for again among its stand-ins for each new style,
+    // a millisecond each at start: the family that stands in is asked for by its own name.
+    static const QString family = QFontInfo(QFont(QStringLiteral("Segoe UI"))).family();
+    return QFont(family, points, weight, italic);
 }
 
 int character_width(const QFont &font, int characters)
