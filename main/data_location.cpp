@@ -25,9 +25,8 @@ QString default_data_file(const QString &program_folder, const QString &user_dat
     // version put there is still used, so that its list is not hidden.
     const QString folder = QFileInfo(program_folder).canonicalFilePath() + u'/';
     const bool for_the_system = folder.startsWith(u"/usr/") || folder.startsWith(u"/opt/");
-    if (!program_folder.isEmpty() &&
-        (there.exists() || there.isSymLink() ||
-         (!for_the_system && QFileInfo(program_folder).isWritable())))
+    if (!program_folder.isEmpty() && (there.exists() || there.isSymLink() ||
+                                      (!for_the_system && QFileInfo(program_folder).isWritable())))
         return beside;
     return QDir(user_data_folder).filePath(QStringLiteral("tallyrow/") + file_name);
 }
