@@ -71,6 +71,11 @@ public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
 
+QImage pixels_of(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 QColor background_of(QWidget *widget)
 {
     return widget->palette().color(QPalette::Window);
@@ -163,6 +168,58 @@ private slots:
         QCOMPARE(check->palette().color(QPalette::Base), theme::indicator);
         QCOMPARE(background_of(fixture.row(QStringLiteral("Read"))), theme::list);
         QCOMPARE(check->focusPolicy(), Qt::NoFocus);
+    }
+
+    // The buttons are drawn by hand, as a style sheet drew them before, which cost a
+    // millisecond of each start: the same pixels plain, focused, pressed, and both.
+    void the_buttons_look_as_they_always_did_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QSize>("padding");
+        QTest::newRow("+ Add") << "add_task" << theme::add_button << QSize(8, 4);
+        QTest::newRow("- Remove") << "remove_task" << theme::remove_button << QSize(8, 4);
+        QTest::newRow("Clear All") << "clear_all" << theme::clear_button << QSize(8, 4);
+        QTest::newRow("End of Day") << "end_of_day" << theme::end_of_day_button << QSize(8, 4);
+        QTest::newRow("move up") << "move_up" << theme::move_button << QSize(6, 2);
+        QTest::newRow("move down") << "move_down" << theme::move_button << QSize(6, 2);
+    }
+
+    void the_buttons_look_as_they_always_did()
+    {
+        QFETCH(QString, name);
+        QFETCH(QColor, colour);
+        QFETCH(QSize, padding);
+        WindowFixture fixture(data_file({QStringLiteral("Read")}));
+        fixture.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+        QPushButton *button = fixture.button(qPrintable(name));
+        auto *styled = new QPushButton(button->text(), button->parentWidget());
+        styled->setFont(theme::font(9));
+        styled->setStyleSheet(
+            QStringLiteral("QPushButton { background-color: %1; color: white; border: 1px solid %1;"
+                           " padding: %2px %3px; }"
+                           "QPushButton:focus { border: 1px dotted white; }"
+                           "QPushButton:pressed { padding: %4px %5px %6px %7px; }")
+                .arg(colour.name())
+                .arg(padding.height())
+                .arg(padding.width())
+                .arg(padding.height() + 1)
+                .arg(padding.width() - 1)
+                .arg(padding.height() - 1)
+                .arg(padding.width() + 1));
+        styled->resize(styled->sizeHint());
+        styled->show();
+        QCOMPARE(button->size(), styled->size());
+        const auto drawn_as = [&fixture](QPushButton *drawn, bool focused, bool pressed) {
+            (focused ? static_cast<QWidget *>(drawn) : fixture.window.get())->setFocus();
+            drawn->setDown(pressed);
+            return pixels_of(drawn);
+        };
+        for (const bool focused : {false, true}) {
+            for (const bool pressed : {false, true})
+                QCOMPARE(drawn_as(button, focused, pressed), drawn_as(styled, focused, pressed));
+        }
     }
 
     void progress_data()

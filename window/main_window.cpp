@@ -2,6 +2,7 @@
 
 #include "store/daily_record.h"
 #include "store/task_name.h"
+#include "window/colour_button.h"
 #include "window/day_summary.h"
 #include "window/history_window.h"
 #include "window/main_menu.h"
@@ -33,7 +34,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-using theme::make_button;
 using theme::make_label;
 
 MainWindow::MainWindow(DailyRecord *shown_record, QWidget *parent)
@@ -131,7 +131,7 @@ void MainWindow::build_command_buttons(QVBoxLayout *layout)
     button_layout->setContentsMargins(3, 0, 3, 0);
     button_layout->setSpacing(3 + 3);
     for (const Command &command : commands) {
-        auto *button = make_button(command.text, command.colour, 8, 4);
+        auto *button = new ColourButton(command.text, command.colour, 8, 4);
         button->setObjectName(QString::fromLatin1(command.name));
         connect(button, &QPushButton::clicked, this, command.run);
         button_layout->addWidget(button);

@@ -1,13 +1,13 @@
 #include "window/selection_row.h"
 
 #include "store/task_name.h"
+#include "window/colour_button.h"
 #include "window/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
-using theme::make_button;
 using theme::make_label;
 
 SelectionRow::SelectionRow(QWidget *parent)
@@ -25,10 +25,10 @@ SelectionRow::SelectionRow(QWidget *parent)
     // At the left edge whatever the script: a label aligns a right-to-left name to the right.
     selection_label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(selection_label);
-    auto *up_button = make_button(QStringLiteral("\u25B2"), theme::move_button, 6, 2);
+    auto *up_button = new ColourButton(QStringLiteral("\u25B2"), theme::move_button, 6, 2);
     up_button->setObjectName(QStringLiteral("move_up"));
     up_button->setAccessibleName(tr("Move up"));
-    auto *down_button = make_button(QStringLiteral("\u25BC"), theme::move_button, 6, 2);
+    auto *down_button = new ColourButton(QStringLiteral("\u25BC"), theme::move_button, 6, 2);
     down_button->setObjectName(QStringLiteral("move_down"));
     down_button->setAccessibleName(tr("Move down"));
     layout->addSpacing(2);

@@ -3,7 +3,6 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPushButton>
 
 namespace theme {
 
@@ -34,27 +33,6 @@ QLabel *make_label(const QString &text, const QColor &colour, const QFont &font)
     label->setFont(font);
     set_colour(label, QPalette::WindowText, colour);
     return label;
-}
-
-QPushButton *make_button(const QString &text, const QColor &colour, int padding_x, int padding_y)
-{
-    // The border keeps the button's colour until it has the keyboard focus; a press shifts
-    // the text by a pixel, as a sunken button does.
-    auto *button = new QPushButton(text);
-    button->setFont(font(9));
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: white; border: 1px solid %1;"
-                       " padding: %2px %3px; }"
-                       "QPushButton:focus { border: 1px dotted white; }"
-                       "QPushButton:pressed { padding: %4px %5px %6px %7px; }")
-            .arg(colour.name())
-            .arg(padding_y)
-            .arg(padding_x)
-            .arg(padding_y + 1)
-            .arg(padding_x - 1)
-            .arg(padding_y - 1)
-            .arg(padding_x + 1));
-    return button;
 }
 
 } // namespace theme

@@ -5,7 +5,6 @@
 #include <QPalette>
 
 class QLabel;
-class QPushButton;
 class QWidget;
 
 // The window's looks in one place: its colours, its fonts, and the few kinds of widget it
@@ -42,9 +41,5 @@ void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
 
 // A plain-text label.
 QLabel *make_label(const QString &text, const QColor &colour, const QFont &font);
-
-// A flat button with white text, `padding_x` pixels left and right of its text and
-// `padding_y` above and below.
-QPushButton *make_button(const QString &text, const QColor &colour, int padding_x, int padding_y);
 
 } // namespace theme
