@@ -31,7 +31,9 @@ QDBusMessage notify_message(const QString &body, uint replaces, bool opens_windo
 DesktopNotifier::DesktopNotifier(QObject *parent)
     : QObject(parent)
 {
-    QDBusConnection::sessionBus().connect(service, path, service, QStringLiteral("ActionInvoked"),
+    // From whichever connection sends it: naming the service would have Qt ask the bus for its
+    // owner and wait for the answer, at every start. Only the notification shown last counts.
+    QDBusConnection::sessionBus().connect(QString(), path, service, QStringLiteral("ActionInvoked"),
                                           this, SLOT(take_action(uint, QString)));
 }
 

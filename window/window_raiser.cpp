@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -44,6 +46,11 @@ bool name_comes(const QDBusConnection &bus, const QString &name, int msecs)
     return came;
 }
 
+void warn_unreachable(const QString &reason)
+{
+    qWarning("a second start will not bring this window forward: %s", qPrintable(reason));
+}
+
 } // namespace
 
 WindowRaiser::WindowRaiser(const QString &lock_name, QWidget *shown_window)
@@ -51,14 +58,29 @@ WindowRaiser::WindowRaiser(const QString &lock_name, QWidget *shown_window)
     , window(shown_window)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    // A name left by a copy that was killed went with its connection: this copy holds the
-    // lock, so the name is free, and it is taken from nobody.
     if (!bus.isConnected() ||
-        !bus.registerObject(object_path, this, QDBusConnection::ExportScriptableSlots) ||
-        !bus.registerService(bus_name(lock_name)))
-        qWarning("a second start will not bring this window forward: %s",
-                 qPrintable(bus.isConnected() ? bus.lastError().message()
-                                              : QStringLiteral("there is no session bus")));
+        !bus.registerObject(object_path, this, QDBusConnection::ExportScriptableSlots)) {
+        warn_unreachable(bus.isConnected() ? bus.lastError().message()
+                                           : QStringLiteral("there is no session bus"));
+        return;
+    }
+    // A name left by a copy that was killed went with its connection: this copy holds the
+    // lock, so the name is free, and it is taken from nobody. Not waited for: the window
+    // shows meanwhile, and a second start waits for the name.
+    constexpr uint do_not_queue = 4;
+    auto *answer =
+        new QDBusPendingCallWatcher(bus.interface()->asyncCall(QStringLiteral("RequestName"),
+                                                               bus_name(lock_name), do_not_queue),
+                                    this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher *call) {
+        const QDBusPendingReply<uint> reply = *call;
+        constexpr uint primary_owner = 1;
+        if (reply.isError())
+            warn_unreachable(reply.error().message());
+        else if (reply.value() != primary_owner)
+            warn_unreachable(QStringLiteral("its name on the session bus is taken"));
+        call->deleteLater();
+    });
 }
 
 void WindowRaiser::Raise()
