@@ -25,23 +25,25 @@ std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, Stamped
                      .arg(QDir::toNativeSeparators(data_file), problem);
         return nullptr;
     }
-    return std::make_unique<DailyRecord>(data_file, std::move(*read.document), read.stamp,
-                                         std::move(clock));
+    return std::make_unique<DailyRecord>(data_file, std::move(read), std::move(clock));
 }
 
-DailyRecord::DailyRecord(const QString &data_file, Document document, const FileStamp &read_stamp,
-                         Clock clock, QObject *parent)
+DailyRecord::DailyRecord(const QString &data_file, StampedRead read, Clock clock, QObject *parent)
     : QObject(parent)
     , path(data_file)
-    , data(std::move(document))
+    , data(std::move(*read.document))
     , watcher(std::move(clock), this)
     , day(watcher.now().date())
     , machine(SyncState::machine_for(data_file))
 {
+    const std::uint64_t changes_read = data.changes();
     read_marks();
     RecordEdits(data, day).bring_periods_in_line();
     connect(&watcher, &DayWatcher::day_may_have_changed, this, &DailyRecord::check_day);
-    shared = new SharedFile(path, data, read_stamp, this);
+    // The copy made with the read stands for the file unless the periods were brought in line.
+    if (!read.kept || data.changes() != changes_read)
+        read.kept = std::make_shared<const Document>(data);
+    shared = new SharedFile(path, std::move(read.kept), read.stamp, this);
     connect(shared, &SharedFile::changed_on_disk, this, &DailyRecord::take_in_outside_change);
     connect(shared, &SharedFile::conflict_copy_unusable, this,
             &DailyRecord::conflict_copy_unusable);

@@ -47,8 +47,8 @@ public:
                                              QString *error,
                                              Clock clock = &QDateTime::currentDateTime);
 
-    DailyRecord(const QString &data_file, Document document, const FileStamp &read_stamp,
-                Clock clock, QObject *parent = nullptr);
+    // On a read that gave a document.
+    DailyRecord(const QString &data_file, StampedRead read, Clock clock, QObject *parent = nullptr);
 
     const QString &data_file() const { return path; }
     const Document &document() const { return data; }

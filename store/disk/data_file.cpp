@@ -211,14 +211,17 @@ StampedRead load_stamped(const QString &path)
 {
     const QString file = resolved_data_file(path);
     StampedRead read;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    bool steady = false;
+    for (int attempt = 0; attempt < 3 && !steady; ++attempt) {
         read.stamp = stamp_of(file);
         read.document = load_data(path, &read.problem);
-        if (stamp_of(file) == read.stamp)
-            return read;
+        steady = stamp_of(file) == read.stamp;
     }
     // Still changing: no stamp, so that the first look at the disk reads it again and merges.
-    read.stamp = {};
+    if (!steady)
+        read.stamp = {};
+    if (read.document)
+        read.kept = std::make_shared<const Document>(*read.document);
     return read;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,11 +33,13 @@ std::optional<Document> load_data(const QString &path, QString *error, Links lin
 // compares with to tell whether another program wrote to the file since.
 struct StampedRead {
     std::optional<Document> document;
+    // A copy of the document that never changes, for merging with what arrives later.
+    std::shared_ptr<const Document> kept;
     QString problem; // why there is no document
     FileStamp stamp;
 };
 // Reads as `load_data` does, stamped before and after: a file replaced while it was read is
-// read again. Safe to run beside the application's own thread.
+// read again. Safe to run beside the application's own thread, which then copies nothing.
 StampedRead load_stamped(const QString &path);
 // The read, or the file read again when it changed since the read was made: for a read made
 // before the lock was taken, when a copy that was ending could still write.

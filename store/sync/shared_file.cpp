@@ -10,11 +10,11 @@
 
 #include <optional>
 
-SharedFile::SharedFile(const QString &data_file, const Document &as_read,
+SharedFile::SharedFile(const QString &data_file, std::shared_ptr<const Document> as_read,
                        const FileStamp &read_stamp, QObject *parent)
     : QObject(parent)
     , path(data_file)
-    , base(std::make_shared<const Document>(as_read))
+    , base(std::move(as_read))
     , known_stamp(read_stamp)
     , watcher(new QFileSystemWatcher(this))
     , quiet(new QTimer(this))

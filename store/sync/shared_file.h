@@ -26,8 +26,8 @@ class SharedFile : public QObject {
     Q_OBJECT
 public:
     // `as_read`: the content last read from `path`, as it stood at `read_stamp`.
-    SharedFile(const QString &path, const Document &as_read, const FileStamp &read_stamp,
-               QObject *parent);
+    SharedFile(const QString &path, std::shared_ptr<const Document> as_read,
+               const FileStamp &read_stamp, QObject *parent);
 
     // Conflict copies merged (Syncthing's "….sync-conflict-….json", Nextcloud's "… (conflicted
     // copy …).json", Dropbox's "… (…'s conflicted copy …).json"), as they stood.
