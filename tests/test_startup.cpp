@@ -118,8 +118,14 @@ private slots:
         QCOMPARE(default_data_file(program.path(), data_home.path()), beside);
         // Installed for the system: never beside the program, also for root, who can write there.
         QCOMPARE(default_data_file(QStringLiteral("/usr/lib"), data_home.path()), per_user);
-        // The program's folder unknown.
-        QCOMPARE(default_data_file(QString(), data_home.path()), per_user);
+        // The program's folder unknown: never the working folder, whatever it holds.
+        QTemporaryDir working;
+        QVERIFY(write_file(working.filePath("tallyrow_data.json"), "{}"));
+        const QString started_in = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working.path()));
+        const QString without_folder = default_data_file(QString(), data_home.path());
+        QVERIFY(QDir::setCurrent(started_in));
+        QCOMPARE(without_folder, per_user);
         // Known before the application object, where Qt finds it once there is one.
         QCOMPARE(program_folder(), QCoreApplication::applicationDirPath());
         // Root can write into any folder: the rest runs again as an ordinary user.
