@@ -25,6 +25,8 @@ std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, Stamped
                      .arg(QDir::toNativeSeparators(data_file), problem);
         return nullptr;
     }
+    if (!read.kept)
+        read.kept = std::make_shared<const Document>(*read.document);
     return std::make_unique<DailyRecord>(data_file, std::move(read), std::move(clock));
 }
 
@@ -36,13 +38,9 @@ DailyRecord::DailyRecord(const QString &data_file, StampedRead read, Clock clock
     , day(watcher.now().date())
     , machine(SyncState::machine_for(data_file))
 {
-    const std::uint64_t changes_read = data.changes();
     read_marks();
     RecordEdits(data, day).bring_periods_in_line();
     connect(&watcher, &DayWatcher::day_may_have_changed, this, &DailyRecord::check_day);
-    // The copy made with the read stands for the file unless the periods were brought in line.
-    if (!read.kept || data.changes() != changes_read)
-        read.kept = std::make_shared<const Document>(data);
     shared = new SharedFile(path, std::move(read.kept), read.stamp, this);
     connect(shared, &SharedFile::changed_on_disk, this, &DailyRecord::take_in_outside_change);
     connect(shared, &SharedFile::conflict_copy_unusable, this,

@@ -47,7 +47,7 @@ public:
                                              QString *error,
                                              Clock clock = &QDateTime::currentDateTime);
 
-    // On a read that gave a document.
+    // On a read that gave a document and its kept copy.
     DailyRecord(const QString &data_file, StampedRead read, Clock clock, QObject *parent = nullptr);
 
     const QString &data_file() const { return path; }

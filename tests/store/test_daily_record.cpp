@@ -10,6 +10,7 @@
 #include "tests/support/record_fixture.h"
 
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -602,6 +603,26 @@ private slots:
         const Json file = without_sync_member(Json::parse(read_file(path).toStdString()));
         QCOMPARE(names_in(file["items"]), (QStringList{"A", "B", "C", "D"}));
         QCOMPARE(entry_of(file, "2024-03-01"), (QStringList{"A", "B", "Gone"}));
+    }
+
+    // The next merge compares with the file as read, though opening brought its task periods
+    // in line: a file a sync tool only touched is not written again for that.
+    void a_touched_file_is_not_written_again_for_periods_brought_in_line()
+    {
+        const QByteArray out_of_line = R"({"items": ["A", "B", "C", "D"],
+            "history": {"2024-03-01": ["B"]}, "task_periods": {"A": [{"from": "2024-02-01"}],
+            "B": [{"from": "2024-02-01"}], "C": [{"from": "2024-02-01"}]}})";
+        RecordFixture fixture(out_of_line);
+        QVERIFY2(fixture.record, qPrintable(fixture.error));
+        fixture.record->findChild<QFileSystemWatcher *>()->blockSignals(true);
+        QVERIFY(write_data_file(fixture.path, out_of_line.toStdString(), nullptr));
+        auto *disk_check = fixture.record->findChild<QTimer *>(QStringLiteral("disk_check"));
+        disk_check->start(0);
+        QTRY_VERIFY(!disk_check->isActive());
+        QCOMPARE(read_file(fixture.path), out_of_line);
+        // They are written with the next change.
+        QVERIFY(fixture.record->flip_mark(QStringLiteral("A")));
+        QVERIFY(fixture.file()["task_periods"].contains("D"));
     }
 
     void a_change_on_disk_that_cant_be_used_is_never_written_over()
