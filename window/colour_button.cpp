@@ -18,11 +18,6 @@ QSize ColourButton::sizeHint() const
     return fontMetrics().size(Qt::TextShowMnemonic, text()).grownBy(padding);
 }
 
-QSize ColourButton::minimumSizeHint() const
-{
-    return sizeHint();
-}
-
 void ColourButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
