@@ -25,8 +25,6 @@ std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, Stamped
                      .arg(QDir::toNativeSeparators(data_file), problem);
         return nullptr;
     }
-    if (!read.kept)
-        read.kept = std::make_shared<const Document>(*read.document);
     return std::make_unique<DailyRecord>(data_file, std::move(read), std::move(clock));
 }
 

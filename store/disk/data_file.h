@@ -33,7 +33,8 @@ std::optional<Document> load_data(const QString &path, QString *error, Links lin
 // compares with to tell whether another program wrote to the file since.
 struct StampedRead {
     std::optional<Document> document;
-    // A copy of the document that never changes, for merging with what arrives later.
+    // A copy of the document that never changes, for merging with what arrives later; set
+    // whenever the document is.
     std::shared_ptr<const Document> kept;
     QString problem; // why there is no document
     FileStamp stamp;
