@@ -333,25 +333,31 @@ private:
                     QStringLiteral("%1 %2").arg(note ? "day off" : "day not off", shown_date(day));
             break;
         }
-        default:
+        default: {
+            // Undoing or redoing a rename renames again, between the same two names: not when
+            // the name has meanwhile gone to another on some machine, which would give the task
+            // two names apart.
+            const auto renames_again = [this](const std::optional<std::pair<QString, QString>> &r) {
+                const auto found = r ? renamed_from.find(r->first) : renamed_from.end();
+                return found != renamed_from.end() && found->second != r->second;
+            };
             if (random.bounded(2) && record.can_undo()) {
-                done = "undo " + record.undo_name();
                 if (auto back = rename_in(record.undo_name()))
                     renamed = std::make_pair(back->second, back->first);
-                if (!record.undo())
-                    done.clear();
+                if (!renames_again(renamed) && record.undo())
+                    done = "undo " + record.redo_name();
             } else if (record.can_redo()) {
-                done = "redo " + record.redo_name();
                 renamed = rename_in(record.redo_name());
-                if (!record.redo())
-                    done.clear();
+                if (!renames_again(renamed) && record.redo())
+                    done = "redo " + record.undo_name();
             }
+        }
         }
         if (done.isEmpty())
             return;
         log += QStringLiteral("%1 %2: %3\n").arg(now.toString(Qt::ISODate), machine.device, done);
         if (renamed)
-            renamed_from.insert(renamed->first);
+            renamed_from[renamed->first] = renamed->second;
         note_decisions(machine, before, tasks, renamed);
         note_days_off(machine, skips_before, off_before, renamed);
     }
@@ -501,7 +507,7 @@ private:
     std::vector<MarkDecision> skip_decisions;
     std::map<std::string, std::optional<std::string>> off_decisions; // the latest of each day
     std::vector<ListDecision> list_decisions;
-    std::set<QString> renamed_from;
+    std::map<QString, QString> renamed_from; // to the name it was given
     int renames_made = 0;
     int notes_made = 0;
 };
