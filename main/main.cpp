@@ -10,6 +10,7 @@
 #include "window/quit_signals.h"
 #include "window/reminder_settings.h"
 #include "window/theme.h"
+#include "window/window_icon.h"
 #include "window/window_raiser.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QIcon>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -88,10 +88,7 @@ void set_up_application()
     // One look everywhere, so that the window's colours are the ones the user sees.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The icon of the window and of every dialog, and the menu entry the desktop matches it to.
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/tallyrow-%1.png").arg(size));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(window_icon());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tallyrow.tallyrow"));
 }
 

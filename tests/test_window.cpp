@@ -4,6 +4,7 @@
 #include "window/list_viewport.h"
 #include "window/progress_bar.h"
 #include "window/theme.h"
+#include "window/window_icon.h"
 
 #include <QAccessible>
 #include <QDesktopServices>
@@ -219,6 +220,22 @@ private slots:
         for (const bool focused : {false, true}) {
             for (const bool pressed : {false, true})
                 QCOMPARE(drawn_as(button, focused, pressed), drawn_as(styled, focused, pressed));
+        }
+    }
+
+    // The window's icon is made from pixels decoded as the program was built, so that no
+    // image is read at start: the icon's files, pixel for pixel, in the sizes a window shows.
+    void the_window_icon_is_the_icons_files()
+    {
+        const QIcon icon = window_icon();
+        QCOMPARE(icon.availableSizes(),
+                 (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+        for (const QSize &size : icon.availableSizes()) {
+            const QImage file(QStringLiteral(TALLYROW_ICONS "/tallyrow-%1.png").arg(size.width()));
+            QVERIFY(!file.isNull());
+            QCOMPARE(
+                icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                file.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         }
     }
 
