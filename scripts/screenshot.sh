@@ -19,12 +19,22 @@ cat > "$folder/tallyrow_data.json" <<JSON
  "history": {"$today": ["Read 20 pages", "Stretch for ten minutes", "Practice piano",
                         "Write in the journal"]}}
 JSON
+# The first visible window xdotool finds by these arguments, once it is there (at most 10 s).
+window_of() {
+    for _ in $(seq 100); do
+        found=$(xdotool search --all --onlyvisible "$@" 2>/dev/null | head -1) || true
+        [ -n "$found" ] && echo "$found" && return 0
+        sleep 0.1
+    done
+    echo "screenshot.sh: no window appeared for: $*" >&2
+    return 1
+}
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-sleep 1
-DISPLAY=$display "$folder/tallyrow" >/dev/null 2>&1 & program=$!
-sleep 1.5
 export DISPLAY=$display
-window=$(xdotool search --all --onlyvisible --pid "$program" | head -1)
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+"$folder/tallyrow" >/dev/null 2>&1 & program=$!
+window=$(window_of --pid "$program")
+sleep 0.5 # its first paint
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + 60)) $((Y + 125)) click 1   # select the third task
 sleep 0.3
@@ -77,13 +87,11 @@ cat >> "$folder/tallyrow_data.json" <<JSON
 JSON
 kill $program 2>/dev/null; wait $program 2>/dev/null || true
 "$folder/tallyrow" >/dev/null 2>&1 & program=$!
-sleep 1.5
-window=$(xdotool search --all --onlyvisible --pid "$program" | head -1)
+window=$(window_of --pid "$program")
 xdotool mousemove 150 20 click 1 key ctrl+h
-sleep 1
-history=$(xdotool search --all --onlyvisible --name "Tallyrow History" | head -1)
-xdotool windowmove "$history" 350 0
-sleep 0.5
+history=$(window_of --name "Tallyrow History")
+xdotool windowmove --sync "$history" 350 0
+sleep 0.3 # its first paint
 eval "$(xdotool getwindowgeometry --shell "$history")"
 # The map has the keys: five days back, and Enter lists that day.
 xdotool key Up Up Up Up Up Return
@@ -92,25 +100,31 @@ import -window root -crop $((350 + WIDTH))x${HEIGHT}+0+0 docs/history.png
 echo docs/history.png
 
 # docs/settings.png and docs/reminder.png, with settings and a bus of their own.
-kill $program
+kill $program; wait $program 2>/dev/null || true
 export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 \
                            3>"$folder/bus.pid")
 export DBUS_SESSION_BUS_ADDRESS
 bus=$(cat "$folder/bus.pid")
-DISPLAY=$display "$folder/tallyrow" >/dev/null 2>&1 & program=$!
-sleep 1.5
-window=$(xdotool search --all --onlyvisible --pid "$program" | head -1)
+"$folder/tallyrow" >/dev/null 2>&1 & program=$!
+window=$(window_of --pid "$program")
 xdotool windowfocus --sync "$window" key ctrl+comma
-sleep 0.5
-import -window "$(xdotool search --onlyvisible --name '^Settings$' | head -1)" docs/settings.png
+settings=$(window_of --name '^Settings$')
+sleep 0.5 # its first paint
+import -window "$settings" docs/settings.png
 echo docs/settings.png
-kill $program
+kill $program; wait $program 2>/dev/null || true
 dunst >/dev/null 2>&1 & dunst=$!
-sleep 1
+for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null |
+        grep -q true && break
+    sleep 0.1
+done
 "$folder/tallyrow" --remind
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --class Dunst | head -1)")"
+reminder=$(window_of --class Dunst)
+sleep 0.5 # its first paint
+eval "$(xdotool getwindowgeometry --shell "$reminder")"
 import -window root -crop ${WIDTH}x${HEIGHT}+$X+$Y docs/reminder.png
 echo docs/reminder.png
