@@ -421,6 +421,18 @@ FAULTS = [
      'asyncCall(QStringLiteral("RequestName"),',
      'asyncCall(QStringLiteral("NameHasOwner"),',
      "the running copy never takes its name on the bus"),
+    ("window/window_icon.cpp",
+     "image.size, image.size, QImage::Format_ARGB32)",
+     "image.size, image.size, QImage::Format_RGB32)",
+     "the window icon loses its transparency"),
+    ("data/icons/icon_pixels.cpp",
+     "QByteArray::number(line[x], 16)",
+     "QByteArray::number(line[size - 1 - x], 16)",
+     "the window icon is drawn mirrored"),
+    ("data/icons/icon_pixels.cpp",
+     "for (int i = 2; i < argc; ++i) {",
+     "for (int i = 3; i < argc; ++i) {",
+     "the window icon has no 16 px size"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"
