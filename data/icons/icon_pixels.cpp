@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QStringList>
 
 #include <cstdio>
@@ -18,10 +19,15 @@ int main(int argc, char *argv[])
     QByteArray text = "// Made by icon_pixels from the icon's PNG files.\n\n";
     QStringList sizes;
     for (int i = 2; i < argc; ++i) {
-        const QImage image =
-            QImage(QFile::decodeName(argv[i])).convertToFormat(QImage::Format_ARGB32);
-        if (image.isNull() || image.width() != image.height()) {
-            std::fprintf(stderr, "icon_pixels: %s is not a square image\n", argv[i]);
+        QImageReader reader(QFile::decodeName(argv[i]));
+        const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+        if (image.isNull()) {
+            std::fprintf(stderr, "icon_pixels: cannot read %s: %s\n", argv[i],
+                         qPrintable(reader.errorString()));
+            return 1;
+        }
+        if (image.width() != image.height()) {
+            std::fprintf(stderr, "icon_pixels: %s is not square\n", argv[i]);
             return 1;
         }
         const int size = image.width();
