@@ -44,6 +44,22 @@ void with_settings_dialog(WindowFixture &fixture, const std::function<void(Setti
     QVERIFY(used);
 }
 
+// Why `systemd-analyze verify` can't be used here, or nothing: it is missing, or it can't
+// check a unit that is right (as an ordinary user where /run/systemd is not writable).
+QString why_systemd_cant_verify()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("systemd-analyze")).isEmpty())
+        return QStringLiteral("systemd-analyze is not installed");
+    QTemporaryDir folder;
+    const QString unit = folder.filePath(QStringLiteral("right.service"));
+    write_file(unit, "[Service]\nType=oneshot\nExecStart=/bin/true\n");
+    QByteArray said;
+    if (run(QStringLiteral("systemd-analyze"), {QStringLiteral("verify"), unit}, &said) != 0)
+        return QStringLiteral("systemd-analyze verify fails on a right unit here: ") +
+               QString::fromLocal8Bit(said).trimmed();
+    return {};
+}
+
 void press_ok(SettingsDialog *dialog)
 {
     dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
@@ -117,6 +133,11 @@ private slots:
             QVERIFY(problem->isVisible());
             QVERIFY2(problem->text().startsWith("The reminder can't be set up: "),
                      qPrintable(problem->text()));
+            // Shown whole: the dialog grows to the message's wrapped lines.
+            QTRY_VERIFY2(problem->height() >= problem->heightForWidth(problem->width()),
+                         qPrintable(QStringLiteral("%1 of %2 pixels")
+                                        .arg(problem->height())
+                                        .arg(problem->heightForWidth(problem->width()))));
             QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("remind"))->isChecked());
         });
         QVERIFY(!QFile::exists(DesktopSetup::timer_file()));
@@ -143,10 +164,101 @@ private slots:
                                               "%%\" \"--data\" \"/home/a user/100%% "
                                               "done.json\" \"--remind\""));
         QVERIFY(DesktopSetup::timer_text(QTime(7, 5)).contains("OnCalendar=*-*-* 07:05:00"));
+        // A machine asleep at that time reminds when it wakes.
+        QVERIFY(DesktopSetup::timer_text(QTime(7, 5)).contains("\nPersistent=true\n"));
         QByteArray said;
         QVERIFY2(run(QStringLiteral("systemd-analyze"), {QStringLiteral("verify"), timer, service},
                      &said) == 0,
                  said.constData());
+    }
+
+    // A path goes into the autostart entry and the reminder's unit as the desktop and systemd
+    // read it back, whatever it holds; one that can't be written safely is refused with a
+    // message and leaves neither file. The entry is read back by starting it with `gio launch`
+    // (the program a script that writes down how it was called); systemd's check finds the
+    // program by the unit's path.
+    void paths_reach_the_desktops_files_as_they_are_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<bool>("autostart");
+        QTest::addColumn<bool>("reminder");
+        QTest::newRow("space") << " " << true << true;
+        QTest::newRow("percent sign") << "%" << false << true;
+        QTest::newRow("dollar sign") << "$" << true << true;
+        QTest::newRow("dollar and brace") << "${HOME}" << true << true;
+        QTest::newRow("backslash") << "\\" << true << false;
+        QTest::newRow("quotation mark") << "\"" << true << false;
+        QTest::newRow("apostrophe") << "'" << true << false;
+        QTest::newRow("backtick") << "`" << true << true;
+        QTest::newRow("semicolon") << " ; " << true << true;
+        QTest::newRow("shell's characters") << "~#&|<>*?()" << true << true;
+        QTest::newRow("letters beyond ASCII") << "é ✔ 日" << true << true;
+        QTest::newRow("newline") << "\nTerminal=true" << false << false;
+        QTest::newRow("carriage return") << "\r" << false << false;
+        QTest::newRow("tab") << "\t" << false << false;
+        QTest::newRow("delete") << "\x7f" << false << false;
+    }
+    void paths_reach_the_desktops_files_as_they_are()
+    {
+        QFETCH(QString, character);
+        QFETCH(bool, autostart);
+        QFETCH(bool, reminder);
+        QTemporaryDir folder;
+        const QString called = folder.filePath(QStringLiteral("called"));
+        const QString program = folder.filePath(QStringLiteral("tally") + character + "row");
+        QVERIFY(write_file(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" +
+                                        QFile::encodeName(called) + "'\n"));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+        const QString data = QStringLiteral("/home/a user/100% ") + character + ".json";
+        const DesktopSetup setup({program, QStringLiteral("--data"), data});
+        const bool control = !autostart && !reminder;
+        if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+            QSKIP("gio (Debian's libglib2.0-bin) is not installed");
+        if (const QString why = why_systemd_cant_verify(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+
+        // The autostart entry, each path character of its own.
+        QString error;
+        QCOMPARE(setup.set_start_at_login(true, &error), autostart);
+        const QString entry = DesktopSetup::autostart_file();
+        if (!autostart) {
+            QVERIFY(!QFile::exists(entry));
+            QVERIFY2(error.startsWith("Daily Tallyrow can't be set to start at login: the "),
+                     qPrintable(error));
+            QVERIFY2(error.contains(control ? "control character" : "percent sign"),
+                     qPrintable(error));
+        } else {
+            QByteArray said;
+            QVERIFY2(run(QStringLiteral("desktop-file-validate"), {entry}, &said) == 0,
+                     said.constData());
+            QCOMPARE(run(QStringLiteral("gio"), {QStringLiteral("launch"), entry}, &said), 0);
+            QTRY_VERIFY(QFile::exists(called) && read_file(called).endsWith('\n'));
+            QCOMPARE(QString::fromUtf8(read_file(called)),
+                     QStringList({program, QStringLiteral("--data"), data}).join(u'\n') + u'\n');
+            QVERIFY(setup.set_start_at_login(false, &error));
+        }
+
+        // The reminder's units.
+        QCOMPARE(setup.set_reminder(QTime(7, 5), &error), false); // no notification service here
+        if (!reminder) {
+            QVERIFY2(error.startsWith("The reminder can't be set up: the "), qPrintable(error));
+            QVERIFY2(
+                error.contains(control ? "control character" : "quotation mark or a backslash"),
+                qPrintable(error));
+            QVERIFY2(!error.contains(u'\n') && !error.contains(u'\r'), qPrintable(error));
+        } else {
+            QCOMPARE(error, "The reminder can't be set up: the desktop has no notification "
+                            "service.");
+            const QString service = folder.filePath(QStringLiteral("tallyrow-reminder.service"));
+            const QString timer = folder.filePath(QStringLiteral("tallyrow-reminder.timer"));
+            QVERIFY(write_file(service, setup.service_text().toUtf8()));
+            QVERIFY(write_file(timer, DesktopSetup::timer_text(QTime(7, 5)).toUtf8()));
+            QByteArray said;
+            QVERIFY2(run(QStringLiteral("systemd-analyze"),
+                         {QStringLiteral("verify"), timer, service}, &said) == 0,
+                     said.constData());
+        }
+        QVERIFY(!QFile::exists(DesktopSetup::service_file()));
     }
 
 private:

@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 const QString timer_name = QStringLiteral("tallyrow-reminder.timer");
@@ -32,12 +34,18 @@ QString quoted(QString argument, const QString &escaped_characters)
     return u'"' + argument + u'"';
 }
 
+// systemd expands `$` in the arguments but not in the program's path, which it takes literally.
 QString unit_command(const QStringList &command)
 {
     QStringList words;
-    for (QString word : command)
-        words.append(quoted(word.replace(u'%', QStringLiteral("%%")), QStringLiteral("\\\"")));
-    return words.join(u' ').replace(u'$', QStringLiteral("$$"));
+    for (qsizetype i = 0; i < command.size(); ++i) {
+        QString word = command[i];
+        word.replace(u'%', QStringLiteral("%%"));
+        if (i > 0)
+            word.replace(u'$', QStringLiteral("$$"));
+        words.append(quoted(word, QStringLiteral("\\\"")));
+    }
+    return words.join(u' ');
 }
 
 QString desktop_command(const QStringList &command)
@@ -47,6 +55,35 @@ QString desktop_command(const QStringList &command)
         words.append(quoted(word.replace(u'%', QStringLiteral("%%")), QStringLiteral("\\\"`$")));
     // The value itself is a string whose backslashes are escaped once more.
     return words.join(u' ').replace(u'\\', QStringLiteral("\\\\"));
+}
+
+bool is_control(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+// A path as a message can show it: each control character as the replacement character.
+QString shown(QString path)
+{
+    std::replace_if(path.begin(), path.end(), is_control, QChar(QChar::ReplacementCharacter));
+    return QDir::toNativeSeparators(path);
+}
+
+// Why `command` can't be written into the desktop's files, or nothing: a line break, a tab or
+// another control character would end the line or be changed on the way, in a unit and a
+// desktop entry alike. The file's reader takes no program whose path holds one of `refused`,
+// and `refusal` says why.
+QString unwritable(const QStringList &command, const QString &refused, const char *refusal)
+{
+    for (const QString &word : command) {
+        if (std::any_of(word.begin(), word.end(), is_control))
+            return tr("the path \"%1\" holds a line break or another control character")
+                .arg(shown(word));
+    }
+    const QString program = command.value(0);
+    if (std::any_of(refused.begin(), refused.end(), [&](QChar c) { return program.contains(c); }))
+        return tr("the program's path \"%1\" holds %2").arg(shown(program), tr(refusal));
+    return {};
 }
 
 bool write_text(const QString &path, const QString &text, QString *error)
@@ -125,6 +162,8 @@ QString DesktopSetup::timer_text(const QTime &at)
                           "\n"
                           "[Timer]\n"
                           "OnCalendar=*-*-* %1:00\n"
+                          // A machine asleep or off at that time reminds when it is back.
+                          "Persistent=true\n"
                           "\n"
                           "[Install]\n"
                           "WantedBy=timers.target\n")
@@ -156,12 +195,14 @@ bool DesktopSetup::set_reminder(const std::optional<QTime> &at, QString *error) 
             systemctl({QStringLiteral("daemon-reload")}, &ignored);
         return true;
     }
-    if (!notifications_available()) {
+    QString why = unwritable(command, QStringLiteral("\"'\\"),
+                             QT_TR_NOOP("a quotation mark or a backslash, which systemd refuses "
+                                        "in the path of a program it starts"));
+    if (why.isEmpty() && !notifications_available()) {
         *error = tr("The reminder can't be set up: the desktop has no notification service.");
         return false;
     }
-    QString why;
-    if (write_text(service_file(), service_text(), &why) &&
+    if (why.isEmpty() && write_text(service_file(), service_text(), &why) &&
         write_text(timer_file(), timer_text(*at), &why) &&
         systemctl({QStringLiteral("daemon-reload")}, &why) &&
         systemctl({QStringLiteral("enable"), QStringLiteral("--now"), timer_name}, &why) &&
@@ -183,9 +224,11 @@ bool DesktopSetup::set_start_at_login(bool start, QString *error) const
         QFile::remove(autostart_file());
         return true;
     }
-    QString why;
-    if (write_text(autostart_file(), autostart_text(), &why))
+    QString why = unwritable(command, QStringLiteral("%"),
+                             QT_TR_NOOP("a percent sign, by which the desktop can't find it"));
+    if (why.isEmpty() && write_text(autostart_file(), autostart_text(), &why))
         return true;
+    QFile::remove(autostart_file()); // one written for another path would start that one
     *error = tr("Daily Tallyrow can't be set to start at login: %1.").arg(why);
     return false;
 }

@@ -9,6 +9,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 SettingsDialog::SettingsDialog(DesktopSetup desktop_setup, QWidget *parent)
     : QDialog(parent)
     , setup(std::move(desktop_setup))
@@ -80,4 +82,8 @@ void SettingsDialog::accept()
     }
     problem->setText(problems.join(u'\n'));
     problem->show();
+    // Tall enough for the message's wrapped lines, and no narrower than it was.
+    const int width = this->width();
+    layout()->activate();
+    resize(width, std::max(height(), heightForWidth(width)));
 }
