@@ -92,6 +92,8 @@ private slots:
         QVERIFY(save_data(path, loop_document(0), &error));
 
         constexpr int kills = 300;
+        const QRegularExpression temporary_name(
+            QStringLiteral("^~syncthing~tallyrow_data\\.json\\.[0-9a-f]{16}\\.tmp$"));
         int cut_mid_write = 0;
         for (int kill = 0; kill < kills; ++kill) {
             QProcess saver;
@@ -108,8 +110,8 @@ private slots:
                     QStringLiteral("after kill %1 the file holds neither document").arg(kill)));
             const QStringList files = files_in(folder.path());
             QVERIFY2(files == QStringList{"tallyrow_data.json"} ||
-                         files == (QStringList{"tallyrow_data.json",
-                                               "~syncthing~tallyrow_data.json.tmp"}),
+                         (files.size() == 2 && files[0] == "tallyrow_data.json" &&
+                          temporary_name.match(files[1]).hasMatch()),
                      qPrintable(files.join(u' ')));
             cut_mid_write += files.size() == 2;
         }
@@ -234,19 +236,40 @@ private slots:
         QCOMPARE(held.ownerId(), geteuid());
     }
 
-    void a_folder_in_the_temporary_files_place_is_named()
+    // Nothing put beside the data file in advance can refuse a save: the temporary file has a
+    // new name each time. What a crash left there of this user's goes at the next save;
+    // another user's stays theirs, as does a folder of the name and a user's own backup.
+    void nothing_planted_in_the_temporary_files_place_refuses_a_save()
     {
         QTemporaryDir folder;
+        QVERIFY(chmod(QFile::encodeName(folder.path()).constData(), 01777) == 0);
         const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
-        const QString temporary =
-            folder.filePath(QStringLiteral("~syncthing~tallyrow_data.json.tmp"));
-        QVERIFY(QDir().mkpath(temporary + QStringLiteral("/inside")));
+        // The name earlier versions wrote to, taken by something no save can remove.
+        const QString earlier_name = QStringLiteral("~syncthing~tallyrow_data.json.tmp");
+        QVERIFY(QDir().mkpath(folder.filePath(earlier_name) + QStringLiteral("/inside")));
+        const QString crashed =
+            QStringLiteral("~syncthing~tallyrow_data.json.0123456789abcdef.tmp");
+        const QString backup = QStringLiteral("~syncthing~tallyrow_data.json.old.tmp");
+        for (const QString &name : {crashed, backup})
+            QVERIFY(write_file(folder.filePath(name), "left"));
+        QStringList expected = {backup, earlier_name, QStringLiteral("tallyrow_data.json")};
+        if (geteuid() == 0) { // another user's, in a folder where only its owner removes it
+            const QString theirs =
+                QStringLiteral("~syncthing~tallyrow_data.json.00000000000000ff.tmp");
+            QVERIFY(write_file(folder.filePath(theirs), "theirs"));
+            QCOMPARE(chown(QFile::encodeName(folder.filePath(theirs)).constData(), nobody, nobody),
+                     0);
+            expected.append(theirs);
+        }
         QString error;
-        QVERIFY(!save_data(path, empty_document(), &error));
-        QCOMPARE(error, QStringLiteral("the temporary file \"%1\" is in the way and can't be "
-                                       "removed (Is a directory)")
-                            .arg(temporary));
-        QVERIFY(!QFile::exists(path));
+        QVERIFY2(save_data(path, loop_document(0), &error), qPrintable(error));
+        QCOMPARE(read_file(path).toStdString(), written_form(loop_document(0)));
+        QStringList files =
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        files.sort();
+        expected.sort();
+        QCOMPARE(files, expected);
     }
 
     void a_save_keeps_the_owner_and_never_widens_the_permissions()
@@ -309,8 +332,9 @@ private slots:
             qWarning("missing: %s\n%s", qPrintable(pattern), qPrintable(calls.join(u'\n')));
             return false;
         };
-        const QString temporary = QRegularExpression::escape(
-            folder.filePath(QStringLiteral("~syncthing~tallyrow_data.json.tmp")));
+        const QString temporary = QRegularExpression::escape(folder.filePath(
+                                      QStringLiteral("~syncthing~tallyrow_data.json."))) +
+                                  QStringLiteral("[0-9a-f]{16}\\.tmp");
         // Created with the file's own permissions, never wider.
         QVERIFY(next(QStringLiteral("^openat\\(AT_FDCWD, \"%1\", .*O_CREAT.*, 0600\\) = (\\d+)$")
                          .arg(temporary)));
@@ -340,8 +364,10 @@ private slots:
         QCOMPARE(error, reason);
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(QFileInfo(path).symLinkTarget(), target);
-        QVERIFY(
-            !QFile::exists(folder.filePath(QStringLiteral("~syncthing~tallyrow_data.json.tmp"))));
+        QCOMPARE(
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            QStringList{"tallyrow_data.json"});
     }
 
     void the_unprivileged_user_can_save_where_allowed()

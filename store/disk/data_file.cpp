@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -110,14 +112,41 @@ bool write_all(int fd, const std::string &text, int *error_number)
     return true;
 }
 
-// Writes are made to this file and then renamed over the data file. One fixed name per data
-// file, so that a save cut off by a crash leaves at most one stray file behind. The name is
-// one sync tools pass over (Syncthing's temporary files, "~*.tmp" for Nextcloud and Dropbox):
-// a scan that met a save half way would send it to the other machines.
-QString temporary_path(const QString &path)
+// Writes are made to a file of this form and then renamed over the data file, made anew for
+// each save (created exclusively): a name fixed in advance could be taken by another user in a
+// shared folder, and no save would succeed. It is one sync tools pass over (Syncthing's
+// temporary files, "~*.tmp" for Nextcloud and Dropbox): a scan that met a save half way would
+// send it to the other machines.
+QString temporary_prefix(const QString &path)
 {
-    const QFileInfo file(path);
-    return file.dir().filePath(QStringLiteral("~syncthing~%1.tmp").arg(file.fileName()));
+    return QStringLiteral("~syncthing~") + QFileInfo(path).fileName();
+}
+
+QString new_temporary_path(const QString &path)
+{
+    const quint64 unique = QRandomGenerator::system()->generate64();
+    return QFileInfo(path).dir().filePath(
+        QStringLiteral("%1.%2.tmp")
+            .arg(temporary_prefix(path), QString::number(unique, 16).rightJustified(16, u'0')));
+}
+
+// Removes what saves cut off by a crash left beside the data file: this user's temporary
+// files, and the one fixed name earlier versions used. Another user's files are theirs.
+void remove_left_temporaries(const QString &path)
+{
+    const QDir folder = QFileInfo(path).dir();
+    const QString prefix = temporary_prefix(path);
+    const QRegularExpression left_by_a_save(
+        QStringLiteral("^%1(\\.[0-9a-f]{16})?\\.tmp$").arg(QRegularExpression::escape(prefix)));
+    const QStringList left = folder.entryList({prefix + QStringLiteral("*.tmp")},
+                                              QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString &name : left) {
+        const QByteArray native = QFile::encodeName(folder.filePath(name));
+        struct stat status {};
+        if (left_by_a_save.match(name).hasMatch() && ::lstat(native.constData(), &status) == 0 &&
+            status.st_uid == ::geteuid())
+            ::unlink(native.constData());
+    }
 }
 
 // Ten years of daily use of a hundred tasks write about 10 MB; a file a hundred times that is
@@ -277,9 +306,7 @@ bool write_data_file(const QString &path, const std::string &text, QString *erro
         return fail(dangling);
     // A data file that is a link to elsewhere is written where the link points.
     const QString target = resolved_data_file(path);
-    const QString temporary = temporary_path(target);
     const QByteArray native_target = QFile::encodeName(target);
-    const QByteArray native_temporary = QFile::encodeName(temporary);
 
     struct stat status {};
     const bool exists = ::stat(native_target.constData(), &status) == 0;
@@ -291,23 +318,22 @@ bool write_data_file(const QString &path, const std::string &text, QString *erro
     if (exists && ::access(native_target.constData(), W_OK) != 0)
         return fail(system_reason(errno));
 
-    // What a save cut off by a crash left behind.
-    const bool cleared = ::unlink(native_temporary.constData()) == 0 || errno == ENOENT;
-    const int clear_error = errno;
+    remove_left_temporaries(target);
     // Created with the permissions of the file it replaces, never wider even for a moment: a
     // process that opened it meanwhile would keep reading what the user kept private.
     const mode_t mode = exists ? status.st_mode & 07777 : default_file_mode();
-    FileDescriptor file(::open(native_temporary.constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-    if (file.get() < 0) {
-        if (errno == EEXIST && !cleared) {
-            return fail(QCoreApplication::translate(
-                            "DataFile", "the temporary file \"%1\" is in the way and can't be "
-                                        "removed (%2)")
-                            .arg(QDir::toNativeSeparators(temporary), system_reason(clear_error)));
-        }
-        return fail(system_reason(errno));
+    QByteArray native_temporary;
+    int opened = -1;
+    for (int attempt = 0; opened < 0 && attempt < 16; ++attempt) {
+        native_temporary = QFile::encodeName(new_temporary_path(target));
+        opened = ::open(native_temporary.constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (opened < 0 && errno != EEXIST)
+            break;
     }
+    FileDescriptor file(opened);
+    if (file.get() < 0)
+        return fail(system_reason(errno));
     const auto fail_and_clean_up = [&](int error_number) {
         ::unlink(native_temporary.constData());
         return fail(system_reason(error_number));
