@@ -440,8 +440,9 @@ void merge(benchmark::State &state)
     Document ours = base, theirs = base;
     set_done_on(ours, day_key(last_day), {QStringLiteral("Task 1")});
     set_done_on(theirs, day_key(last_day.addDays(-1)), {});
+    const qint64 now_ms = QDateTime(last_day, QTime(12, 0)).toMSecsSinceEpoch();
     for (auto _ : state)
-        benchmark::DoNotOptimize(merged_document(&base, ours, theirs));
+        benchmark::DoNotOptimize(merged_document(&base, ours, theirs, now_ms));
 }
 
 // An Add on a long list, from the OK of the dialog until the rows are shown and painted.

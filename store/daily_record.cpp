@@ -55,7 +55,8 @@ void DailyRecord::merge_conflict_copies_into(const QString &folder)
 void DailyRecord::take_in_conflict_copies()
 {
     bool changed = false;
-    const SharedFile::Copies merged = shared->merge_conflict_copies(data, day_key(day), &changed);
+    const SharedFile::Copies merged = shared->merge_conflict_copies(
+        data, day_key(day), watcher.now().toMSecsSinceEpoch(), &changed);
     if (changed) {
         took_in_from_elsewhere(true);
         save(&DailyRecord::list_changed);
@@ -87,7 +88,8 @@ void DailyRecord::take_in_outside_change()
 bool DailyRecord::merge_with_disk(QString *problem)
 {
     bool news = false;
-    switch (shared->merge_from_disk(data, day_key(day), &news, problem)) {
+    switch (shared->merge_from_disk(data, day_key(day), watcher.now().toMSecsSinceEpoch(), &news,
+                                    problem)) {
     case SharedFile::DiskMerge::Unusable:
         return false;
     case SharedFile::DiskMerge::Nothing:

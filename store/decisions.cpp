@@ -55,7 +55,7 @@ void note_decisions(Document &data, const Snapshot &before, const Rename &rename
 {
     if (!SyncState::member_writable(data))
         return;
-    const SyncState before_decisions = SyncState::of(data);
+    const SyncState before_decisions = SyncState::of(data).believed_at(now);
     SyncState sync = before_decisions;
     const SyncState::Stamp stamp = sync.next_stamp(now, machine);
     const auto as_named_now = [&renamed](QStringList names) {

@@ -334,11 +334,13 @@ void merge_other_members(Document &result, const Document *base, const Document 
 
 } // namespace
 
-Document merged_document(const Document *base, const Document &ours, const Document &theirs)
+Document merged_document(const Document *base, const Document &ours, const Document &theirs,
+                         qint64 now_ms)
 {
     if (!ours.members().is_object() || !theirs.members().is_object())
         return ours.members().is_object() ? ours : theirs;
-    const SyncState both = SyncState::merged(SyncState::of(ours), SyncState::of(theirs));
+    const SyncState both = SyncState::merged(SyncState::of(ours).believed_at(now_ms),
+                                             SyncState::of(theirs).believed_at(now_ms));
     const MergeSide mine(ours, both), other(theirs, both);
     std::optional<MergeSide> common;
     if (base && base->members().is_object())

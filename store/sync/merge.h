@@ -20,5 +20,7 @@
 // no move carries a time: the side that changed them from `base`, or ours where both did;
 // without a base, theirs.
 //
-// Days stand in their order, with ours that they lack after them.
-Document merged_document(const Document *base, const Document &ours, const Document &theirs);
+// Days stand in their order, with ours that they lack after them. `now_ms` is this machine's
+// clock, by which it believes what the sides settled (see SyncState::believed_at).
+Document merged_document(const Document *base, const Document &ours, const Document &theirs,
+                         qint64 now_ms);

@@ -70,7 +70,7 @@ bool SharedFile::is_conflict_copy(const QString &name) const
 }
 
 SharedFile::Copies SharedFile::merge_conflict_copies(Document &ours, const std::string &today,
-                                                     bool *changed)
+                                                     qint64 now_ms, bool *changed)
 {
     *changed = false;
     Copies merged;
@@ -106,7 +106,7 @@ SharedFile::Copies SharedFile::merge_conflict_copies(Document &ours, const std::
         // order stands, so that machines merging the same copies write the same file.
         if (!before)
             before = ours;
-        ours = merged_document(nullptr, *copy, ours);
+        ours = merged_document(nullptr, *copy, ours, now_ms);
         merged.emplace_back(copy_path, stamp);
     }
     // A copy that adds nothing is not saved again: when both machines merge the same copies,
@@ -149,7 +149,7 @@ void SharedFile::put_away(const Copies &copies)
 }
 
 SharedFile::DiskMerge SharedFile::merge_from_disk(Document &ours, const std::string &today,
-                                                  bool *news, QString *problem)
+                                                  qint64 now_ms, bool *news, QString *problem)
 {
     *news = false;
     const FileStamp now = stamp_now();
@@ -166,7 +166,7 @@ SharedFile::DiskMerge SharedFile::merge_from_disk(Document &ours, const std::str
         return DiskMerge::Nothing;
     // What neither side stamped (an older copy's edit) is judged against the last content read
     // or written here.
-    Document merged = merged_document(base.get(), ours, *theirs);
+    Document merged = merged_document(base.get(), ours, *theirs, now_ms);
     *news = !(merged == ours);
     ours = std::move(merged);
     base = std::make_shared<const Document>(std::move(*theirs));

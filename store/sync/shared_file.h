@@ -38,7 +38,9 @@ public:
     void move_merged_copies_to(const QString &folder);
     // Merges into `ours` each conflict copy not merged or told of before as it stands; one that
     // can't be read is told of once and left where it is. `changed`: whether `ours` changed.
-    Copies merge_conflict_copies(Document &ours, const std::string &today, bool *changed);
+    // `now_ms`: this machine's clock, as the merge believes stamps by it.
+    Copies merge_conflict_copies(Document &ours, const std::string &today, qint64 now_ms,
+                                 bool *changed);
     // Moves copies merged and saved away, and says so.
     void put_away(const Copies &copies);
 
@@ -46,7 +48,7 @@ public:
     // Merges into `ours` what another copy wrote to the file since it was last read or written
     // here; `news` says whether `ours` changed. Unusable, and `problem` says why, when the file
     // holds something that can't be used.
-    DiskMerge merge_from_disk(Document &ours, const std::string &today, bool *news,
+    DiskMerge merge_from_disk(Document &ours, const std::string &today, qint64 now_ms, bool *news,
                               QString *problem);
     // Whether the unusable content now on disk is still to be told of; it is told from now on.
     bool tell_unusable_once();

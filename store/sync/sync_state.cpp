@@ -6,12 +6,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <tuple>
 
 namespace {
 
-constexpr qint64 settle_after_ms = 30LL * 24 * 60 * 60 * 1000;
-constexpr qint64 machine_forgotten_after_ms = 90LL * 24 * 60 * 60 * 1000;
+constexpr qint64 day_ms = 24LL * 60 * 60 * 1000;
+constexpr qint64 settle_after_ms = 30 * day_ms;
+constexpr qint64 machine_forgotten_after_ms = 90 * day_ms;
+// How far ahead of this machine's clock a time from elsewhere is believed: a stamp beyond it is
+// still the other machine's decision, but moves no clock here, settles nothing and silences
+// no one.
+constexpr qint64 believed_ahead_ms = day_ms;
 constexpr int count_bits = 12; // decisions within one millisecond
+// The last millisecond of the year 9999: a stamp beyond it is no time a clock shows.
+constexpr std::uint64_t latest_time = ((253402300800000ULL - 1) << count_bits) | 0xfff;
 
 bool is_hex(std::string_view text)
 {
@@ -25,12 +34,18 @@ bool is_stamp(const Json &value)
         return false;
     const std::string &text = value.get_ref<const std::string &>();
     return text.size() == 25 && text[16] == '-' && is_hex(std::string_view(text).substr(0, 16)) &&
-           is_hex(std::string_view(text).substr(17));
+           is_hex(std::string_view(text).substr(17)) &&
+           std::stoull(text.substr(0, 16), nullptr, 16) <= latest_time;
 }
 
 std::uint64_t time_of(const SyncState::Stamp &stamp)
 {
     return stamp.empty() ? 0 : std::stoull(stamp.substr(0, 16), nullptr, 16);
+}
+
+std::string machine_of(const SyncState::Stamp &stamp)
+{
+    return stamp.substr(17);
 }
 
 SyncState::Stamp stamp_at(std::uint64_t time, const std::string &machine)
@@ -42,7 +57,16 @@ SyncState::Stamp stamp_at(std::uint64_t time, const std::string &machine)
 
 std::uint64_t time_at_ms(qint64 ms)
 {
-    return static_cast<std::uint64_t>(std::max<qint64>(ms, 0)) << count_bits;
+    return std::min(static_cast<std::uint64_t>(std::max<qint64>(ms, 0)) << count_bits, latest_time);
+}
+
+// `stamp`, or one just after `replaced` by the same machine where that is not earlier: a
+// decision made here after another was seen wins over it, whatever the clocks said.
+SyncState::Stamp later_than(const SyncState::Stamp &stamp, const SyncState::Stamp &replaced)
+{
+    if (stamp > replaced)
+        return stamp;
+    return stamp_at(std::min(time_of(replaced) + 1, latest_time), machine_of(stamp));
 }
 
 void keep_later(SyncState::Stamp &kept, const SyncState::Stamp &other)
@@ -135,6 +159,18 @@ SyncState SyncState::of(const Document &document)
     };
     read_flat("days_off", state.days_off);
     read_flat("weekdays", state.weekdays);
+    if (const auto notes = member->find("heard"); notes != member->end() && notes->is_object()) {
+        for (const auto &[who, of_whom] : notes->items()) {
+            if (!of_whom.is_object())
+                continue;
+            for (const auto &[whom, value] : of_whom.items()) {
+                if (value.is_array() && value.size() == 2 && is_stamp(value[0]) &&
+                    is_stamp(value[1]))
+                    state.heard[who][whom] = {value[0].get<std::string>(),
+                                              value[1].get<std::string>()};
+            }
+        }
+    }
     for (const auto *nested : {&state.marks, &state.skips}) {
         for (const auto &[day, tasks] : *nested) {
             for (const auto &[task, stamp] : tasks)
@@ -190,6 +226,12 @@ void SyncState::write_into(Document &document) const
     if (!weekdays.empty())
         members.emplace_back("weekdays", stamps_of(weekdays));
     members.emplace_back("seen", object_of(seen, stamps_of));
+    if (!heard.empty())
+        members.emplace_back("heard", object_of(heard, [](const std::map<std::string, Heard> &of) {
+                                 return object_of(of, [](const Heard &last) {
+                                     return Json::array({last.report, last.at});
+                                 });
+                             }));
     // Last, wherever it stood: two machines that put it apart would write the file back and
     // forth, each with its order of members.
     const Json *stored = member_of(document);
@@ -200,30 +242,50 @@ void SyncState::write_into(Document &document) const
         document.set_member(member_name, std::move(member));
 }
 
+std::uint64_t SyncState::least_now(qint64 now_ms) const
+{
+    return std::max(time_at_ms(now_ms),
+                    std::min(time_of(floor) + time_at_ms(settle_after_ms), latest_time));
+}
+
 SyncState::Stamp SyncState::next_stamp(qint64 now_ms, const std::string &machine)
 {
-    clock = stamp_at(std::max(time_at_ms(now_ms), time_of(clock) + 1), machine);
-    return clock;
+    // A stamp from a clock elsewhere, however far ahead, moves no clock here; a decision made
+    // after another one was seen is later than it all the same (see noted()).
+    const Stamp stamp = stamp_at(least_now(now_ms), machine);
+    keep_later(clock, stamp);
+    return stamp;
 }
 
 void SyncState::noted(Stamp &slot, const Stamp &stamp)
 {
-    slot = stamp;
-    keep_later(clock, stamp);
+    slot = later_than(stamp, slot);
+    keep_later(clock, slot);
 }
 
 void SyncState::task_decided(const std::string &task, bool on, const Stamp &stamp)
 {
-    tasks[task] = {on, stamp};
-    keep_later(clock, stamp);
+    TaskDecision &decision = tasks[task];
+    decision = {on, later_than(stamp, decision.stamp)};
+    keep_later(clock, decision.stamp);
 }
 
 void SyncState::task_renamed(const std::string &from, const std::string &to, const Stamp &stamp)
 {
+    // One stamp for all it decides, after what gave either name its place, so that the rename
+    // is followed after the one that led to the old name.
+    Stamp replaced;
+    for (const std::string *name : {&from, &to}) {
+        if (const auto found = tasks.find(*name); found != tasks.end())
+            keep_later(replaced, found->second.stamp);
+    }
+    if (const auto found = renames.find(from); found != renames.end())
+        keep_later(replaced, found->second.stamp);
+    const Stamp at = later_than(stamp, replaced);
     follow_renames({{from, to}}); // the task's marks were decided under its old name
-    task_decided(from, false, stamp);
-    task_decided(to, true, stamp);
-    renames[from] = {to, stamp};
+    task_decided(from, false, at);
+    task_decided(to, true, at);
+    renames[from] = {to, at};
 }
 
 SyncState::Stamp SyncState::live(const Stamp &stamp) const
@@ -250,10 +312,28 @@ SyncState::Stamp SyncState::task_stamp(const std::string &task) const
     return found == tasks.end() ? Stamp() : live(found->second.stamp);
 }
 
+SyncState SyncState::believed_at(qint64 now_ms) const
+{
+    // A machine that settles notes at the same time what it has seen, a month or more past
+    // the floor: a floor with that note is believed whatever this clock says, so that a
+    // machine whose clock is behind still settles as the others do.
+    std::uint64_t noted = 0;
+    for (const auto &[who, whose] : seen) {
+        if (const auto own = whose.find(who); own != whose.end())
+            noted = std::max(noted, time_of(own->second));
+    }
+    const std::uint64_t settled = time_of(floor);
+    SyncState state = *this;
+    if (settled > time_at_ms(now_ms + believed_ahead_ms) &&
+        settled + time_at_ms(settle_after_ms) > noted)
+        state.floor.clear();
+    return state;
+}
+
 SyncState SyncState::settled_as(const SyncState &other) const
 {
     SyncState state = *this;
-    keep_later(state.floor, other.floor);
+    state.floor = other.floor;
     return merged(state, SyncState());
 }
 
@@ -283,6 +363,13 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
     }
     keep_later_stamps(state.days_off, b.days_off);
     keep_later_stamps(state.weekdays, b.weekdays);
+    for (const auto &[who, of_whom] : b.heard) {
+        for (const auto &[whom, last] : of_whom) {
+            Heard &kept = state.heard[who][whom];
+            if (std::tie(last.at, last.report) > std::tie(kept.at, kept.report))
+                kept = last;
+        }
+    }
     // What one side settled is settled for both.
     if (!state.floor.empty()) {
         const auto settled = [&](const auto &entry) { return entry.second.stamp <= state.floor; };
@@ -308,8 +395,8 @@ std::map<std::string, std::string> SyncState::renames_unknown_to(const SyncState
 {
     std::map<std::string, std::string> unknown;
     for (const auto &[task, rename] : renames) {
-        const auto heard = side.renames.find(task);
-        if (heard != side.renames.end() && heard->second.stamp >= rename.stamp)
+        const auto known = side.renames.find(task);
+        if (known != side.renames.end() && known->second.stamp >= rename.stamp)
             continue;
         // Renamed again later: to the last name. Stamps only grow along the way, so a rename
         // undone ends where it began.
@@ -354,21 +441,50 @@ void SyncState::follow_renames(const std::map<std::string, std::string> &renamed
 
 void SyncState::settle(const std::string &machine, qint64 now_ms)
 {
+    const std::uint64_t now = least_now(now_ms);
     // What the others are known to have seen, this machine has seen too: it read their notes.
+    // What it claims of itself goes no further than its own clock.
     std::map<std::string, Stamp> &mine = seen[machine];
     for (const auto &[who, whose] : seen) {
         for (const auto &[other, stamp] : whose)
             keep_later(mine[other], stamp);
     }
-    mine[machine] = clock;
-    const std::uint64_t now = time_at_ms(now_ms);
-    std::erase_if(seen, [&](const auto &who) {
+    mine[machine] = std::min(clock, stamp_at(now, machine));
+
+    // A machine is no longer waited for when nothing new came from it for three months of this
+    // machine's clock: both times are read here, so a clock wrong elsewhere silences no one.
+    std::map<std::string, Heard> &heard_here = heard[machine];
+    const auto report_of = [](const auto &who) {
         const auto own = who.second.find(who.first);
+        return own == who.second.end() ? Stamp() : own->second;
+    };
+    for (const auto &who : seen) {
+        Heard &last = heard_here[who.first];
+        if (who.first != machine && (last.at.empty() || last.report != report_of(who)))
+            last = {report_of(who), stamp_at(now, machine)};
+    }
+    std::erase_if(seen, [&](const auto &who) {
         return who.first != machine &&
-               (own == who.second.end() ||
-                time_of(own->second) + time_at_ms(machine_forgotten_after_ms) < now);
+               (report_of(who).empty() || std::min(time_of(heard_here[who.first].at), now) +
+                                                  time_at_ms(machine_forgotten_after_ms) <
+                                              now);
     });
-    Stamp settled = stamp_at(now - std::min(now, time_at_ms(settle_after_ms)), "00000000");
+    heard_here.erase(machine);
+    std::erase_if(heard_here, [&](const auto &whom) { return !seen.count(whom.first); });
+    if (heard_here.empty())
+        heard.erase(machine);
+
+    // A month by a clock the others vouch for: no later than the latest time another machine
+    // still waited for gives of itself.
+    std::uint64_t vouched = now;
+    std::optional<std::uint64_t> latest_other;
+    for (const auto &who : seen) {
+        if (who.first != machine)
+            latest_other = std::max(latest_other.value_or(0), time_of(report_of(who)));
+    }
+    if (latest_other)
+        vouched = std::min(vouched, *latest_other);
+    Stamp settled = stamp_at(vouched - std::min(vouched, time_at_ms(settle_after_ms)), "00000000");
     for (const auto &[who, whose] : seen) {
         for (const auto &[other, stamp] : whose) {
             if (seen.count(other))

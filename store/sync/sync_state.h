@@ -18,13 +18,16 @@
 //    "renames": {"Run": ["Jog", S]},
 //    "marks": {"2026-12-16": {"Read": S}},
 //    "skips": {"2026-12-16": {"Swim": S}}, "days_off": {"2026-12-24": S}, "weekdays": {"Swim": S},
-//    "seen": {"<machine>": {"<machine>": S}}}
+//    "seen": {"<machine>": {"<machine>": S}},
+//    "heard": {"<machine>": {"<other machine>": [S of its note, S when it was first read]}}}
 //
 // A stamp S is "<16 hex digits>-<machine>": the milliseconds since 1970 times 4096, plus a
-// count, never below a stamp the machine has seen (a hybrid logical clock); so stamps compare
-// as text, and a decision made after another one seen has the larger stamp even on a machine
-// whose clock is behind. Stamps at or below "floor" are settled: every machine has had them for
-// a month, they were dropped, and they count as none.
+// count (a hybrid logical clock), so stamps compare as text. A decision gets a stamp above
+// every one the machine has seen, unless that one is more than a day ahead of its clock, and
+// above the one it replaces whatever the clocks say: a decision made after another one was seen
+// wins over it. Decisions made apart are ordered by their machines' clocks. Stamps at or below
+// "floor" are settled: every machine has had them for a month, they were dropped, and they
+// count as none. A stamp past the year 9999 is no stamp.
 class SyncState {
 public:
     using Stamp = std::string; // empty: none
@@ -33,6 +36,12 @@ public:
         bool on = true; // put on the list, or taken off it
         Stamp stamp;
         friend bool operator==(const TaskDecision &, const TaskDecision &) = default;
+    };
+    // When `machine` first read another machine's latest note of what it has seen: a note
+    // unchanged for long, by this machine's clock, tells that the other fell silent.
+    struct Heard {
+        Stamp report, at;
+        friend bool operator==(const Heard &, const Heard &) = default;
     };
     struct Rename {
         std::string to;
@@ -90,7 +99,11 @@ public:
     Stamp day_off_stamp(const std::string &day) const { return live_in(days_off, day); }
     Stamp weekdays_stamp(const std::string &task) const { return live_in(weekdays, task); }
 
-    // This state with what `other` settled settled here too.
+    // This state as this machine believes it at `now_ms`: a floor more than a day ahead of its
+    // clock, and not a month behind what a machine noted it has seen, is none a machine could
+    // have settled, and is passed over.
+    SyncState believed_at(qint64 now_ms) const;
+    // This state settled as far as `other`: a floor of its own beyond other's was not believed.
     SyncState settled_as(const SyncState &other) const;
     // Both states in one: each decision the later of the two, so that the result is the same
     // whatever the order states meet in.
@@ -105,7 +118,10 @@ public:
 
     // Notes what `machine` has seen, and drops the stamps every machine has had for a month:
     // a machine has had a stamp when its own note of what it has seen, read on this machine,
-    // is at or above it. A machine not heard of for three months is no longer waited for.
+    // is at or above it. A machine whose note has not changed for three months of this
+    // machine's clock is no longer waited for. The month is counted on this clock, but never
+    // past the latest note another machine waited for gave of itself: one wrong clock can't
+    // settle what the others have not had for a month.
     void settle(const std::string &machine, qint64 now_ms);
 
     friend bool operator==(const SyncState &, const SyncState &) = default;
@@ -116,15 +132,19 @@ private:
     Stamp live_in(const Stamps &stamps, const std::string &key) const;
     Stamp live_in(const std::map<std::string, Stamps> &by_day, const std::string &day,
                   const std::string &task) const;
+    // The clock here, or the time the floor shows it is at least: a machine settled it a month
+    // before its own clock, so a clock here behind that is behind.
+    std::uint64_t least_now(qint64 now_ms) const;
     // Keeps `stamp` in `slot`; the clock stays at or above every stamp known.
     void noted(Stamp &slot, const Stamp &stamp);
 
     Stamp clock, floor, order;
     std::map<std::string, TaskDecision> tasks;
     std::map<std::string, Rename> renames;
-    std::map<std::string, Stamps> marks; // day, then task
-    std::map<std::string, Stamps> skips; // day, then task
-    Stamps days_off;                     // by day
-    Stamps weekdays;                     // by task
-    std::map<std::string, Stamps> seen;  // who, then whose
+    std::map<std::string, Stamps> marks;                       // day, then task
+    std::map<std::string, Stamps> skips;                       // day, then task
+    Stamps days_off;                                           // by day
+    Stamps weekdays;                                           // by task
+    std::map<std::string, Stamps> seen;                        // who, then whose
+    std::map<std::string, std::map<std::string, Heard>> heard; // who, then of whom
 };

@@ -701,6 +701,237 @@ private slots:
         }
     }
 
+    void a_wrong_clock_loses_no_decision_data()
+    {
+        QTest::addColumn<int>("days_off_by");
+        QTest::newRow("93 days ahead") << 93;
+        QTest::newRow("3,000 days ahead") << 3000;
+        QTest::newRow("400 days behind") << -400;
+    }
+
+    // One machine's clock is far off. What the other decided meanwhile stands on both files,
+    // whichever the sync tool kept; a decision made after the other's was seen wins over it,
+    // whatever either clock says; and the wrong clock's saves settle nothing early.
+    void a_wrong_clock_loses_no_decision()
+    {
+        QFETCH(int, days_off_by);
+        for (const bool here_kept : {false, true}) {
+            RecordFixture here, there; // there, the clock is wrong
+            meet(here, there);
+            there.now = there.now.addDays(days_off_by).addSecs(600);
+            there.record->turn_to_current_day();
+            QVERIFY(there.record->flip_mark("A"));
+            here.now = here.now.addSecs(3600);
+            QVERIFY(here.record->flip_mark("B")); // unmarked
+            QVERIFY(here.record->remove_task("C"));
+            QVERIFY(here.record->add_task("D"));
+            settle_with_this_program_closed(here, there, here_kept);
+            for (const RecordFixture *machine : {&here, &there}) {
+                QCOMPARE(machine->record->tasks(), (QStringList{"A", "B", "D"}));
+                QVERIFY(!done_on(machine->record->document(), "2024-03-01").contains("B"));
+                QCOMPARE(done_on(machine->record->document(), day_key(there.now.date())),
+                         QStringList{"A"});
+            }
+
+            // Each in turn decides after seeing the other's decision.
+            const auto hand_over = [](RecordFixture &from, RecordFixture &to) {
+                QVERIFY(arrive(from, to));
+                to.record->take_in_outside_change();
+            };
+            there.now = there.now.addSecs(60);
+            QVERIFY(there.record->remove_task("B"));
+            hand_over(there, here);
+            QCOMPARE(here.record->tasks(), (QStringList{"A", "D"}));
+            here.now = here.now.addSecs(60);
+            QVERIFY(here.record->add_task("B"));
+            hand_over(here, there);
+            there.now = there.now.addSecs(60);
+            QVERIFY(there.record->rename_task("D", "Dive"));
+            hand_over(there, here);
+            here.now = here.now.addSecs(60);
+            QVERIFY(here.record->rename_task("Dive", "D"));
+            hand_over(here, there);
+            for (const RecordFixture *machine : {&here, &there})
+                QCOMPARE(machine->record->tasks(), (QStringList{"A", "D", "B"}));
+            // The same with a past day's mark, where the wrong clock is ahead (behind, its
+            // days are before the list's).
+            if (days_off_by > 0) {
+                const QDate shared_day =
+                    std::min(here.record->today(), there.record->today()).addDays(-1);
+                bool done = done_on(there.record->document(), day_key(shared_day)).contains("A");
+                for (int turn = 0; turn < 3; ++turn) {
+                    RecordFixture &deciding = turn % 2 ? here : there,
+                                  &other = turn % 2 ? there : here;
+                    done = !done;
+                    deciding.now = deciding.now.addSecs(60);
+                    QVERIFY(deciding.record->set_mark_on(shared_day, "A", done));
+                    hand_over(deciding, other);
+                    QCOMPARE(done_on(other.record->document(), day_key(shared_day)).contains("A"),
+                             done);
+                }
+            }
+
+            // A mark taken back here, seen and saved over there, stands against a conflict copy
+            // of the file from before it: the wrong clock settles nothing a month early.
+            here.now = here.now.addSecs(60);
+            QVERIFY(here.record->flip_mark("B"));
+            hand_over(here, there);
+            const QByteArray before_unmark = read_file(here.path);
+            here.now = here.now.addSecs(60);
+            QVERIFY(here.record->flip_mark("B"));
+            hand_over(here, there);
+            there.now = there.now.addSecs(60);
+            QVERIFY(there.record->flip_mark("A"));
+            hand_over(there, here);
+            QVERIFY(write_file(here.folder.filePath(QStringLiteral(
+                                   "tallyrow_data.sync-conflict-20240301-130000-ABCDEFG.json")),
+                               before_unmark));
+            here.record->merge_conflict_copies_into(here.merged_copies.path());
+            QVERIFY(!here.record->marks().contains("B"));
+
+            // A month of saves on the wrong clock, a day each, while the other decides apart.
+            for (int day = 0; day < 40; ++day) {
+                there.now = there.now.addDays(1);
+                there.record->turn_to_current_day();
+                QVERIFY(there.record->flip_mark("A"));
+            }
+            here.now = here.now.addSecs(600);
+            QVERIFY(here.record->remove_task("D"));
+            settle_with_this_program_closed(here, there, here_kept);
+            for (const RecordFixture *machine : {&here, &there})
+                QCOMPARE(machine->record->tasks(), (QStringList{"A", "B"}));
+            if (QTest::currentTestFailed())
+                qWarning("with %s file kept", here_kept ? "this machine's" : "the other's");
+        }
+    }
+
+    // A machine that saw a stamp far ahead makes its next decisions by its own clock: a later
+    // decision made apart on a third machine, whose clock is right, wins over them.
+    void a_clock_far_ahead_moves_no_other_clock()
+    {
+        for (const bool here_kept : {false, true}) {
+            RecordFixture here, ahead, third;
+            meet(here, ahead);
+            QVERIFY(arrive(here, third));
+            third.record->take_in_outside_change();
+            ahead.now = ahead.now.addDays(93);
+            ahead.record->turn_to_current_day();
+            QVERIFY(ahead.record->flip_mark("A"));
+            QVERIFY(arrive(ahead, here));
+            here.record->take_in_outside_change();
+            here.now = here.now.addSecs(3600);
+            QVERIFY(here.record->flip_mark("B")); // unmarked
+            third.now = third.now.addSecs(7200);
+            QVERIFY(third.record->flip_mark("B"));
+            QVERIFY(third.record->flip_mark("B")); // marked again, later
+            settle_with_this_program_closed(here, third, here_kept);
+            for (const RecordFixture *machine : {&here, &third})
+                QVERIFY(done_on(machine->record->document(), "2024-03-01").contains("B"));
+        }
+    }
+
+    // What a machine notes it has seen goes no further than its own clock: the machine far
+    // ahead, reading it, settles nothing the third has not had.
+    void a_clock_far_ahead_settles_nothing_early()
+    {
+        for (const bool here_kept : {false, true}) {
+            RecordFixture here, ahead, third;
+            meet(here, ahead);
+            QVERIFY(arrive(here, third));
+            third.record->take_in_outside_change();
+            const auto hand_over = [](RecordFixture &from, RecordFixture &to) {
+                QVERIFY(arrive(from, to));
+                to.record->take_in_outside_change();
+            };
+            ahead.now = ahead.now.addDays(93);
+            ahead.record->turn_to_current_day();
+            QVERIFY(ahead.record->flip_mark("A"));
+            hand_over(ahead, here);
+            here.now = here.now.addSecs(3600);
+            QVERIFY(here.record->flip_mark("B")); // unmarked
+            hand_over(here, ahead);
+            ahead.now = ahead.now.addSecs(60);
+            QVERIFY(ahead.record->flip_mark("A"));
+            hand_over(ahead, here);
+            third.now = third.now.addSecs(7200);
+            QVERIFY(third.record->flip_mark("C")); // apart
+            settle_with_this_program_closed(here, third, here_kept);
+            for (const RecordFixture *machine : {&here, &third})
+                QCOMPARE(done_on(machine->record->document(), "2024-03-01").contains("B"), false);
+        }
+    }
+
+    // A machine whose clock is behind, silent until the others no longer waited for it,
+    // comes back: what it decides after reading their file stands, also against a conflict.
+    void a_machine_behind_and_silent_comes_back_and_is_heard()
+    {
+        for (const bool here_kept : {false, true}) {
+            RecordFixture here, behind;
+            meet(here, behind);
+            behind.close();
+            for (int day = 0; day < 120; ++day) {
+                here.now = here.now.addDays(1);
+                here.record->turn_to_current_day();
+                QVERIFY(here.record->flip_mark("A"));
+            }
+            QVERIFY(Json::parse(read_file(here.path).toStdString())["sync"].contains("floor"));
+            behind.now = here.now.addDays(-400);
+            QVERIFY(arrive(here, behind));
+            QVERIFY2(behind.open(), qPrintable(behind.error));
+            QVERIFY(behind.record->remove_task("C"));
+            here.now = here.now.addSecs(600);
+            QVERIFY(here.record->flip_mark("B"));
+            settle_with_this_program_closed(here, behind, here_kept);
+            for (const RecordFixture *machine : {&here, &behind})
+                QCOMPARE(machine->record->tasks(), (QStringList{"A", "B"}));
+        }
+    }
+
+    // A peer writes stamps no clock shows (past the year 9999) and a "floor" far ahead: they
+    // decide nothing. The user's later unmark and removal here, and what the other machine
+    // decided apart meanwhile, stand on both files; neither takes the floor.
+    void hostile_stamps_and_floor_win_nothing()
+    {
+        for (const bool here_kept : {false, true}) {
+            RecordFixture here, there;
+            meet(here, there);
+            there.now = there.now.addSecs(600);
+            QVERIFY(there.record->flip_mark("C")); // unmarked
+            QVERIFY(there.record->add_task("E"));
+
+            Json hostile = Json::parse(read_file(here.path).toStdString());
+            const std::string far_ahead =
+                QStringLiteral("%1-66666666")
+                    .arg(quint64(QDateTime(QDate(2200, 1, 1), QTime(0, 0)).toMSecsSinceEpoch())
+                             << 12,
+                         16, 16, QChar(u'0'))
+                    .toStdString();
+            hostile["sync"]["floor"] = far_ahead;
+            hostile["sync"]["clock"] = "ffffffffffffffff-66666666";
+            for (auto &[task, stamp] : hostile["sync"]["marks"]["2024-03-01"].items())
+                stamp = "ffffffffffffffff-66666666";
+            for (auto &[task, decision] : hostile["sync"]["tasks"].items())
+                decision[1] = "ffffffffffffffff-66666666";
+            QVERIFY(write_data_file(here.path, hostile.dump(), nullptr));
+            here.record->take_in_outside_change();
+            here.now = here.now.addSecs(1200);
+            QVERIFY(here.record->flip_mark("B")); // unmarked
+            QVERIFY(here.record->remove_task("A"));
+
+            settle_with_this_program_closed(here, there, here_kept);
+            for (const RecordFixture *machine : {&here, &there}) {
+                QCOMPARE(machine->record->tasks(), (QStringList{"B", "C", "E"}));
+                QCOMPARE(machine->marks(), QStringList());
+                const QByteArray file = read_file(machine->path);
+                QVERIFY2(!file.contains("ffffffffffffffff") &&
+                             !file.contains(QByteArray::fromStdString(far_ahead)),
+                         file.constData());
+            }
+            if (QTest::currentTestFailed())
+                qWarning("with %s file kept", here_kept ? "this machine's" : "the other's");
+        }
+    }
+
     // The times of decisions are dropped once every machine has had them for a month: a year
     // of use adds only the last month's to the file, and what was decided stays as it was.
     void a_year_of_decisions_keeps_only_the_last_months_times()

@@ -13,6 +13,9 @@ Document document_of(const QByteArray &json)
     return Document(Json::parse(json.toStdString()));
 }
 
+// The merging machine's clock, a few days after the cases' days.
+const qint64 now_ms = QDateTime(QDate(2024, 3, 5), QTime(12, 0)).toMSecsSinceEpoch();
+
 // What every case starts from: Read and Walk, two days.
 const QByteArray base = R"({"items": ["Read", "Walk"], "history": {
     "2024-03-01": ["Read"], "2024-03-02": ["Read", "Walk"]}, "note": 1})";
@@ -137,14 +140,15 @@ private slots:
         QFETCH(QByteArray, theirs);
         QFETCH(QByteArray, merged);
         const Document common = document_of(base);
-        const Document result = merged_document(&common, document_of(ours), document_of(theirs));
+        const Document result =
+            merged_document(&common, document_of(ours), document_of(theirs), now_ms);
         QCOMPARE(QString::fromStdString(result.to_json().dump()),
                  QString::fromStdString(Json::parse(merged.toStdString()).dump()));
         // Nothing either side did is lost whichever side saves: merged the other way, the same
         // marks of every day (the list's order is the saving side's).
         const Json one_way = result.to_json();
         const Json other_way =
-            merged_document(&common, document_of(theirs), document_of(ours)).to_json();
+            merged_document(&common, document_of(theirs), document_of(ours), now_ms).to_json();
         QCOMPARE(other_way["history"].size(), one_way["history"].size());
         for (const auto &[key, marks] : one_way["history"].items()) {
             QVERIFY2(other_way["history"].contains(key), key.c_str());
@@ -165,7 +169,8 @@ private slots:
             nullptr, document_of(R"({"items": ["Read", "Swim"], "history": {"2024-03-01": ["Swim"],
                            "2024-03-02": ["Read"]}, "note": 2})"),
             document_of(R"({"items": ["Read", "Walk"], "history": {"2024-03-01": ["Read"]},
-                           "note": 1})"));
+                           "note": 1})"),
+            now_ms);
         QCOMPARE(QString::fromStdString(united.to_json().dump()),
                  QString::fromStdString(Json::parse(R"({"items": ["Read", "Walk", "Swim"],
                      "history": {"2024-03-01": ["Swim", "Read"], "2024-03-02": ["Read"]},
@@ -182,7 +187,8 @@ private slots:
                 "off": {"2024-03-01": "Ill", "2024-03-02": "Ill"},
                 "skipped": {"2024-03-03": ["Read"]}}})"),
             document_of(R"({"items": ["Read"], "days_off": {"off": {"2024-03-02": "Trip"},
-                "weekdays": {"Read": [{"from": "2024-03-01", "days": [1]}]}}})"));
+                "weekdays": {"Read": [{"from": "2024-03-01", "days": [1]}]}}})"),
+            now_ms);
         QCOMPARE(QString::fromStdString(united.to_json()["days_off"].dump()),
                  QString::fromStdString(Json::parse(R"({
                      "off": {"2024-03-01": "Ill", "2024-03-02": "Trip"},
