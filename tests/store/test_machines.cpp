@@ -647,6 +647,30 @@ private slots:
                    QCOMPARE(m.record->days_off().day_off(monday.addDays(1)),
                             std::optional<QString>(u"Ill"_qs));
                });
+        const QDate yesterday = today.addDays(-1);
+        QTest::newRow("a done task skipped there, renamed here: skipped, not done, renamed")
+            << Step([yesterday](RecordFixture &m) {
+                   return m.record->set_skipped(yesterday, "A", true);
+               })
+            << Step([](RecordFixture &m) { return m.record->rename_task("A", "Alpha"); })
+            << Check([yesterday](const RecordFixture &m) {
+                   QVERIFY(m.record->days_off().skipped(yesterday, "Alpha"));
+                   QVERIFY(!done_on(m.record->document(), day_key(yesterday)).contains("Alpha"));
+                   QVERIFY(!done_on(m.record->document(), day_key(yesterday)).contains("A"));
+               });
+        QTest::newRow("skipped and renamed there, marked again here later: done, not skipped")
+            << Step([yesterday](RecordFixture &m) {
+                   return m.record->set_skipped(yesterday, "A", true) &&
+                          m.record->rename_task("A", "Alpha");
+               })
+            << Step([yesterday](RecordFixture &m) {
+                   return m.record->set_skipped(yesterday, "A", true) &&
+                          m.record->set_mark_on(yesterday, "A", true);
+               })
+            << Check([yesterday](const RecordFixture &m) {
+                   QVERIFY(!m.record->days_off().skipped(yesterday, "Alpha"));
+                   QVERIFY(done_on(m.record->document(), day_key(yesterday)).contains("Alpha"));
+               });
         QTest::newRow("skipped there, unskipped here later: not skipped")
             << Step([today](RecordFixture &m) { return m.record->set_skipped(today, "A", true); })
             << Step([today](RecordFixture &m) {
@@ -803,6 +827,46 @@ private slots:
             if (QTest::currentTestFailed())
                 qWarning("with %s file kept", here_kept ? "this machine's" : "the other's");
         }
+    }
+
+    // A change that decides two things decides both on every machine: a skip takes a mark off,
+    // a mark takes a skip back, a rename takes both along.
+    void a_change_that_decides_two_things_arrives_whole()
+    {
+        RecordFixture here, there, third;
+        meet(here, there);
+        QVERIFY(arrive(here, third));
+        third.record->take_in_outside_change();
+        const QDate yesterday(2024, 2, 29);
+        const auto hand_over = [&](RecordFixture &from) {
+            for (RecordFixture *to : {&here, &there, &third}) {
+                if (to == &from)
+                    continue;
+                QVERIFY(arrive(from, *to));
+                to->record->take_in_outside_change();
+                QVERIFY(read_file(to->path) == read_file(from.path) ||
+                        (arrive(*to, from), from.record->take_in_outside_change(), true));
+            }
+        };
+        const auto state_everywhere = [&](const QString &task, bool done, bool skipped) {
+            for (const RecordFixture *machine : {&here, &there, &third}) {
+                QCOMPARE(done_on(machine->record->document(), "2024-02-29").contains(task), done);
+                QCOMPARE(machine->record->days_off().skipped(yesterday, task), skipped);
+            }
+        };
+        state_everywhere("A", true, false);
+        here.now = here.now.addSecs(60);
+        QVERIFY(here.record->set_skipped(yesterday, "A", true)); // done no longer
+        hand_over(here);
+        state_everywhere("A", false, true);
+        there.now = there.now.addSecs(120);
+        QVERIFY(there.record->rename_task("A", "Alpha"));
+        hand_over(there);
+        state_everywhere("Alpha", false, true);
+        third.now = third.now.addSecs(180);
+        QVERIFY(third.record->set_mark_on(yesterday, "Alpha", true)); // skipped no longer
+        hand_over(third);
+        state_everywhere("Alpha", true, false);
     }
 
     // A machine that saw a stamp far ahead makes its next decisions by its own clock: a later
