@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <tuple>
 
 namespace {
@@ -117,7 +116,6 @@ SyncState SyncState::of(const Document &document)
         return found != member->end() && is_stamp(*found) ? found->get<std::string>() : Stamp();
     };
     state.clock = stamp_in("clock");
-    state.floor = stamp_in("floor");
     state.order = stamp_in("order");
     if (const auto tasks = member->find("tasks"); tasks != member->end() && tasks->is_object()) {
         for (const auto &[task, value] : tasks->items()) {
@@ -159,6 +157,7 @@ SyncState SyncState::of(const Document &document)
     };
     read_flat("days_off", state.days_off);
     read_flat("weekdays", state.weekdays);
+    read_flat("floors", state.floors);
     if (const auto notes = member->find("heard"); notes != member->end() && notes->is_object()) {
         for (const auto &[who, of_whom] : notes->items()) {
             if (!of_whom.is_object())
@@ -170,6 +169,13 @@ SyncState SyncState::of(const Document &document)
                                               value[1].get<std::string>()};
             }
         }
+    }
+    // A file of a version that settled every machine at once: its floor holds for every
+    // machine it names.
+    if (const Stamp floor = stamp_in("floor"); !floor.empty() && !member->contains("floors")) {
+        state.for_each_stamp([&](const Stamp &stamp) { state.floors[machine_of(stamp)] = floor; });
+        for (const auto &[who, whose] : state.seen)
+            state.floors[who] = floor;
     }
     for (const auto *nested : {&state.marks, &state.skips}) {
         for (const auto &[day, tasks] : *nested) {
@@ -202,8 +208,12 @@ void SyncState::write_into(Document &document) const
     Json member = Json::object();
     auto &members = member.get_ref<Json::object_t &>();
     members.emplace_back("clock", clock);
-    if (!floor.empty())
-        members.emplace_back("floor", floor);
+    if (!floors.empty()) // the least, for versions that settle every machine at once
+        members.emplace_back(
+            "floor",
+            std::min_element(floors.begin(), floors.end(), [](const auto &a, const auto &b) {
+                return a.second < b.second;
+            })->second);
     if (!order.empty())
         members.emplace_back("order", order);
     if (!tasks.empty())
@@ -225,6 +235,8 @@ void SyncState::write_into(Document &document) const
         members.emplace_back("days_off", stamps_of(days_off));
     if (!weekdays.empty())
         members.emplace_back("weekdays", stamps_of(weekdays));
+    if (!floors.empty())
+        members.emplace_back("floors", stamps_of(floors));
     members.emplace_back("seen", object_of(seen, stamps_of));
     if (!heard.empty())
         members.emplace_back("heard", object_of(heard, [](const std::map<std::string, Heard> &of) {
@@ -242,17 +254,18 @@ void SyncState::write_into(Document &document) const
         document.set_member(member_name, std::move(member));
 }
 
-std::uint64_t SyncState::least_now(qint64 now_ms) const
+std::uint64_t SyncState::least_now(qint64 now_ms, const std::string &machine) const
 {
+    const auto floor = floors.find(machine);
     return std::max(time_at_ms(now_ms),
-                    std::min(time_of(floor) + time_at_ms(settle_after_ms), latest_time));
+                    floor == floors.end() ? 0 : std::min(time_of(floor->second) + 1, latest_time));
 }
 
 SyncState::Stamp SyncState::next_stamp(qint64 now_ms, const std::string &machine)
 {
     // A stamp from a clock elsewhere, however far ahead, moves no clock here; a decision made
     // after another one was seen is later than it all the same (see noted()).
-    const Stamp stamp = stamp_at(least_now(now_ms), machine);
+    const Stamp stamp = stamp_at(least_now(now_ms, machine), machine);
     keep_later(clock, stamp);
     return stamp;
 }
@@ -290,7 +303,33 @@ void SyncState::task_renamed(const std::string &from, const std::string &to, con
 
 SyncState::Stamp SyncState::live(const Stamp &stamp) const
 {
-    return stamp > floor ? stamp : Stamp();
+    return stamp.empty() || is_settled(stamp) ? Stamp() : stamp;
+}
+
+bool SyncState::is_settled(const Stamp &stamp) const
+{
+    const auto floor = floors.find(machine_of(stamp));
+    return floor != floors.end() && stamp <= floor->second;
+}
+
+template <typename Visit> void SyncState::for_each_stamp(Visit visit) const
+{
+    for (const auto *nested : {&marks, &skips}) {
+        for (const auto &[day, stamps] : *nested) {
+            for (const auto &[task, stamp] : stamps)
+                visit(stamp);
+        }
+    }
+    for (const Stamps *stamps : {&days_off, &weekdays}) {
+        for (const auto &[key, stamp] : *stamps)
+            visit(stamp);
+    }
+    for (const auto &[task, decision] : tasks)
+        visit(decision.stamp);
+    for (const auto &[task, rename] : renames)
+        visit(rename.stamp);
+    if (!order.empty())
+        visit(order);
 }
 
 SyncState::Stamp SyncState::live_in(const Stamps &stamps, const std::string &key) const
@@ -314,26 +353,28 @@ SyncState::Stamp SyncState::task_stamp(const std::string &task) const
 
 SyncState SyncState::believed_at(qint64 now_ms) const
 {
-    // A machine that settles notes at the same time what it has seen, a month or more past
-    // the floor: a floor with that note is believed whatever this clock says, so that a
-    // machine whose clock is behind still settles as the others do.
-    std::uint64_t noted = 0;
-    for (const auto &[who, whose] : seen) {
-        if (const auto own = whose.find(who); own != whose.end())
-            noted = std::max(noted, time_of(own->second));
-    }
-    const std::uint64_t settled = time_of(floor);
+    // A machine's stamps are settled at most up to what it noted it has seen itself: a floor
+    // within that is believed whatever this clock says, so that a machine whose clock is behind
+    // settles as the others do.
+    const auto noted_by_its_machine = [this](const auto &floor) {
+        const auto who = seen.find(floor.first);
+        if (who == seen.end())
+            return false;
+        const auto own = who->second.find(who->first);
+        return own != who->second.end() && floor.second <= own->second;
+    };
     SyncState state = *this;
-    if (settled > time_at_ms(now_ms + believed_ahead_ms) &&
-        settled + time_at_ms(settle_after_ms) > noted)
-        state.floor.clear();
+    std::erase_if(state.floors, [&](const auto &floor) {
+        return time_of(floor.second) > time_at_ms(now_ms + believed_ahead_ms) &&
+               !noted_by_its_machine(floor);
+    });
     return state;
 }
 
 SyncState SyncState::settled_as(const SyncState &other) const
 {
     SyncState state = *this;
-    state.floor = other.floor;
+    state.floors = other.floors;
     return merged(state, SyncState());
 }
 
@@ -341,7 +382,6 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
 {
     SyncState state = a;
     keep_later(state.clock, b.clock);
-    keep_later(state.floor, b.floor);
     keep_later(state.order, b.order);
     const auto keep_later_of = [](auto &kept, const auto &other) {
         for (const auto &[task, decision] : other) {
@@ -363,6 +403,7 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
     }
     keep_later_stamps(state.days_off, b.days_off);
     keep_later_stamps(state.weekdays, b.weekdays);
+    keep_later_stamps(state.floors, b.floors);
     for (const auto &[who, of_whom] : b.heard) {
         for (const auto &[whom, last] : of_whom) {
             Heard &kept = state.heard[who][whom];
@@ -371,12 +412,15 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
         }
     }
     // What one side settled is settled for both.
-    if (!state.floor.empty()) {
-        const auto settled = [&](const auto &entry) { return entry.second.stamp <= state.floor; };
+    if (!state.floors.empty()) {
+        const auto settled = [&](const auto &entry) {
+            return state.is_settled(entry.second.stamp);
+        };
         std::erase_if(state.tasks, settled);
         std::erase_if(state.renames, settled);
         const auto drop_settled = [&](Stamps &stamps) {
-            std::erase_if(stamps, [&](const auto &entry) { return entry.second <= state.floor; });
+            std::erase_if(stamps,
+                          [&](const auto &entry) { return state.is_settled(entry.second); });
         };
         for (auto *nested : {&state.marks, &state.skips}) {
             for (auto &[day, stamps] : *nested)
@@ -385,7 +429,7 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
         }
         drop_settled(state.days_off);
         drop_settled(state.weekdays);
-        if (state.order <= state.floor)
+        if (!state.order.empty() && state.is_settled(state.order))
             state.order.clear();
     }
     return state;
@@ -441,7 +485,7 @@ void SyncState::follow_renames(const std::map<std::string, std::string> &renamed
 
 void SyncState::settle(const std::string &machine, qint64 now_ms)
 {
-    const std::uint64_t now = least_now(now_ms);
+    const std::uint64_t now = least_now(now_ms, machine);
     // What the others are known to have seen, this machine has seen too: it read their notes.
     // What it claims of itself goes no further than its own clock.
     std::map<std::string, Stamp> &mine = seen[machine];
@@ -474,25 +518,27 @@ void SyncState::settle(const std::string &machine, qint64 now_ms)
     if (heard_here.empty())
         heard.erase(machine);
 
-    // A month by a clock the others vouch for: no later than the latest time another machine
-    // still waited for gives of itself.
-    std::uint64_t vouched = now;
-    std::optional<std::uint64_t> latest_other;
-    for (const auto &who : seen) {
-        if (who.first != machine)
-            latest_other = std::max(latest_other.value_or(0), time_of(report_of(who)));
-    }
-    if (latest_other)
-        vouched = std::min(vouched, *latest_other);
-    Stamp settled = stamp_at(vouched - std::min(vouched, time_at_ms(settle_after_ms)), "00000000");
-    for (const auto &[who, whose] : seen) {
-        for (const auto &[other, stamp] : whose) {
-            if (seen.count(other))
-                settled = std::min(settled, stamp);
+    const auto month_before = [](std::uint64_t time) {
+        return time - std::min(time, time_at_ms(settle_after_ms));
+    };
+    // Each machine's stamps on their own: settled up to what every machine waited for has read
+    // of it, and a month before that machine's own note of itself, by its own clock, so that a
+    // clock wrong elsewhere settles nothing early. Only those of machines waited for: one
+    // forgotten, or never heard of, may still bring what it decided and never sent.
+    bool moved = false;
+    for (const auto &whose : seen) {
+        const std::string &of = whose.first;
+        Stamp settled = stamp_at(month_before(time_of(report_of(whose))), "00000000");
+        for (const auto &[who, read] : seen) {
+            const auto had = read.find(of);
+            settled = had == read.end() ? Stamp() : std::min(settled, had->second);
+        }
+        if (Stamp &floor = floors[of]; settled > floor) {
+            floor = settled;
+            moved = true;
         }
     }
-    if (settled <= floor)
-        return;
-    floor = settled;
-    *this = merged(*this, SyncState());
+    std::erase_if(floors, [](const auto &floor) { return floor.second.empty(); });
+    if (moved)
+        *this = merged(*this, SyncState());
 }

@@ -18,6 +18,7 @@
 //    "renames": {"Run": ["Jog", S]},
 //    "marks": {"2026-12-16": {"Read": S}},
 //    "skips": {"2026-12-16": {"Swim": S}}, "days_off": {"2026-12-24": S}, "weekdays": {"Swim": S},
+//    "floors": {"<machine>": S},
 //    "seen": {"<machine>": {"<machine>": S}},
 //    "heard": {"<machine>": {"<other machine>": [S of its note, S when it was first read]}}}
 //
@@ -25,9 +26,11 @@
 // count (a hybrid logical clock), so stamps compare as text. A decision gets a stamp above
 // every one the machine has seen, unless that one is more than a day ahead of its clock, and
 // above the one it replaces whatever the clocks say: a decision made after another one was seen
-// wins over it. Decisions made apart are ordered by their machines' clocks. Stamps at or below
-// "floor" are settled: every machine has had them for a month, they were dropped, and they
-// count as none. A stamp past the year 9999 is no stamp.
+// wins over it. Decisions made apart are ordered by their machines' clocks. A machine's stamps
+// at or below its entry in "floors" are settled: every machine waited for has had them for a
+// month, they were dropped, and they count as none ("floor", the least of them, is for
+// versions that settled every machine at once, and is read as every named machine's floor
+// where "floors" is missing). A stamp past the year 9999 is no stamp.
 class SyncState {
 public:
     using Stamp = std::string; // empty: none
@@ -99,9 +102,9 @@ public:
     Stamp day_off_stamp(const std::string &day) const { return live_in(days_off, day); }
     Stamp weekdays_stamp(const std::string &task) const { return live_in(weekdays, task); }
 
-    // This state as this machine believes it at `now_ms`: a floor more than a day ahead of its
-    // clock, and not a month behind what a machine noted it has seen, is none a machine could
-    // have settled, and is passed over.
+    // This state as this machine believes it at `now_ms`: a machine's floor more than a day
+    // ahead of this clock, and beyond what that machine noted it has seen, is none a machine
+    // could have settled, and is passed over.
     SyncState believed_at(qint64 now_ms) const;
     // This state settled as far as `other`: a floor of its own beyond other's was not believed.
     SyncState settled_as(const SyncState &other) const;
@@ -117,11 +120,10 @@ public:
     void follow_renames(const std::map<std::string, std::string> &renames);
 
     // Notes what `machine` has seen, and drops the stamps every machine has had for a month:
-    // a machine has had a stamp when its own note of what it has seen, read on this machine,
-    // is at or above it. A machine whose note has not changed for three months of this
-    // machine's clock is no longer waited for. The month is counted on this clock, but never
-    // past the latest note another machine waited for gave of itself: one wrong clock can't
-    // settle what the others have not had for a month.
+    // a machine has had another's stamps up to that one's note of what it has seen, as read on
+    // the first; a month is counted on the clock of the machine that made the stamps. A machine
+    // whose note has not changed for three months of this machine's clock is no longer waited
+    // for, and its own stamps are no longer settled.
     void settle(const std::string &machine, qint64 now_ms);
 
     friend bool operator==(const SyncState &, const SyncState &) = default;
@@ -132,13 +134,16 @@ private:
     Stamp live_in(const Stamps &stamps, const std::string &key) const;
     Stamp live_in(const std::map<std::string, Stamps> &by_day, const std::string &day,
                   const std::string &task) const;
-    // The clock here, or the time the floor shows it is at least: a machine settled it a month
-    // before its own clock, so a clock here behind that is behind.
-    std::uint64_t least_now(qint64 now_ms) const;
+    // The clock here, or just after the floor of `machine`'s stamps: what it decides next
+    // counts.
+    std::uint64_t least_now(qint64 now_ms, const std::string &machine) const;
+    bool is_settled(const Stamp &stamp) const;
+    template <typename Visit> void for_each_stamp(Visit visit) const;
     // Keeps `stamp` in `slot`; the clock stays at or above every stamp known.
     void noted(Stamp &slot, const Stamp &stamp);
 
-    Stamp clock, floor, order;
+    Stamp clock, order;
+    Stamps floors; // by machine
     std::map<std::string, TaskDecision> tasks;
     std::map<std::string, Rename> renames;
     std::map<std::string, Stamps> marks;                       // day, then task

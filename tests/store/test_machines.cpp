@@ -3,6 +3,7 @@
 
 #include "store/daily_record.h"
 #include "store/disk/data_file.h"
+#include "store/sync/sync_state.h"
 #include "tests/support/files.h"
 #include "tests/support/record_fixture.h"
 
@@ -56,15 +57,26 @@ void meet(RecordFixture &here, RecordFixture &there)
 // the program running or not, a clock all share, and what each user decided, in order.
 class Simulation {
 public:
-    explicit Simulation(quint32 seed)
+    // With `clocks_wrong`, every machine but the first has a clock off by seconds to years,
+    // ahead or behind, and now and then set back; a peer writes stamps no clock shows.
+    Simulation(quint32 seed, bool clocks_wrong)
         : random(seed)
         , now(QDate(2024, 3, 1), QTime(8, 0))
+        , wrong_clocks(clocks_wrong)
     {
         const int count = 2 + static_cast<int>(random.bounded(3));
         const QByteArray start = R"({"items": ["A", "B", "C"], "history": {}})";
         for (int i = 0; i < count; ++i) {
             Machine &machine = machines.emplace_back();
+            machine.known.assign(count, 0);
+            machine.pending.assign(count, 0);
+            if (wrong_clocks && i > 0)
+                machine.off_by_ms = clock_errors_ms[random.bounded(int(clock_errors_ms.size()))];
             machine.device = QString(7, QChar('A' + i));
+            if (machine.off_by_ms)
+                log += QStringLiteral("%1's clock is off by %2 s\n")
+                           .arg(machine.device)
+                           .arg(machine.off_by_ms / 1000);
             machine.folder = root.filePath(QStringLiteral("machine %1").arg(i));
             machine.merged = root.filePath(QStringLiteral("merged %1").arg(i));
             QDir().mkpath(machine.folder);
@@ -78,7 +90,7 @@ public:
                 in_common[{i, j}] = start;
         }
         for (const char *task : {"A", "B", "C"})
-            list_decisions.push_back({task, true, {}});
+            list_decisions.push_back({task, true, {}, {}});
     }
 
     void run(int steps)
@@ -101,6 +113,13 @@ public:
                 const int j = random.bounded(static_cast<int>(machines.size()));
                 if (i != j)
                     meet(std::min(i, j), std::max(i, j));
+            } else if (wrong_clocks && roll < 93) {
+                machine.off_by_ms -= qint64(random.bounded(3 * 3600)) * 1000; // set back
+                log += QStringLiteral("%1 %2: clock set back to %3\n")
+                           .arg(now.toString(Qt::ISODate), machine.device,
+                                now.addMSecs(machine.off_by_ms).toString(Qt::ISODate));
+            } else if (wrong_clocks && roll < 96) {
+                write_hostile_stamps(machine);
             }
         }
     }
@@ -136,6 +155,8 @@ public:
     // What the files should hold: for each day and task the user's latest decision, under the
     // task's last name; on the list, the tasks whose latest decision put them there. A task is
     // known by any name it had: a machine that hadn't heard of a rename decides under the old.
+    // With clocks wrong, "latest" is the last of a chain of decisions, each made after the one
+    // before was seen; of decisions made apart, the clocks pick one, and any may stand.
     QString fault_in(const Document &document) const
     {
         std::map<QString, std::pair<QString, size_t>> renames; // the latest of each name
@@ -152,43 +173,52 @@ public:
             }
             return name;
         };
-        std::map<QString, bool> latest_listed;
+        std::map<QString, std::vector<std::pair<bool, Cause>>> listings;
         for (const ListDecision &decision : list_decisions)
-            latest_listed[last_name(decision.task)] = decision.on;
-        std::set<QString> listed;
-        for (const auto &[task, on] : latest_listed) {
-            if (on)
-                listed.insert(task);
-        }
+            listings[last_name(decision.task)].emplace_back(decision.on, decision.cause);
         const QStringList tasks = task_names(document);
-        if (std::set<QString>(tasks.begin(), tasks.end()) != listed)
-            return QStringLiteral("the list is %1, not %2")
-                .arg(tasks.join(", "), QStringList(listed.begin(), listed.end()).join(", "));
-        std::map<std::pair<std::string, QString>, bool> latest_mark;
+        for (const QString &task : tasks) {
+            if (!listings.count(task))
+                return QStringLiteral("%1 is on the list, put there by no one").arg(task);
+        }
+        for (const auto &[task, decisions] : listings) {
+            if (!stands(decisions, bool(tasks.contains(task))))
+                return QStringLiteral("%1 should %2 on the list, which is %3")
+                    .arg(task, tasks.contains(task) ? "not be" : "be", tasks.join(", "));
+        }
+        using Cells =
+            std::map<std::pair<std::string, QString>, std::vector<std::pair<bool, Cause>>>;
+        Cells marks, skips;
         for (const MarkDecision &decision : mark_decisions)
-            latest_mark[{decision.day, last_name(decision.task)}] = decision.done;
-        for (const auto &[cell, done] : latest_mark) {
-            if (done_on(document, cell.first).contains(cell.second) != done)
+            marks[{decision.day, last_name(decision.task)}].emplace_back(decision.done,
+                                                                         decision.cause);
+        for (const auto &[cell, decisions] : marks) {
+            const bool done = done_on(document, cell.first).contains(cell.second);
+            if (!stands(decisions, done))
                 return QStringLiteral("%1 on %2 should be %3")
                     .arg(cell.second, QString::fromStdString(cell.first),
-                         done ? "marked" : "unmarked");
+                         done ? "unmarked" : "marked");
         }
         const DaysOff days_off = DaysOff::of(document);
-        std::map<std::pair<std::string, QString>, bool> latest_skip;
         for (const MarkDecision &decision : skip_decisions)
-            latest_skip[{decision.day, last_name(decision.task)}] = decision.done;
-        for (const auto &[cell, skipped] : latest_skip) {
-            if (days_off.skipped(date_of_key(cell.first), cell.second) != skipped)
+            skips[{decision.day, last_name(decision.task)}].emplace_back(decision.done,
+                                                                         decision.cause);
+        for (const auto &[cell, decisions] : skips) {
+            const bool skipped = days_off.skipped(date_of_key(cell.first), cell.second);
+            if (!stands(decisions, skipped))
                 return QStringLiteral("%1 on %2 should be %3")
                     .arg(cell.second, QString::fromStdString(cell.first),
-                         skipped ? "skipped" : "not skipped");
+                         skipped ? "not skipped" : "skipped");
         }
-        for (const auto &[day, note] : off_decisions) {
+        std::map<std::string, std::vector<std::pair<std::optional<std::string>, Cause>>> offs;
+        for (const OffDecision &decision : off_decisions)
+            offs[decision.day].emplace_back(decision.note, decision.cause);
+        for (const auto &[day, decisions] : offs) {
             const auto found = days_off.off.find(day);
-            const std::optional<std::string> stands =
+            const std::optional<std::string> note =
                 found == days_off.off.end() ? std::nullopt : std::optional(found->second);
-            if (stands != note)
-                return QStringLiteral("%1 should be %2")
+            if (!stands(decisions, note))
+                return QStringLiteral("%1 should not be %2")
                     .arg(QString::fromStdString(day),
                          note ? "off, " + QString::fromStdString(*note) : "not off");
         }
@@ -199,30 +229,115 @@ public:
     QString log;
 
 private:
+    // How many decisions of each machine a machine had seen: of its file, and of the conflict
+    // copies in its folder, which the program merges once it runs.
+    using Known = std::vector<int>;
     struct Machine {
         QString device, folder, merged, path;
         std::unique_ptr<DailyRecord> record;
         QByteArray seen;     // the file as the sync tool last saw it
         qint64 modified = 0; // when its content last changed, as the tool takes it
+        qint64 off_by_ms = 0;
+        Known known, pending;
+    };
+    // Who made a decision, as which of theirs, having seen what.
+    struct Cause {
+        int machine = -1; // none: the list everyone started from
+        int number = 0;
+        Known known;
     };
     struct MarkDecision {
         std::string day;
         QString task;
         bool done;
+        Cause cause;
     };
     struct ListDecision {
         QString task;
         bool on;
         QString renamed_to;
+        Cause cause;
     };
+    struct OffDecision {
+        std::string day;
+        std::optional<std::string> note;
+        Cause cause;
+    };
+
+    static bool saw(const Cause &later, const Cause &earlier)
+    {
+        if (later.machine < 0)
+            return false;
+        return earlier.machine < 0 || later.known[earlier.machine] > earlier.number;
+    }
+
+    // Whether `standing` is what the decisions on one thing leave (see fault_in).
+    template <typename Value>
+    bool stands(const std::vector<std::pair<Value, Cause>> &decisions, const Value &standing) const
+    {
+        if (!wrong_clocks)
+            return decisions.back().first == standing;
+        for (const auto &[value, cause] : decisions) {
+            const bool seen_later =
+                std::any_of(decisions.begin(), decisions.end(), [&](const auto &other) {
+                    return &other.second != &cause && saw(other.second, cause);
+                });
+            if (!seen_later && value == standing)
+                return true;
+        }
+        return false;
+    }
+
+    Cause next_cause(Machine &machine)
+    {
+        const int index = int(&machine - machines.data());
+        Cause cause{index, machine.known[index], machine.known};
+        ++machine.known[index];
+        return cause;
+    }
+
+    static void join(Known &known, const Known &other)
+    {
+        for (size_t i = 0; i < known.size(); ++i)
+            known[i] = std::max(known[i], other[i]);
+    }
+
+    // A peer that writes what no clock shows into the machine's file, as a sync tool delivers
+    // it: floors in the year 2200, stamps past 9999 for a task and a mark no one decided.
+    void write_hostile_stamps(Machine &machine)
+    {
+        Json document = Json::parse(read_file(machine.path).toStdString());
+        Json &sync = document["sync"];
+        if (!sync.is_object())
+            return;
+        const std::string beyond = "ffffffffffffffff-66666666";
+        const quint64 year_2200 =
+            quint64(QDateTime(QDate(2200, 1, 1), QTime(0, 0)).toMSecsSinceEpoch()) << 12;
+        const std::string far_ahead =
+            QStringLiteral("%1-00000000").arg(year_2200, 16, 16, QChar(u'0')).toStdString();
+        sync["floor"] = far_ahead;
+        for (const Machine &each : machines)
+            sync["floors"][SyncState::machine_for(each.path)] = far_ahead;
+        sync["clock"] = beyond;
+        sync["tasks"]["Z"] = Json::array({"on", beyond});
+        sync["marks"][day_key(now.date())]["Z"] = beyond;
+        sync["seen"]["66666666"] = {{"66666666", beyond}};
+        write_data_file(machine.path, document.dump(), nullptr);
+        log += QStringLiteral("%1 %2: hostile stamps\n")
+                   .arg(now.toString(Qt::ISODate), machine.device);
+    }
     using Days = std::map<std::string, std::set<QString>>;
 
     void open(Machine &machine)
     {
         QString error;
-        machine.record = DailyRecord::open(machine.path, &error, [this] { return now; });
+        const size_t index = size_t(&machine - machines.data());
+        machine.record = DailyRecord::open(machine.path, &error, [this, index] {
+            return now.addMSecs(machines[index].off_by_ms);
+        });
         QVERIFY2(machine.record, qPrintable(error));
         machine.record->merge_conflict_copies_into(machine.merged);
+        join(machine.known, machine.pending);
     }
 
     static Days days_of(const Document &document)
@@ -363,7 +478,7 @@ private:
     }
 
     // The skips and days off a change decided, as it stands against what was before.
-    void note_days_off(const Machine &machine, Days skips_before,
+    void note_days_off(Machine &machine, Days skips_before,
                        const std::map<std::string, std::string> &off_before,
                        const std::optional<std::pair<QString, QString>> &renamed)
     {
@@ -373,7 +488,8 @@ private:
                     names.insert(renamed->second);
             }
         }
-        noted_differences(skips_before, skips_of(machine.record->document()), skip_decisions);
+        noted_differences(machine, skips_before, skips_of(machine.record->document()),
+                          skip_decisions);
         const std::map<std::string, std::string> off = machine.record->days_off().off;
         const auto note_in = [](const std::map<std::string, std::string> &days,
                                 const std::string &day) {
@@ -382,15 +498,16 @@ private:
         };
         for (const auto *side : {&off_before, &off}) {
             for (const auto &[day, note] : *side) {
-                if (note_in(off_before, day) != note_in(off, day))
-                    off_decisions[day] = note_in(off, day);
+                if (note_in(off_before, day) != note_in(off, day) &&
+                    (side == &off_before || !off_before.count(day)))
+                    off_decisions.push_back({day, note_in(off, day), next_cause(machine)});
             }
         }
     }
 
     // Each name a day gained or lost between `was` and `is`, as a decision.
-    static void noted_differences(const Days &was, const Days &is,
-                                  std::vector<MarkDecision> &decisions)
+    void noted_differences(Machine &machine, const Days &was, const Days &is,
+                           std::vector<MarkDecision> &decisions)
     {
         std::set<std::string> day_keys;
         for (const Days *side : {&was, &is}) {
@@ -402,23 +519,23 @@ private:
             const std::set<QString> after = is.count(day) ? is.at(day) : std::set<QString>();
             for (const QString &name : before) {
                 if (!after.count(name))
-                    decisions.push_back({day, name, false});
+                    decisions.push_back({day, name, false, next_cause(machine)});
             }
             for (const QString &name : after) {
                 if (!before.count(name))
-                    decisions.push_back({day, name, true});
+                    decisions.push_back({day, name, true, next_cause(machine)});
             }
         }
     }
 
-    void note_decisions(const Machine &machine, Days before, const QStringList &tasks_before,
+    void note_decisions(Machine &machine, Days before, const QStringList &tasks_before,
                         const std::optional<std::pair<QString, QString>> &renamed)
     {
         const DailyRecord &record = *machine.record;
         QStringList listed_before = tasks_before;
         if (renamed) {
-            list_decisions.push_back({renamed->first, false, renamed->second});
-            list_decisions.push_back({renamed->second, true, {}});
+            list_decisions.push_back({renamed->first, false, renamed->second, next_cause(machine)});
+            list_decisions.push_back({renamed->second, true, {}, next_cause(machine)});
             listed_before.replaceInStrings(QRegularExpression("^" + renamed->first + "$"),
                                            renamed->second);
             for (auto &[day, names] : before) {
@@ -429,13 +546,13 @@ private:
         const QStringList listed = record.tasks();
         for (const QString &name : listed) {
             if (!listed_before.contains(name))
-                list_decisions.push_back({name, true, {}});
+                list_decisions.push_back({name, true, {}, next_cause(machine)});
         }
         for (const QString &name : listed_before) {
             if (!listed.contains(name))
-                list_decisions.push_back({name, false, {}});
+                list_decisions.push_back({name, false, {}, next_cause(machine)});
         }
-        noted_differences(before, days_of(record.document()), mark_decisions);
+        noted_differences(machine, before, days_of(record.document()), mark_decisions);
     }
 
     // Notes a change of the machine's file, at the time the tool sees it.
@@ -469,8 +586,10 @@ private:
             const bool one_changed = one.seen != common, other_changed = other.seen != common;
             if (one_changed && !other_changed) {
                 put(other, one.seen, one.modified);
+                join(other.known, one.known);
             } else if (other_changed && !one_changed) {
                 put(one, other.seen, other.modified);
+                join(one.known, other.known);
             } else {
                 const bool one_kept = one.modified != other.modified ? one.modified > other.modified
                                                                      : one.device < other.device;
@@ -484,6 +603,14 @@ private:
                     write_data_file(QDir(side->folder).filePath(copy), lost.seen.toStdString(),
                                     nullptr);
                 put(lost, kept.seen, kept.modified);
+                // The lost file is now a copy beside both, merged by each program once it runs.
+                const Known lost_known = lost.known;
+                lost.known = kept.known;
+                for (Machine *side : {&kept, &lost}) {
+                    join(side->pending, lost_known);
+                    if (side->record)
+                        join(side->known, side->pending);
+                }
             }
             log += QStringLiteral("%1 %2 meets %3\n")
                        .arg(now.toString(Qt::ISODate), one.device, other.device);
@@ -495,8 +622,13 @@ private:
         }
     }
 
+    // Clocks wrong by seconds to years, ahead and behind.
+    static inline const std::vector<qint64> clock_errors_ms = {
+        2000, -3000, 3600'000, -5400'000, 93 * 86400'000LL, -400 * 86400'000LL, 3000 * 86400'000LL,
+        0};
     QRandomGenerator random;
     QDateTime now;
+    bool wrong_clocks;
     // Thousands of saves, each made durable: in memory where the machine has a folder there.
     QTemporaryDir root{QFileInfo(QStringLiteral("/dev/shm")).isWritable()
                            ? QStringLiteral("/dev/shm/tallyrow-machines-XXXXXX")
@@ -505,7 +637,7 @@ private:
     std::map<std::pair<int, int>, QByteArray> in_common;
     std::vector<MarkDecision> mark_decisions;
     std::vector<MarkDecision> skip_decisions;
-    std::map<std::string, std::optional<std::string>> off_decisions; // the latest of each day
+    std::vector<OffDecision> off_decisions;
     std::vector<ListDecision> list_decisions;
     std::map<QString, QString> renamed_from; // to the name it was given
     int renames_made = 0;
@@ -925,6 +1057,83 @@ private slots:
         }
     }
 
+    // A machine far ahead that went on alone for two months of its clock still waits for the
+    // other, heard of within three months of that clock: an unmark it made a month and more
+    // ago, which the other never had, is not settled, and stands against the other's mark.
+    void a_clock_far_ahead_forgets_no_one()
+    {
+        for (const bool here_kept : {false, true}) {
+            RecordFixture here, ahead;
+            meet(here, ahead);
+            ahead.now = ahead.now.addDays(93);
+            ahead.record->turn_to_current_day();
+            QVERIFY(ahead.record->set_mark_on(QDate(2024, 3, 1), "C", false));
+            for (int day = 0; day < 62; ++day) {
+                ahead.now = ahead.now.addDays(1);
+                ahead.record->turn_to_current_day();
+                QVERIFY(ahead.record->flip_mark("A"));
+            }
+            here.now = here.now.addSecs(3600);
+            QVERIFY(here.record->flip_mark("B")); // apart
+            settle_with_this_program_closed(here, ahead, here_kept);
+            for (const RecordFixture *machine : {&here, &ahead})
+                QVERIFY(!done_on(machine->record->document(), "2024-03-01").contains("C"));
+        }
+    }
+
+    // A machine silent for four months, no longer waited for, brings what it decided before and
+    // never sent: its own stamps were never settled without it.
+    void a_machine_silent_for_months_loses_nothing_it_never_sent()
+    {
+        for (const bool here_kept : {false, true}) {
+            RecordFixture here, silent;
+            meet(here, silent);
+            silent.now = silent.now.addSecs(600);
+            QVERIFY(silent.record->flip_mark("C")); // unmarked, never sent
+            silent.close();
+            for (int day = 0; day < 120; ++day) {
+                here.now = here.now.addDays(1);
+                here.record->turn_to_current_day();
+                QVERIFY(here.record->flip_mark("A"));
+            }
+            QCOMPARE(Json::parse(read_file(here.path).toStdString())["sync"]["seen"].size(), 1u);
+            silent.now = here.now;
+            settle_with_this_program_closed(silent, here, !here_kept);
+            for (const RecordFixture *machine : {&here, &silent})
+                QVERIFY(!done_on(machine->record->document(), "2024-03-01").contains("C"));
+        }
+    }
+
+    // A clock set back by weeks after it settled: what it decides then still counts.
+    void a_clock_set_back_still_decides()
+    {
+        for (const bool here_kept : {false, true}) {
+            RecordFixture here, there;
+            meet(here, there);
+            for (int day = 0; day < 60; ++day) {
+                here.now = here.now.addDays(1);
+                here.record->turn_to_current_day();
+                QVERIFY(here.record->flip_mark("A"));
+                QVERIFY(arrive(here, there));
+                there.record->take_in_outside_change();
+                there.now = here.now;
+                there.record->turn_to_current_day();
+                QVERIFY(there.record->flip_mark("B"));
+                QVERIFY(arrive(there, here));
+                here.record->take_in_outside_change();
+            }
+            const QDate marked = here.record->today().addDays(-50); // settled
+            QVERIFY(done_on(here.record->document(), day_key(marked)).contains("A"));
+            here.now = here.now.addDays(-45);
+            QVERIFY(here.record->set_mark_on(marked, "A", false));
+            there.now = there.now.addSecs(60);
+            QVERIFY(there.record->flip_mark("C")); // apart
+            settle_with_this_program_closed(here, there, here_kept);
+            for (const RecordFixture *machine : {&here, &there})
+                QVERIFY(!done_on(machine->record->document(), day_key(marked)).contains("A"));
+        }
+    }
+
     // A machine whose clock is behind, silent until the others no longer waited for it,
     // comes back: what it decides after reading their file stands, also against a conflict.
     void a_machine_behind_and_silent_comes_back_and_is_heard()
@@ -951,7 +1160,7 @@ private slots:
         }
     }
 
-    // A peer writes stamps no clock shows (past the year 9999) and a "floor" far ahead: they
+    // A peer writes stamps no clock shows (past the year 9999) and floors far ahead: they
     // decide nothing. The user's later unmark and removal here, and what the other machine
     // decided apart meanwhile, stand on both files; neither takes the floor.
     void hostile_stamps_and_floor_win_nothing()
@@ -971,6 +1180,8 @@ private slots:
                          16, 16, QChar(u'0'))
                     .toStdString();
             hostile["sync"]["floor"] = far_ahead;
+            for (const RecordFixture *machine : {&here, &there})
+                hostile["sync"]["floors"][SyncState::machine_for(machine->path)] = far_ahead;
             hostile["sync"]["clock"] = "ffffffffffffffff-66666666";
             for (auto &[task, stamp] : hostile["sync"]["marks"]["2024-03-01"].items())
                 stamp = "ffffffffffffffff-66666666";
@@ -1049,7 +1260,8 @@ private slots:
         const int count = qEnvironmentVariableIsSet("TALLYROW_SEED") ? 1 : schedules;
         qInfo("seeds %u to %u", first_seed, first_seed + count - 1);
         for (quint32 seed = first_seed; seed < first_seed + quint32(count); ++seed) {
-            Simulation simulation(seed);
+            // Every other schedule on clocks that are wrong.
+            Simulation simulation(seed, seed % 2);
             QRandomGenerator steps(seed);
             simulation.run(20 + int(steps.bounded(60)));
             const bool settled = simulation.settle();
