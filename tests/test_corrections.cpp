@@ -242,6 +242,23 @@ private slots:
                  QStringLiteral("2024-03-12 \u00b7 after today"));
     }
 
+    // After midnight with no event in the window (a wake from sleep), "Skip Today" and "Take
+    // Today Off" write nothing for the day that ended: the window turns to the new day.
+    void todays_menu_items_after_midnight_turn_to_the_new_day()
+    {
+        std::unique_ptr<WindowFixture> fixture = open_fixture();
+        const QString shown = fixture->text_of("date_label");
+        fixture->now = fixture->now.addDays(1);
+        choose_from_menu(fixture->row(QStringLiteral("B")), QStringLiteral("Skip Today"));
+        QTRY_VERIFY(fixture->text_of("date_label") != shown);
+        fixture->now = fixture->now.addDays(1);
+        const QString second = fixture->text_of("date_label");
+        choose_from_menu(fixture->row(QStringLiteral("B")), QStringLiteral("Take Today Off"));
+        QTRY_VERIFY(fixture->text_of("date_label") != second);
+        QVERIFY(!fixture->file().contains(DaysOff::member_name));
+        QCOMPARE(fixture->record->today(), fixture->now.date());
+    }
+
     // The right button over a task skips it today, takes today off, or gives it weekdays; the
     // main window's boxes and count stay as they are, and each row says why.
     void today_is_skipped_taken_off_and_given_weekdays_from_the_menu()

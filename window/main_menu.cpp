@@ -51,16 +51,21 @@ void MainMenu::add_task_actions(const QString &task)
         addAction(tr("Rename\u2026"), this, [this, task] { emit rename_wanted(task); });
     rename->setShortcut(QKeySequence(Qt::Key_F2));
     const bool skipped = days_off.skipped(record->today(), task);
-    addAction(skipped ? tr("Don't Skip Today") : tr("Skip Today"), record,
-              [this, task, skipped] { record->set_skipped(record->today(), task, !skipped); });
+    // On a day that has ended meanwhile (a wake from sleep), the window turns to the new one
+    // and nothing is written: the user chose for the day shown.
+    addAction(skipped ? tr("Don't Skip Today") : tr("Skip Today"), record, [this, task, skipped] {
+        if (!record->turn_to_current_day())
+            record->set_skipped(record->today(), task, !skipped);
+    });
     addAction(tr("Weekdays\u2026"), this, [this, task] { emit weekdays_wanted(task); });
 }
 
 void MainMenu::add_day_off()
 {
     QAction *day_off = addAction(tr("Take Today Off"), record, [this](bool off) {
-        record->set_days_off(record->today(), record->today(),
-                             off ? std::optional<QString>(QString()) : std::nullopt);
+        if (!record->turn_to_current_day())
+            record->set_days_off(record->today(), record->today(),
+                                 off ? std::optional<QString>(QString()) : std::nullopt);
     });
     day_off->setCheckable(true);
     day_off->setChecked(days_off.day_off(record->today()).has_value());
