@@ -228,9 +228,19 @@ QStringList DailyRecord::tasks_on(const QDate &target) const
     return RecordEdits::tasks_on(data, day, target);
 }
 
+bool DailyRecord::days_off_writable()
+{
+    if (DaysOff::member_writable(data))
+        return true;
+    emit days_off_unwritable();
+    return false;
+}
+
 bool DailyRecord::set_skipped(const QDate &target, const QString &name, bool skip)
 {
     turn_to_current_day();
+    if (!days_off_writable())
+        return false;
     const QString change = (skip ? tr("Skip \"%1\" on %2") : tr("Don't Skip \"%1\" on %2"))
                                .arg(name, shown_date(target));
     return recorded(
@@ -243,7 +253,7 @@ bool DailyRecord::set_days_off(const QDate &from, const QDate &to,
                                const std::optional<QString> &note)
 {
     turn_to_current_day();
-    if (from.daysTo(to) >= longest_days_off)
+    if (from.daysTo(to) >= longest_days_off || !days_off_writable())
         return false;
     const QString dates =
         from == to ? shown_date(from) : tr("%1 to %2").arg(shown_date(from), shown_date(to));
@@ -256,6 +266,8 @@ bool DailyRecord::set_days_off(const QDate &from, const QDate &to,
 bool DailyRecord::set_weekdays(const QString &name, DaysOff::Weekdays weekdays)
 {
     turn_to_current_day();
+    if (!days_off_writable())
+        return false;
     return recorded(
         tr("Weekdays of \"%1\"").arg(name), {},
         [&](RecordEdits &edits) { return edits.set_weekdays(name, weekdays); },

@@ -165,6 +165,9 @@ signals:
     void unsaved_change_written();
     // Today's entry holds more than task names, so it is not written over.
     void entry_unwritable(const QString &problem);
+    // The member of days off, skips and weekdays was edited into another form, so a change of
+    // them was not made.
+    void days_off_unwritable();
     // The file was changed by someone else into something that can't be used; said once for
     // each such content. Nothing is written over it until it can be used again.
     void disk_unusable(const QString &problem);
@@ -185,6 +188,8 @@ private:
     void take_in_conflict_copies();
     bool merge_with_disk(QString *problem);
     bool entry_writable();
+    // Whether days off may be changed; tells when they can't.
+    bool days_off_writable();
     void read_marks() { today_marks.read(data, day_key(day)); }
     void save(void (DailyRecord::*changed)());
     bool write(QString *reason);

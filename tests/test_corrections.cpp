@@ -210,9 +210,13 @@ private slots:
             when_dialog_opens(nullptr, [=](QWidget *dialog) {
                 dialog->findChild<QDateEdit *>(QStringLiteral("to"))->setDate(to);
                 dialog->findChild<QDateEdit *>(QStringLiteral("from"))->setDate(from);
-                QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("note")), note);
-                QTest::mouseClick(dialog->findChild<QPushButton *>(QLatin1String(button)),
-                                  Qt::LeftButton);
+                auto *note_edit = dialog->findChild<QLineEdit *>(QStringLiteral("note"));
+                QTest::keyClicks(note_edit, note);
+                if (button) // else Enter in the note
+                    QTest::mouseClick(dialog->findChild<QPushButton *>(QLatin1String(button)),
+                                      Qt::LeftButton);
+                else
+                    QTest::keyClick(note_edit, Qt::Key_Return);
             });
             QTest::mouseClick(window->findChild<QToolButton *>(QStringLiteral("days_off_button")),
                               Qt::LeftButton);
@@ -240,6 +244,29 @@ private slots:
         QTRY_COMPARE(days_off_in(fixture->file()).off.size(), size_t(4));
         QCOMPARE(tool_tip_of(window, QDate(2024, 3, 12)),
                  QStringLiteral("2024-03-12 \u00b7 after today"));
+        // Enter takes the days off, as the default button does.
+        enter(QDate(2024, 3, 18), QDate(2024, 3, 18), QStringLiteral("Trip"), nullptr);
+        QTRY_COMPARE(days_off_in(fixture->file()).off.size(), size_t(5));
+        QCOMPARE(days_off_in(fixture->file()).day_off(QDate(2024, 3, 18)),
+                 std::optional<QString>(QStringLiteral("Trip")));
+    }
+
+    // A "days_off" member edited by hand into another form: a change of days off says why it
+    // can't be made, and the file is left as it is.
+    void days_off_of_another_form_are_told_of()
+    {
+        WindowFixture fixture(R"({"items": ["A", "B"], "days_off": "in a notebook"})");
+        SeenDialog seen;
+        when_box_opens(&seen, QMessageBox::Ok);
+        choose_from_menu(fixture.row(QStringLiteral("B")), QStringLiteral("Skip Today"));
+        QTRY_VERIFY(!seen.text.isEmpty());
+        QCOMPARE(seen.text,
+                 QStringLiteral("Days off, skips and weekdays can't be saved to \"%1\": "
+                                "its member \"days_off\" is not an object, as Daily "
+                                "Tallyrow writes it.\n\nIt has been left as it is. Close "
+                                "Daily Tallyrow, correct the file, and start it again.")
+                     .arg(fixture.path));
+        QVERIFY(fixture.file()["days_off"] == "in a notebook");
     }
 
     // After midnight with no event in the window (a wake from sleep), "Skip Today" and "Take

@@ -48,7 +48,6 @@ DaysOffDialog::DaysOffDialog(const QDate &from, const std::optional<QString> &no
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     QPushButton *take_off = buttons->addButton(tr("Take Off"), QDialogButtonBox::ActionRole);
     take_off->setObjectName(QStringLiteral("take_off"));
-    take_off->setDefault(true);
     QPushButton *not_off = buttons->addButton(tr("Not Off"), QDialogButtonBox::ActionRole);
     not_off->setObjectName(QStringLiteral("not_off"));
     connect(take_off, &QPushButton::clicked, this, [this] {
@@ -63,6 +62,8 @@ DaysOffDialog::DaysOffDialog(const QDate &from, const std::optional<QString> &no
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // Once in the dialog: a button is its default only there, and Enter means Take Off.
+    take_off->setDefault(true);
 }
 
 QDate DaysOffDialog::from() const

@@ -12,6 +12,8 @@ RecordWarnings::RecordWarnings(DailyRecord *shown_record, QWidget *parent_window
 {
     connect(record, &DailyRecord::save_failed, this, &RecordWarnings::warn_save_failed);
     connect(record, &DailyRecord::entry_unwritable, this, &RecordWarnings::warn_entry_unwritable);
+    connect(record, &DailyRecord::days_off_unwritable, this,
+            &RecordWarnings::warn_days_off_unwritable);
     connect(record, &DailyRecord::disk_unusable, this, &RecordWarnings::warn_disk_unusable);
     connect(record, &DailyRecord::conflict_copy_unusable, this,
             &RecordWarnings::warn_conflict_copy_unusable);
@@ -36,6 +38,15 @@ void RecordWarnings::warn_entry_unwritable(const QString &problem)
                                 "That entry has been left as it is. Close Daily Tallyrow, correct "
                                 "the file, and start it again.")
                                  .arg(QDir::toNativeSeparators(record->data_file()), problem));
+}
+
+void RecordWarnings::warn_days_off_unwritable()
+{
+    MessageBox::warn(window, tr("Days off, skips and weekdays can't be saved to \"%1\": its member "
+                                "\"days_off\" is not an object, as Daily Tallyrow writes it.\n\n"
+                                "It has been left as it is. Close Daily Tallyrow, correct the "
+                                "file, and start it again.")
+                                 .arg(QDir::toNativeSeparators(record->data_file())));
 }
 
 void RecordWarnings::warn_disk_unusable(const QString &problem)

@@ -19,6 +19,7 @@ public:
 private:
     void warn_save_failed(const QString &reason);
     void warn_entry_unwritable(const QString &problem);
+    void warn_days_off_unwritable();
     void warn_disk_unusable(const QString &problem);
     void warn_conflict_copy_unusable(const QString &copy, const QString &problem);
 

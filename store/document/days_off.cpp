@@ -1,6 +1,7 @@
 #include "store/document/days_off.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -28,11 +29,48 @@ std::optional<DaysOff::Weekdays> weekdays_of(const Json &days)
         return std::nullopt;
     DaysOff::Weekdays bits = 0;
     for (const Json &day : days) {
-        if (!day.is_number_integer() || day.get<int>() < 1 || day.get<int>() > 7)
+        // Compared as the numbers they are: one past int's range must not wrap into a weekday.
+        if (!day.is_number_integer() || day < 1 || day > 7)
             return std::nullopt;
         bits |= DaysOff::weekday_bit(day.get<int>());
     }
     return bits;
+}
+
+// Whether each kind of entry is one `read` takes; one that is not is kept as it stands.
+bool off_entry(const std::string &day, const Json &note)
+{
+    return is_day(day) && note.is_string();
+}
+
+bool skip_entry(const std::string &day, const Json &names)
+{
+    return is_day(day) && is_array_of_strings(names) && !names.empty();
+}
+
+bool weekdays_entry(const Json &entry)
+{
+    return entry.is_object() && entry.contains("from") && entry["from"].is_string() &&
+           is_day(entry["from"].get<std::string>()) && entry.contains("days") &&
+           weekdays_of(entry["days"]);
+}
+
+// What of a part's entry `read` passed over, and so is written back as it stood: none when it
+// took it all.
+std::optional<Json> passed_over_in(std::string_view part, const std::string &key, const Json &value)
+{
+    if (part == "off")
+        return off_entry(key, value) ? std::nullopt : std::optional(value);
+    if (part == "skipped")
+        return skip_entry(key, value) ? std::nullopt : std::optional(value);
+    if (!value.is_array())
+        return value;
+    Json passed_over = Json::array();
+    for (const Json &entry : value) {
+        if (!weekdays_entry(entry))
+            passed_over.push_back(entry);
+    }
+    return passed_over.empty() ? std::nullopt : std::optional(std::move(passed_over));
 }
 
 } // namespace
@@ -50,13 +88,13 @@ DaysOff DaysOff::read(const Json &member)
         return days_off;
     if (const Json *off = part_of(member, "off")) {
         for (const auto &[day, note] : off->items()) {
-            if (is_day(day) && note.is_string())
+            if (off_entry(day, note))
                 days_off.off.emplace(day, note.get<std::string>());
         }
     }
     if (const Json *skipped = part_of(member, "skipped")) {
         for (const auto &[day, names] : skipped->items()) {
-            if (!is_day(day) || !is_array_of_strings(names) || names.empty())
+            if (!skip_entry(day, names))
                 continue;
             auto &tasks = days_off.skips[day];
             for (const Json &name : names)
@@ -69,11 +107,9 @@ DaysOff DaysOff::read(const Json &member)
                 continue;
             std::vector<Schedule> schedules;
             for (const Json &entry : entries) {
-                if (!entry.is_object() || !entry.contains("from") || !entry["from"].is_string() ||
-                    !is_day(entry["from"].get<std::string>()) || !entry.contains("days"))
-                    continue;
-                if (const std::optional<Weekdays> days = weekdays_of(entry["days"]))
-                    schedules.push_back({entry["from"].get<std::string>(), *days});
+                if (weekdays_entry(entry))
+                    schedules.push_back(
+                        {entry["from"].get<std::string>(), *weekdays_of(entry["days"])});
             }
             std::stable_sort(schedules.begin(), schedules.end(),
                              [](const Schedule &a, const Schedule &b) { return a.from < b.from; });
@@ -122,18 +158,39 @@ void DaysOff::write_into(Document &document) const
     if (!member_writable(document))
         return;
     const Json *stored = member_of(document);
-    if (empty()) {
+    // Parts a later version may add are kept, and so are entries not of the form above (a
+    // hand edit's), each under its key; a part that is no object is kept while nothing of its
+    // kind is to be written.
+    Json member = stored ? *stored : Json::object();
+    const Json parts = to_json();
+    for (const char *name : {"off", "skipped", "weekdays"}) {
+        Json part = Json::object();
+        if (const Json *stored_part = part_of(member, name)) {
+            for (const auto &[key, value] : stored_part->items()) {
+                if (const std::optional<Json> passed_over = passed_over_in(name, key, value))
+                    part[key] = *passed_over;
+            }
+        }
+        if (const auto written = parts.find(name); written != parts.end()) {
+            for (const auto &[key, value] : written->items()) {
+                Json &entry = part[key];
+                if (entry.is_array() &&
+                    value.is_array()) // a task's weekdays, then those passed over
+                    entry.insert(entry.begin(), value.begin(), value.end());
+                else
+                    entry = value;
+            }
+        }
+        if (!part.empty())
+            member[name] = std::move(part);
+        else if (part_of(member, name))
+            member.erase(name);
+    }
+    if (member.empty()) {
         if (stored)
             document.remove_member(member_name);
         return;
     }
-    // Parts a later version may add are kept.
-    Json member = stored ? *stored : Json::object();
-    for (const char *part : {"off", "skipped", "weekdays"})
-        member.erase(part);
-    const Json parts = to_json();
-    for (const auto &[part, value] : parts.items())
-        member[part] = value;
     if (!stored || *stored != member)
         document.set_member(member_name, std::move(member));
 }

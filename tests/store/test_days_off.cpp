@@ -5,6 +5,7 @@
 #include "store/history.h"
 #include "tests/support/record_fixture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -175,15 +176,17 @@ private slots:
         QCOMPARE(after.perfect_days().all_days, 3);
     }
 
-    // Parts edited by hand into another form are passed over, and parts a later version may
-    // add are kept when the member is written again.
+    // Parts edited by hand into another form are passed over, and kept as they stand when the
+    // member is written again, as are parts a later version may add.
     void the_member_is_read_soundly_and_written_back_whole()
     {
         Document document = document_of(R"({"items": ["A"], "days_off": {
-            "off": {"2024-03-01": "Ill", "2024-02-30": "no such day", "2024-03-02": 5},
+            "off": {"2024-03-01": "Ill", "2024-02-30": "no such day", "2024-03-02": 5,
+                    "2024-03-06": null},
             "skipped": {"2024-03-03": ["A", "B"], "2024-03-04": "A", "someday": ["A"]},
             "weekdays": {"A": [{"from": "2024-03-01", "days": [1, 8]},
-                               {"from": "2024-03-05", "days": [3, 1]}], "B": "Mondays"},
+                               {"from": "2024-03-05", "days": [3, 1]},
+                               {"from": "2024-03-07", "days": [4294967297]}], "B": "Mondays"},
             "later": {"kept": true}}})");
         DaysOff days_off = DaysOff::of(document);
         QCOMPARE(days_off.day_off(QDate(2024, 3, 1)), std::optional<QString>(u"Ill"_qs));
@@ -195,20 +198,46 @@ private slots:
                  DaysOff::weekday_bit(1) | DaysOff::weekday_bit(3));
         QCOMPARE(days_off.scheduled_tasks(), std::vector<QString>{QStringLiteral("A")});
 
+        // A number past int's range is no weekday, however it would wrap.
+        QCOMPARE(days_off.weekdays(QStringLiteral("A"), QDate(2024, 3, 11)),
+                 DaysOff::weekday_bit(1) | DaysOff::weekday_bit(3));
+
         days_off.renamed(QStringLiteral("A"), QStringLiteral("Swim"));
         days_off.set_weekdays(QStringLiteral("Swim"), QDate(2024, 3, 5), DaysOff::every_day);
+        days_off.set_day_off(QDate(2024, 3, 1), std::nullopt);
         days_off.write_into(document);
         const Json &written = document.members().at(DaysOff::member_name);
         QVERIFY(written.at("later") == Json({{"kept", true}}));
-        QVERIFY(written.at("skipped") == Json({{"2024-03-03", {"B", "Swim"}}}));
-        // Every day from the first entry on, as if never set.
-        QVERIFY(!written.contains("weekdays"));
+        const auto holds = [&written](const char *part, const char *key, const Json &value) {
+            return written.contains(part) && written.at(part).contains(key) &&
+                   written.at(part).at(key) == value;
+        };
+        QVERIFY(!written.at("off").contains("2024-03-01"));
+        QVERIFY(holds("off", "2024-02-30", "no such day"));
+        QVERIFY(holds("off", "2024-03-02", 5));
+        QVERIFY(holds("off", "2024-03-06", nullptr));
+        QVERIFY(holds("skipped", "2024-03-03", Json({"B", "Swim"})));
+        QVERIFY(holds("skipped", "2024-03-04", "A"));
+        QVERIFY(holds("skipped", "someday", Json({"A"})));
+        // Swim's weekdays are every day from the first entry on, as if never set; what was
+        // passed over stays under the name it stood under.
+        QVERIFY(!written.at("weekdays").contains("Swim"));
+        QVERIFY(holds("weekdays", "A", Json::parse(R"([{"from": "2024-03-01", "days": [1, 8]},
+                                      {"from": "2024-03-07", "days": [4294967297]}])")));
+        QVERIFY(holds("weekdays", "B", "Mondays"));
+        QCOMPARE(written.size(), 4u);
+        // Read again, the same.
+        QVERIFY(DaysOff::of(document) == days_off);
 
-        // Emptied, the member goes; a member of another form is left as it is.
+        // Emptied, the member goes, unless it holds what was passed over; a member of another
+        // form is left as it is.
         DaysOff none;
         Document emptied = document_of(R"({"items": [], "days_off": {"off": {"2024-03-01": ""}}})");
         none.write_into(emptied);
         QVERIFY(!emptied.members().contains(DaysOff::member_name));
+        Document odd_part = document_of(R"({"items": [], "days_off": {"off": "soon"}})");
+        none.write_into(odd_part);
+        QVERIFY(odd_part.members().at(DaysOff::member_name) == Json({{"off", "soon"}}));
         Document odd = document_of(R"({"items": [], "days_off": ["2024-03-01"]})");
         QVERIFY(!DaysOff::member_writable(odd));
         days_off.write_into(odd);
@@ -270,10 +299,12 @@ private slots:
     {
         RecordFixture machine(R"({"items": ["A"], "days_off": "in a notebook"})");
         QVERIFY(machine.record);
+        QSignalSpy told(machine.record.get(), &DailyRecord::days_off_unwritable);
         QVERIFY(!machine.record->set_skipped(QDate(2024, 3, 1), QStringLiteral("A"), true));
         QVERIFY(!machine.record->set_days_off(QDate(2024, 3, 1), QDate(2024, 3, 1), u""_qs));
         QVERIFY(!machine.record->set_weekdays(QStringLiteral("A"), 1));
         QVERIFY(!machine.record->can_undo());
+        QCOMPARE(told.size(), 3);
         QVERIFY(Json::parse(read_file(machine.path).toStdString())["days_off"] == "in a notebook");
     }
 };
