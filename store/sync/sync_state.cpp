@@ -1,5 +1,7 @@
 #include "store/sync/sync_state.h"
 
+#include "store/task_name.h"
+
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -40,6 +42,13 @@ bool is_stamp(const Json &value)
 std::uint64_t time_of(const SyncState::Stamp &stamp)
 {
     return stamp.empty() ? 0 : std::stoull(stamp.substr(0, 16), nullptr, 16);
+}
+
+// A name the program would give a task: a rename to any other (blank, say) is no rename.
+bool is_task_name(const std::string &name)
+{
+    const QString text = QString::fromStdString(name);
+    return !text.isEmpty() && trim_task_name(text) == text;
 }
 
 std::string machine_of(const SyncState::Stamp &stamp)
@@ -128,7 +137,8 @@ SyncState SyncState::of(const Document &document)
     if (const auto renames = member->find("renames");
         renames != member->end() && renames->is_object()) {
         for (const auto &[task, value] : renames->items()) {
-            if (value.is_array() && value.size() == 2 && value[0].is_string() && is_stamp(value[1]))
+            if (value.is_array() && value.size() == 2 && value[0].is_string() &&
+                is_stamp(value[1]) && is_task_name(value[0].get_ref<const std::string &>()))
                 state.renames.emplace(
                     task, Rename{value[0].get<std::string>(), value[1].get<std::string>()});
         }

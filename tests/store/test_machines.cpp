@@ -857,6 +857,25 @@ private slots:
         }
     }
 
+    // A peer's record of a rename to a name no task can have (blank, or with white space at
+    // its ends), in a conflict copy, renames nothing.
+    void a_rename_to_a_blank_name_is_none()
+    {
+        for (const char *blank : {"   ", " A", ""}) {
+            RecordFixture here, there;
+            meet(here, there);
+            Json peer = Json::parse(read_file(there.path).toStdString());
+            peer["sync"]["renames"]["A"] =
+                Json::array({blank, peer["sync"]["clock"].get<std::string>()});
+            QVERIFY(
+                write_data_file(here.folder.filePath(QStringLiteral(
+                                    "tallyrow_data.sync-conflict-20240301-120000-ABCDEFG.json")),
+                                peer.dump(), nullptr));
+            here.record->merge_conflict_copies_into(here.merged_copies.path());
+            QCOMPARE(here.record->tasks(), (QStringList{"A", "B", "C"}));
+        }
+    }
+
     void a_wrong_clock_loses_no_decision_data()
     {
         QTest::addColumn<int>("days_off_by");
