@@ -512,6 +512,92 @@ BENCHMARK(flip)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(history_figures)->Unit(benchmark::kMillisecond);
 BENCHMARK(history_figures_with_days_off)->Unit(benchmark::kMillisecond);
+// The merge of two copies of a long list, a month of days, each copy with a task of its own
+// added and one removed, with every member a shared file has: periods, days off, the times of
+// decisions.
+void merge_long_list(benchmark::State &state)
+{
+    const int tasks = static_cast<int>(state.range(0));
+    Json base = generated_document(30, tasks).to_json();
+    const QDate first(2016, 1, 1), last = first.addDays(29);
+    const auto stamp = [](const QDate &day, int count) {
+        return QStringLiteral("%1-0000abcd")
+            .arg((quint64(QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch()) << 12) + count, 16, 16,
+                 QChar(u'0'))
+            .toStdString();
+    };
+    Json periods = Json::object(), decided = Json::object(), marks = Json::object();
+    // Names are unique: appended without the ordered object's search.
+    for (int i = 0; i < tasks; ++i) {
+        const std::string &name = base["items"][i].get_ref<const std::string &>();
+        periods.get_ref<Json::object_t &>().emplace_back(name,
+                                                         Json::array({{{"from", day_key(first)}}}));
+        decided.get_ref<Json::object_t &>().emplace_back(name,
+                                                         Json::array({"on", stamp(first, i)}));
+        marks.get_ref<Json::object_t &>().emplace_back(name, stamp(last, i));
+    }
+    base["task_periods"] = std::move(periods);
+    base["days_off"] = {{"off", {{day_key(first.addDays(3)), "Ill"}}},
+                        {"skipped", {{day_key(last), {base["items"][0]}}}}};
+    base["sync"] = {{"clock", stamp(last, tasks)},
+                    {"tasks", std::move(decided)},
+                    {"marks", {{day_key(last), std::move(marks)}}},
+                    {"seen", {{"0000abcd", {{"0000abcd", stamp(last, tasks)}}}}}};
+    const Document common(base);
+    Json ours = base, theirs = base;
+    const auto removed = [&](Json &side, int index, const std::string &at) {
+        const std::string name = side["items"][index].get<std::string>();
+        side["items"].erase(side["items"].begin() + index);
+        side["sync"]["tasks"][name] = Json::array({"off", at});
+    };
+    removed(ours, 1, stamp(last.addDays(1), 1));
+    removed(theirs, tasks / 2, stamp(last.addDays(1), 2));
+    ours["items"].push_back("Ours");
+    ours["sync"]["tasks"]["Ours"] = Json::array({"on", stamp(last.addDays(1), 3)});
+    theirs["items"].push_back("Theirs");
+    theirs["sync"]["tasks"]["Theirs"] = Json::array({"on", stamp(last.addDays(1), 4)});
+    const Document mine(ours), other(theirs);
+    const qint64 now_ms = QDateTime(last.addDays(1), QTime(13, 0)).toMSecsSinceEpoch();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(merged_document(&common, mine, other, now_ms));
+    state.SetComplexityN(tasks);
+}
+
+// A copy that never heard of a chain of renames (A to R1, R1 to R2, ...) merging the other's
+// file, which holds the chain and a month of days.
+void merge_rename_chain(benchmark::State &state)
+{
+    const int renames = static_cast<int>(state.range(0));
+    const Json base = generated_document(30, 20).to_json();
+    const std::string first = base["items"][0].get<std::string>();
+    const auto stamp = [](int count) {
+        return QStringLiteral("%1-0000abcd")
+            .arg((quint64(QDateTime(QDate(2016, 2, 1), QTime(12, 0)).toMSecsSinceEpoch()) << 12) +
+                     count,
+                 16, 16, QChar(u'0'))
+            .toStdString();
+    };
+    Json theirs = base;
+    Json chain = Json::object();
+    auto &links = chain.get_ref<Json::object_t &>(); // names unique: no search
+    std::string name = first;
+    for (int i = 1; i <= renames; ++i) {
+        const std::string next = "R" + std::to_string(i);
+        links.emplace_back(name, Json::array({next, stamp(i)}));
+        name = next;
+    }
+    theirs["items"][0] = name;
+    theirs["sync"] = {{"clock", stamp(renames)},
+                      {"renames", std::move(chain)},
+                      {"tasks", {{first, {"off", stamp(renames)}}, {name, {"on", stamp(renames)}}}},
+                      {"seen", {{"0000abcd", {{"0000abcd", stamp(renames)}}}}}};
+    const Document common(base), ours(base), other(theirs);
+    const qint64 now_ms = QDateTime(QDate(2016, 2, 1), QTime(13, 0)).toMSecsSinceEpoch();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(merged_document(&common, ours, other, now_ms));
+    state.SetComplexityN(renames);
+}
+
 BENCHMARK(history_figures_of_huge_records)
     ->Args({100000, 30})
     ->Args({100, 20000})
@@ -525,6 +611,17 @@ BENCHMARK(flip_that_merges)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(take_in_change)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(flip_on_shared_file)->Arg(ten_years)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(merge)->Unit(benchmark::kMillisecond);
+BENCHMARK(merge_long_list)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(merge_rename_chain)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(flip_and_undo)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(undo_memory_of_list_changes)
     ->Arg(30)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -163,6 +165,7 @@ void DaysOff::write_into(Document &document) const
     // kind is to be written.
     Json member = stored ? *stored : Json::object();
     const Json parts = to_json();
+    std::vector<std::pair<const char *, Json>> rewritten;
     for (const char *name : {"off", "skipped", "weekdays"}) {
         Json part = Json::object();
         if (const Json *stored_part = part_of(member, name)) {
@@ -182,10 +185,16 @@ void DaysOff::write_into(Document &document) const
             }
         }
         if (!part.empty())
-            member[name] = std::move(part);
-        else if (part_of(member, name))
-            member.erase(name);
+            rewritten.emplace_back(name, std::move(part));
+        else if (!part_of(member, name) && member.contains(name))
+            rewritten.emplace_back(name, member[name]); // no object: kept as it is
     }
+    // Always in this order, after the parts of a later version: two machines writing the
+    // same member in two orders would trade it back and forth.
+    for (const char *name : {"off", "skipped", "weekdays"})
+        member.erase(name);
+    for (auto &[name, part] : rewritten)
+        member[name] = std::move(part);
     if (member.empty()) {
         if (stored)
             document.remove_member(member_name);

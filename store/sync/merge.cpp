@@ -19,16 +19,17 @@ namespace {
 // Whether a name is in the result where the sides differ: the later decision's side; without
 // one, the side that changed it from the base (`in_base` none without a base), or, with no
 // base, the one that has it.
-bool kept(const std::string &name, const Names &ours, const Names &theirs, const Names *in_base,
-          const SyncState::Stamp &ours_decided, const SyncState::Stamp &theirs_decided)
+bool kept(const std::string &name, const NameSet &ours, const NameSet &theirs,
+          const NameSet *in_base, const SyncState::Stamp &ours_decided,
+          const SyncState::Stamp &theirs_decided)
 {
-    const bool in_ours = holds(ours, name), in_theirs = holds(theirs, name);
+    const bool in_ours = ours.contains(name), in_theirs = theirs.contains(name);
     if (in_ours == in_theirs)
         return in_ours;
     if (ours_decided != theirs_decided)
         return ours_decided > theirs_decided ? in_ours : in_theirs;
     if (in_base)
-        return in_ours == holds(*in_base, name) ? in_theirs : in_ours;
+        return in_ours == in_base->contains(name) ? in_theirs : in_ours;
     return true;
 }
 
@@ -58,15 +59,20 @@ Names merged_day(const std::string &key, const MergeSide *base, const MergeSide 
                  const MergeSide &theirs)
 {
     const Names o = ours.names_on(ours.day(key)), t = theirs.names_on(theirs.day(key));
+    const NameSet in_o = set_of(o), in_t = set_of(t);
     std::optional<Names> b;
-    if (base)
+    std::optional<NameSet> in_b;
+    if (base) {
         b = base->names_on(base->day(key));
+        in_b = set_of(*b);
+    }
     Names merged;
+    NameSet taken;
     for (const Names *side : {&o, &t}) {
         for (const std::string &name : *side) {
-            if (holds(merged, name))
+            if (!taken.insert(name).second)
                 continue;
-            if (kept(name, o, t, b ? &*b : nullptr, ours.sync.mark_stamp(key, name),
+            if (kept(name, in_o, in_t, in_b ? &*in_b : nullptr, ours.sync.mark_stamp(key, name),
                      theirs.sync.mark_stamp(key, name)))
                 merged.push_back(name);
         }
@@ -122,35 +128,35 @@ void merge_days(Document &result, const MergeSide *base, const MergeSide &ours,
 Json merged_items(const MergeSide *base, const MergeSide &ours, const MergeSide &theirs)
 {
     const auto on_list = [&](const std::string &name) {
-        return kept(name, ours.listed, theirs.listed, base ? &base->listed : nullptr,
+        return kept(name, ours.in_list, theirs.in_list, base ? &base->in_list : nullptr,
                     ours.sync.task_stamp(name), theirs.sync.task_stamp(name));
     };
     // The order of the later move; where neither side's carries a time, ours where it differs
     // from the base, else theirs.
     const SyncState::Stamp ours_moved = ours.sync.order_stamp(),
                            theirs_moved = theirs.sync.order_stamp();
-    const auto in_order_of_base = [base](const Names &listed) {
+    const auto in_order_of_base = [base](const MergeSide &side) {
         Names shared, in_base;
-        for (const std::string &name : listed) {
-            if (holds(base->listed, name))
+        for (const std::string &name : side.listed) {
+            if (base->in_list.contains(name))
                 shared.push_back(name);
         }
         for (const std::string &name : base->listed) {
-            if (holds(listed, name))
+            if (side.in_list.contains(name))
                 in_base.push_back(name);
         }
         return shared == in_base;
     };
     const bool ours_first = ours_moved != theirs_moved ? ours_moved > theirs_moved
-                            : ours_moved.empty()       ? base && !in_order_of_base(ours.listed)
+                            : ours_moved.empty()       ? base && !in_order_of_base(ours)
                                                        : ours.listed <= theirs.listed;
     const MergeSide &first = ours_first ? ours : theirs, &second = ours_first ? theirs : ours;
     Json items = Json::array();
-    Names taken;
+    NameSet taken;
     for (const Names *side : {&first.listed, &second.listed}) {
         for (const std::string &name : *side) {
-            if (!holds(taken, name) && on_list(name)) {
-                taken.push_back(name);
+            if (!taken.contains(name) && on_list(name)) {
+                taken.insert(name);
                 items.push_back(name);
             }
         }
@@ -177,31 +183,38 @@ std::optional<Json> merged_periods(const MergeSide *base, const MergeSide &ours,
     // the others by name. Two machines that merged the same versions in another order would
     // otherwise hold the same periods in two orders, and the sync tool would keep trading them.
     const Names listed = items.get<Names>();
-    std::vector<std::string> tasks;
-    std::set<std::string> others;
-    for (const Json *side : {t, o}) {
+    const NameSet in_list = set_of(listed);
+    // Each side's periods by task, found without the ordered object's linear search.
+    std::unordered_map<std::string_view, const Json *> of_ours, of_theirs;
+    for (auto [side, found] : {std::pair(o, &of_ours), std::pair(t, &of_theirs)}) {
         if (!side)
             continue;
-        for (const auto &[task, value] : side->get_ref<const Json::object_t &>()) {
-            if (!holds(listed, task))
-                others.insert(task);
+        for (const auto &[task, value] : side->get_ref<const Json::object_t &>())
+            found->emplace(task, &value);
+    }
+    std::vector<std::string> tasks;
+    std::set<std::string> others;
+    for (const auto *found : {&of_theirs, &of_ours}) {
+        for (const auto &[task, value] : *found) {
+            if (!in_list.contains(task))
+                others.emplace(task);
         }
     }
     for (const std::string &task : listed) {
-        if ((t && t->contains(task)) || (o && o->contains(task)))
+        if (of_theirs.contains(task) || of_ours.contains(task))
             tasks.push_back(task);
     }
     tasks.insert(tasks.end(), others.begin(), others.end());
     Json merged = Json::object();
     for (const std::string &task : tasks) {
         std::vector<TaskPeriods::Period> periods;
-        for (const Json *either : {o, t}) {
-            if (either && either->contains(task)) {
-                const auto read = TaskPeriods::read(either->at(task));
+        for (const auto *found : {&of_ours, &of_theirs}) {
+            if (const auto value = found->find(task); value != found->end()) {
+                const auto read = TaskPeriods::read(*value->second);
                 periods.insert(periods.end(), read.begin(), read.end());
             }
         }
-        if (!holds(listed, task) &&
+        if (!in_list.contains(task) &&
             std::any_of(periods.begin(), periods.end(),
                         [](const auto &period) { return period.until.isValid(); }))
             std::erase_if(periods, [](const auto &period) { return !period.until.isValid(); });

@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-bool holds(const Names &names, const std::string &name)
+NameSet set_of(const Names &names)
 {
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return NameSet(names.begin(), names.end());
 }
 
 const Json *member_of(const Document &document, const char *name)
@@ -36,13 +36,19 @@ Names listed_names(const Document &document)
 // Whether anything of `document` goes by a name that was renamed since.
 bool holds_renamed(const Document &document, const Renames &renames)
 {
-    const Names listed = listed_names(document);
-    const Json *periods = member_of(document, TaskPeriods::member_name);
-    if (!renames.empty() && member_of(document, DaysOff::member_name))
+    if (renames.empty())
+        return false;
+    if (member_of(document, DaysOff::member_name))
         return true; // skips and weekdays go by task names
+    const Names listed = listed_names(document);
+    NameSet named = set_of(listed);
+    if (const Json *periods = member_of(document, TaskPeriods::member_name);
+        periods && periods->is_object()) {
+        for (const auto &[task, value] : periods->items())
+            named.insert(task);
+    }
     for (const auto &[from, to] : renames) {
-        if (holds(listed, from) || document.names().find(from) ||
-            (periods && periods->is_object() && periods->contains(from)))
+        if (named.contains(from) || document.names().find(from))
             return true;
     }
     return false;
@@ -67,18 +73,30 @@ Document under_new_names(const Document &document, const Renames &renames)
         renamed.rename_in_days(QString::fromStdString(from), QString::fromStdString(to));
     if (const Json *periods = member_of(document, TaskPeriods::member_name);
         periods && periods->is_object()) {
-        Json moved = *periods;
-        for (const auto &[from, to] : renames) {
-            if (!moved.contains(from))
-                continue;
-            std::vector<TaskPeriods::Period> joined = TaskPeriods::read(moved[from]);
-            if (moved.contains(to)) {
-                const auto theirs = TaskPeriods::read(moved[to]);
-                joined.insert(joined.end(), theirs.begin(), theirs.end());
+        // Each renamed task's periods under its last name, joined with those held there.
+        std::map<std::string, std::vector<TaskPeriods::Period>> gathered;
+        for (const auto &[task, value] : periods->items()) {
+            if (const auto found = renames.find(task); found != renames.end()) {
+                const auto read = TaskPeriods::read(value);
+                auto &into = gathered[found->second];
+                into.insert(into.end(), read.begin(), read.end());
             }
-            moved.erase(from);
-            moved[to] = TaskPeriods::written(TaskPeriods::united(std::move(joined)));
         }
+        Json moved = Json::object();
+        auto &members = moved.get_ref<Json::object_t &>(); // keys unique: no search
+        for (const auto &[task, value] : periods->items()) {
+            if (renames.contains(task))
+                continue;
+            if (const auto found = gathered.find(task); found != gathered.end()) {
+                const auto read = TaskPeriods::read(value);
+                found->second.insert(found->second.end(), read.begin(), read.end());
+            } else {
+                members.emplace_back(task, value);
+            }
+        }
+        for (auto &[task, joined] : gathered)
+            members.emplace_back(task,
+                                 TaskPeriods::written(TaskPeriods::united(std::move(joined))));
         renamed.set_member(TaskPeriods::member_name, std::move(moved));
     }
     if (DaysOff::member_writable(document)) {
@@ -103,6 +121,7 @@ MergeSide::MergeSide(const Document &document, const SyncState &both)
     for (const Document::Day &day : doc->days())
         days.emplace(day.key, &day);
     listed = listed_names(*doc);
+    in_list = set_of(listed);
 }
 
 const Document::Day *MergeSide::day(std::string_view key) const

@@ -7,11 +7,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using Names = std::vector<std::string>;
-
-bool holds(const Names &names, const std::string &name);
+// Names looked up in constant time: a list may hold tens of thousands. The views point into
+// the names the set was made of.
+using NameSet = std::unordered_set<std::string_view>;
+NameSet set_of(const Names &names);
 // A member of `document`; none when it has no such member.
 const Json *member_of(const Document &document, const char *name);
 
@@ -34,6 +37,7 @@ public:
 
     SyncState sync;
     Names listed;
+    NameSet in_list; // of `listed`
 
 private:
     std::optional<Document> document_renamed;

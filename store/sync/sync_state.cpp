@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -447,22 +450,38 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
 
 std::map<std::string, std::string> SyncState::renames_unknown_to(const SyncState &side) const
 {
+    // Where each rename leads in the end: renamed again later, to the last name. Stamps only
+    // grow along the way, so a rename undone ends where it began; each is followed once,
+    // however long the chains.
+    std::unordered_map<std::string_view, std::string_view> last_of;
+    const auto last_name = [&](const std::string &task) {
+        std::vector<std::string_view> path;
+        std::string_view name = task, reached;
+        for (;;) {
+            if (const auto known = last_of.find(name); known != last_of.end()) {
+                reached = known->second;
+                break;
+            }
+            const auto rename = renames.find(std::string(name));
+            path.push_back(name);
+            const auto next = renames.find(rename->second.to);
+            if (next == renames.end() || next->second.stamp <= rename->second.stamp) {
+                reached = rename->second.to;
+                break;
+            }
+            name = next->first;
+        }
+        for (const std::string_view step : path)
+            last_of.emplace(step, reached);
+        return std::string(reached);
+    };
     std::map<std::string, std::string> unknown;
     for (const auto &[task, rename] : renames) {
         const auto known = side.renames.find(task);
         if (known != side.renames.end() && known->second.stamp >= rename.stamp)
             continue;
-        // Renamed again later: to the last name. Stamps only grow along the way, so a rename
-        // undone ends where it began.
-        std::string name = rename.to;
-        Stamp at = rename.stamp;
-        for (auto next = renames.find(name); next != renames.end() && next->second.stamp > at;
-             next = renames.find(name)) {
-            name = next->second.to;
-            at = next->second.stamp;
-        }
-        if (name != task)
-            unknown.emplace(task, name);
+        if (std::string name = last_name(task); name != task)
+            unknown.emplace(task, std::move(name));
     }
     return unknown;
 }
