@@ -7,7 +7,6 @@
 #include "window/window_icon.h"
 
 #include <QAccessible>
-#include <QDesktopServices>
 #include <QInputDialog>
 #include <QPointer>
 #include <QScrollBar>
@@ -64,14 +63,6 @@ QStringList numbered_tasks(int count)
 }
 
 // Stands in for the desktop's file manager: the URLs it was asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
 QImage pixels_of(QWidget *widget)
 {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -1032,19 +1023,46 @@ private slots:
                        "  \"history\": {\n    \"2024-03-01\": [\n      \"Walk\"\n    ]\n  }\n}"));
     }
 
+    // "Show Data File" opens the folder with xdg-open (here a stand-in on PATH that notes what
+    // it was asked to open); one that finds nothing to open it with is told of.
+    void show_data_file_opens_its_folder_data()
+    {
+        QTest::addColumn<int>("exit_code");
+        QTest::newRow("a file manager answers") << 0;
+        QTest::newRow("none answers") << 3;
+    }
     void show_data_file_opens_its_folder()
     {
+        QFETCH(int, exit_code);
         WindowFixture fixture(data_file({QStringLiteral("A")}));
-        UrlCatcher file_manager;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &file_manager, "open");
+        QTemporaryDir bin;
+        const QString asked = bin.filePath(QStringLiteral("asked"));
+        const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+        QVERIFY(write_file(opener, QStringLiteral("#!/bin/sh\nprintf '%s' \"$*\" > '%1'\nexit %2\n")
+                                       .arg(asked)
+                                       .arg(exit_code)
+                                       .toUtf8()));
+        QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        SeenDialog seen;
+        if (exit_code)
+            when_box_opens(&seen, QMessageBox::Ok);
         const QList<MenuItem> offered =
             choose_from_menu(fixture.row(QStringLiteral("A")), QStringLiteral("Show Data File"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QTRY_VERIFY(QFile::exists(asked));
+        qputenv("PATH", path);
+        QCOMPARE(QString::fromUtf8(read_file(asked)),
+                 QUrl::fromLocalFile(fixture.folder.path()).toString());
         QCOMPARE(offered.size(), 12);
         QCOMPARE(offered.last().text, QStringLiteral("Show Data File"));
         QCOMPARE(offered.last().tool_tip, fixture.path);
-        QCOMPARE(file_manager.opened, QList<QUrl>{QUrl::fromLocalFile(fixture.folder.path())});
         QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("(none)"));
+        if (exit_code)
+            QTRY_COMPARE(seen.text,
+                         QStringLiteral("The folder \"%1\" of the data file could not be opened: "
+                                        "no file manager answered.")
+                             .arg(fixture.folder.path()));
     }
 
     void a_file_that_cannot_be_used_stops_the_start()

@@ -28,8 +28,11 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QTime>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -300,10 +303,36 @@ void MainWindow::end_of_day()
 void MainWindow::show_data_file_folder()
 {
     const QString folder = QFileInfo(record->data_file()).absolutePath();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        MessageBox::warn(this, tr("The folder \"%1\" of the data file could not be opened: no "
-                                  "file manager answered.")
-                                   .arg(QDir::toNativeSeparators(folder)));
+    const QPointer<MainWindow> window(this);
+    const auto unanswered = [window, folder] {
+        if (window)
+            MessageBox::warn(window, tr("The folder \"%1\" of the data file could not be opened: "
+                                        "no file manager answered.")
+                                         .arg(QDir::toNativeSeparators(folder)));
+    };
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+            unanswered();
+        return;
+    }
+    // Qt's own opening runs xdg-open detached and can't tell that it found nothing to open the
+    // folder with. Without a parent, a file manager it runs outlives this program.
+    auto *process = new QProcess;
+    connect(process, &QProcess::finished, process,
+            [process, unanswered](int code, QProcess::ExitStatus status) {
+                process->deleteLater();
+                if (status != QProcess::NormalExit || code != 0)
+                    unanswered();
+            });
+    connect(process, &QProcess::errorOccurred, process,
+            [process, unanswered](QProcess::ProcessError error) {
+                if (error != QProcess::FailedToStart)
+                    return;
+                process->deleteLater();
+                unanswered();
+            });
+    process->start(opener, {QUrl::fromLocalFile(folder).toString()});
 }
 
 bool MainWindow::event(QEvent *event)
