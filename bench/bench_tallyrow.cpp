@@ -598,6 +598,46 @@ void merge_rename_chain(benchmark::State &state)
     state.SetComplexityN(renames);
 }
 
+// A flood of conflict copies beside a month-old file of 20 tasks, each copy adding a task of
+// its own with the time of its decision: all merged at one look. Each run merges a fresh set.
+void merge_conflict_copies(benchmark::State &state)
+{
+    const int copies = static_cast<int>(state.range(0));
+    const QDate day(2016, 1, 30);
+    const Json base = generated_document(30, 20).to_json();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder, merged;
+        const QString path = file_with(folder, Document(base));
+        QString error;
+        for (int i = 0; i < copies; ++i) {
+            Json copy = base;
+            const std::string task = "Copy " + std::to_string(i);
+            const std::string stamp =
+                QStringLiteral("%1-%2")
+                    .arg((quint64(QDateTime(day, QTime(8, 0)).toMSecsSinceEpoch()) << 12) + i, 16,
+                         16, QChar(u'0'))
+                    .arg(i, 8, 16, QChar(u'0'))
+                    .toStdString();
+            copy["items"].push_back(task);
+            copy["sync"] = {{"clock", stamp}, {"tasks", {{task, {"on", stamp}}}}};
+            write_data_file(folder.filePath(QStringLiteral("tallyrow_data.sync-conflict-20160130-"
+                                                           "080000-%1.json")
+                                                .arg(i, 7, 10, QChar(u'0'))),
+                            copy.dump(), &error);
+        }
+        const auto record =
+            DailyRecord::open(path, &error, [day] { return QDateTime(day, QTime(12, 0)); });
+        state.ResumeTiming();
+        record->merge_conflict_copies_into(merged.path());
+        state.PauseTiming();
+        if (record->task_count() != 20 + copies)
+            state.SkipWithError("a copy's task is missing");
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(copies);
+}
+
 BENCHMARK(history_figures_of_huge_records)
     ->Args({100000, 30})
     ->Args({100, 20000})
@@ -617,6 +657,13 @@ BENCHMARK(merge_long_list)
     ->Arg(40000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+BENCHMARK(merge_conflict_copies)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 BENCHMARK(merge_rename_chain)
     ->Arg(20000)
     ->Arg(100000)
