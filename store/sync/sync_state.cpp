@@ -18,9 +18,8 @@ namespace {
 constexpr qint64 day_ms = 24LL * 60 * 60 * 1000;
 constexpr qint64 settle_after_ms = 30 * day_ms;
 constexpr qint64 machine_forgotten_after_ms = 90 * day_ms;
-// How far ahead of this machine's clock a time from elsewhere is believed: a stamp beyond it is
-// still the other machine's decision, but moves no clock here, settles nothing and silences
-// no one.
+// How far ahead of this machine's clock a machine's floor is believed without that machine's
+// own note to vouch for it.
 constexpr qint64 believed_ahead_ms = day_ms;
 constexpr int count_bits = 12; // decisions within one millisecond
 // The last millisecond of the year 9999: a stamp beyond it is no time a clock shows.

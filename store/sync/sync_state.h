@@ -66,7 +66,8 @@ public:
     // Writes the state into the document where it differs from its member.
     void write_into(Document &document) const;
 
-    // A stamp for a decision made now by `machine`, later than every stamp known here.
+    // A stamp for a decision made now by `machine`: by its clock, and after its own floor. Each
+    // decision noted with it is kept after the one it replaces (so a later one seen wins).
     Stamp next_stamp(qint64 now_ms, const std::string &machine);
     void mark_decided(const std::string &day, const std::string &task, const Stamp &stamp)
     {
