@@ -1,6 +1,7 @@
 // The merge of two changed copies of the data file, case by case, without a window.
 
 #include "store/sync/merge.h"
+#include "store/sync/sync_state.h"
 
 #include <QTest>
 
@@ -159,6 +160,24 @@ private slots:
                                              other_way["history"][key].end());
             QVERIFY2(mine == theirs_too, key.c_str());
         }
+    }
+
+    // A file of the version that settled every machine at once ("floor" alone): its floor
+    // holds for every machine the file names, and is written back as the least of them.
+    void a_floor_of_every_machine_at_once_holds_for_each_it_names()
+    {
+        Document document = document_of(R"({"items": ["A", "B"], "history": {}, "sync": {
+            "clock": "0018df9e2b200002-bbbbbbbb", "floor": "0018df9e2b200000-00000000",
+            "marks": {"2024-03-01": {"A": "0018df9e2b1fffff-aaaaaaaa",
+                                     "B": "0018df9e2b200002-bbbbbbbb"}},
+            "seen": {"cccccccc": {"cccccccc": "0018df9e2b200001-cccccccc"}}}})");
+        const SyncState state = SyncState::of(document);
+        QCOMPARE(state.mark_stamp("2024-03-01", "A"), std::string());
+        QCOMPARE(state.mark_stamp("2024-03-01", "B"), std::string("0018df9e2b200002-bbbbbbbb"));
+        state.write_into(document);
+        const Json &sync = document.members().at("sync");
+        QVERIFY(sync.at("floor") == "0018df9e2b200000-00000000");
+        QCOMPARE(sync.at("floors").size(), 3u); // aaaaaaaa, bbbbbbbb and cccccccc
     }
 
     // A conflict copy merged into the data file: nothing known of how they parted, nothing
