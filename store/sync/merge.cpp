@@ -5,6 +5,8 @@
 #include "store/sync/merge_side.h"
 #include "store/sync/sync_state.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -168,7 +170,7 @@ Json merged_items(const MergeSide *base, const MergeSide &ours, const MergeSide 
 // where it has any: one still open on a side is open only because that side never heard of
 // the removal.
 std::optional<Json> merged_periods(const MergeSide *base, const MergeSide &ours,
-                                   const MergeSide &theirs, const Json &items)
+                                   const MergeSide &theirs, const Json &items, const QDate &today)
 {
     const Json *o = member_of(ours.document(), TaskPeriods::member_name);
     const Json *t = member_of(theirs.document(), TaskPeriods::member_name);
@@ -178,6 +180,13 @@ std::optional<Json> merged_periods(const MergeSide *base, const MergeSide &ours,
         const Json *b = base ? member_of(base->document(), TaskPeriods::member_name) : nullptr;
         const Json *chosen = changed_one(b, o, t, base != nullptr);
         return chosen ? std::optional<Json>(*chosen) : std::nullopt;
+    }
+    // A side of a version that kept no periods has its tasks on the list from the first day it
+    // records, as it shows them alone.
+    Json implied;
+    if (!o || !t) {
+        implied = TaskPeriods::of((o ? theirs : ours).document(), today).to_json();
+        (o ? t : o) = &implied;
     }
     // In one order whichever side is which: the tasks of the merged list in its order, then
     // the others by name. Two machines that merged the same versions in another order would
@@ -366,7 +375,8 @@ Document merged_document(const Document *base, const Document &ours, const Docum
         result.items() = items;
     if (ours.holds_days() || theirs.holds_days())
         merge_days(result, b, mine, other);
-    if (std::optional<Json> periods = merged_periods(b, mine, other, items)) {
+    const QDate today = QDateTime::fromMSecsSinceEpoch(now_ms).date();
+    if (std::optional<Json> periods = merged_periods(b, mine, other, items, today)) {
         if (const Json *stored = member_of(result, TaskPeriods::member_name);
             !stored || *stored != *periods)
             result.set_member(TaskPeriods::member_name, std::move(*periods));

@@ -857,6 +857,24 @@ private slots:
         }
     }
 
+    // A machine joins with a file of a version that kept no task periods, met as a conflict
+    // copy: its days count its tasks, as they do in that file alone.
+    void a_file_of_an_older_version_keeps_its_days_when_it_joins()
+    {
+        RecordFixture here;
+        QVERIFY(here.record->add_task("D")); // the file now holds the periods
+        QVERIFY(Json::parse(read_file(here.path).toStdString()).contains("task_periods"));
+        QVERIFY(write_data_file(here.folder.filePath(QStringLiteral(
+                                    "tallyrow_data.sync-conflict-20240301-120000-ABCDEFG.json")),
+                                R"({"items": ["A", "Old"], "history": {"2024-02-10": ["Old", "A"],
+                "2024-02-29": ["A"]}})",
+                                nullptr));
+        here.record->merge_conflict_copies_into(here.merged_copies.path());
+        QCOMPARE(here.record->tasks(), (QStringList{"A", "B", "C", "D", "Old"}));
+        QCOMPARE(here.record->tasks_on(QDate(2024, 2, 10)), (QStringList{"A", "Old"}));
+        QCOMPARE(here.record->tasks_on(QDate(2024, 2, 29)), (QStringList{"A", "B", "C", "Old"}));
+    }
+
     // A peer's record of a rename to a name no task can have (blank, or with white space at
     // its ends), in a conflict copy, renames nothing.
     void a_rename_to_a_blank_name_is_none()
