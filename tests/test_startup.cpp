@@ -44,12 +44,24 @@ Run run_program(const QStringList &arguments)
 // runs as root.
 bool passes_as_an_ordinary_user(const char *function)
 {
+    // A copy of this test in a folder everyone may enter, run from there: the suite may be in
+    // root's own home, which nobody else can.
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("test_startup"));
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    if (!QFile::setPermissions(folder.path(), everyone) ||
+        !QFile::copy(QCoreApplication::applicationFilePath(), copy) ||
+        !QFile::setPermissions(copy, everyone)) {
+        qWarning("this test could not be copied into %s", qPrintable(folder.path()));
+        return false;
+    }
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(folder.path());
     process.start(QStringLiteral("setpriv"),
                   {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                   QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                   QString::fromLatin1(function)});
+                   QStringLiteral("--clear-groups"), copy, QString::fromLatin1(function)});
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         qWarning("as nobody:\n%s", process.readAll().constData());
