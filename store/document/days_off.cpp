@@ -170,11 +170,13 @@ void DaysOff::write_into(Document &document) const
         Json part = Json::object();
         if (const Json *stored_part = part_of(member, name)) {
             for (const auto &[key, value] : stored_part->items()) {
-                if (const std::optional<Json> passed_over = passed_over_in(name, key, value))
-                    part[key] = *passed_over;
+                if (std::optional<Json> passed_over = passed_over_in(name, key, value))
+                    part.get_ref<Json::object_t &>().emplace_back(key, std::move(*passed_over));
             }
         }
-        if (const auto written = parts.find(name); written != parts.end()) {
+        if (const auto written = parts.find(name); written != parts.end() && part.empty()) {
+            part = *written; // the usual case: nothing passed over, no key to look for
+        } else if (written != parts.end()) {
             for (const auto &[key, value] : written->items()) {
                 Json &entry = part[key];
                 if (entry.is_array() &&

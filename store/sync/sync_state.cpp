@@ -11,6 +11,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -363,7 +364,7 @@ SyncState::Stamp SyncState::task_stamp(const std::string &task) const
     return found == tasks.end() ? Stamp() : live(found->second.stamp);
 }
 
-SyncState SyncState::believed_at(qint64 now_ms) const
+SyncState SyncState::believed_at(qint64 now_ms) &&
 {
     // A machine's stamps are settled at most up to what it noted it has seen itself: a floor
     // within that is believed whatever this clock says, so that a machine whose clock is behind
@@ -375,12 +376,11 @@ SyncState SyncState::believed_at(qint64 now_ms) const
         const auto own = who->second.find(who->first);
         return own != who->second.end() && floor.second <= own->second;
     };
-    SyncState state = *this;
-    std::erase_if(state.floors, [&](const auto &floor) {
+    std::erase_if(floors, [&](const auto &floor) {
         return time_of(floor.second) > time_at_ms(now_ms + believed_ahead_ms) &&
                !noted_by_its_machine(floor);
     });
-    return state;
+    return std::move(*this);
 }
 
 SyncState SyncState::settled_as(const SyncState &other) const

@@ -106,7 +106,8 @@ public:
     // This state as this machine believes it at `now_ms`: a machine's floor more than a day
     // ahead of this clock, and beyond what that machine noted it has seen, is none a machine
     // could have settled, and is passed over.
-    SyncState believed_at(qint64 now_ms) const;
+    // Taken from a state just read: nothing of it is copied.
+    SyncState believed_at(qint64 now_ms) &&;
     // This state settled as far as `other`: a floor of its own beyond other's was not believed.
     SyncState settled_as(const SyncState &other) const;
     // Both states in one: each decision the later of the two, so that the result is the same
