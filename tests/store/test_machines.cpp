@@ -44,6 +44,18 @@ void settle_with_this_program_closed(RecordFixture &here, RecordFixture &there, 
         QCOMPARE(files_in(machine->folder.path()), QStringList{"tallyrow_data.json"});
 }
 
+// `days` days of use on the machine, one a day: each begins, and A is flipped.
+bool flip_daily(RecordFixture &machine, int days)
+{
+    for (int day = 0; day < days; ++day) {
+        machine.now = machine.now.addDays(1);
+        machine.record->turn_to_current_day();
+        if (!machine.record->flip_mark("A"))
+            return false;
+    }
+    return true;
+}
+
 // Both machines as one after they met, with C marked here.
 void meet(RecordFixture &here, RecordFixture &there)
 {
@@ -983,11 +995,7 @@ private slots:
             QVERIFY(!here.record->marks().contains("B"));
 
             // A month of saves on the wrong clock, a day each, while the other decides apart.
-            for (int day = 0; day < 40; ++day) {
-                there.now = there.now.addDays(1);
-                there.record->turn_to_current_day();
-                QVERIFY(there.record->flip_mark("A"));
-            }
+            QVERIFY(flip_daily(there, 40));
             here.now = here.now.addSecs(600);
             QVERIFY(here.record->remove_task("D"));
             settle_with_this_program_closed(here, there, here_kept);
@@ -1105,11 +1113,7 @@ private slots:
             ahead.now = ahead.now.addDays(93);
             ahead.record->turn_to_current_day();
             QVERIFY(ahead.record->set_mark_on(QDate(2024, 3, 1), "C", false));
-            for (int day = 0; day < 62; ++day) {
-                ahead.now = ahead.now.addDays(1);
-                ahead.record->turn_to_current_day();
-                QVERIFY(ahead.record->flip_mark("A"));
-            }
+            QVERIFY(flip_daily(ahead, 62));
             here.now = here.now.addSecs(3600);
             QVERIFY(here.record->flip_mark("B")); // apart
             settle_with_this_program_closed(here, ahead, here_kept);
@@ -1128,11 +1132,7 @@ private slots:
             silent.now = silent.now.addSecs(600);
             QVERIFY(silent.record->flip_mark("C")); // unmarked, never sent
             silent.close();
-            for (int day = 0; day < 120; ++day) {
-                here.now = here.now.addDays(1);
-                here.record->turn_to_current_day();
-                QVERIFY(here.record->flip_mark("A"));
-            }
+            QVERIFY(flip_daily(here, 120));
             QCOMPARE(Json::parse(read_file(here.path).toStdString())["sync"]["seen"].size(), 1u);
             silent.now = here.now;
             settle_with_this_program_closed(silent, here, !here_kept);
@@ -1179,11 +1179,7 @@ private slots:
             RecordFixture here, behind;
             meet(here, behind);
             behind.close();
-            for (int day = 0; day < 120; ++day) {
-                here.now = here.now.addDays(1);
-                here.record->turn_to_current_day();
-                QVERIFY(here.record->flip_mark("A"));
-            }
+            QVERIFY(flip_daily(here, 120));
             QVERIFY(Json::parse(read_file(here.path).toStdString())["sync"].contains("floor"));
             behind.now = here.now.addDays(-400);
             QVERIFY(arrive(here, behind));
