@@ -82,6 +82,11 @@ public:
             QFile::copy(QStringLiteral(TALLYROW_BINARY), copy);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // A home of its own: the program moves merged conflict copies into its data folder.
+        environment.insert(QStringLiteral("HOME"), home.path());
+        for (const char *variable :
+             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            environment.remove(QString::fromLatin1(variable));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(QDir::rootPath()); // the data file is found beside the program
         process.start(copy, {});
@@ -123,6 +128,7 @@ public:
         return false;
     }
 
+    QTemporaryDir home;
     QProcess process;
 };
 
