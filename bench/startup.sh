@@ -7,13 +7,12 @@ set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-21}
 work=$(mktemp -d)
-display=:$(( $$ % 100 + 250 ))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+. scripts/private-x.sh
+start_private_x 1024x768
 # A session bus of its own, as a desktop has: the program takes a name on it at start.
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid")
 trap 'kill $xvfb $(cat "$work/bus.pid") 2>/dev/null; rm -rf "$work"' EXIT
-sleep 1
-export DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$bus
+export DBUS_SESSION_BUS_ADDRESS=$bus
 # A runtime folder of its own too, as a desktop session has one.
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime

@@ -21,7 +21,15 @@ done
 [ -z "$missing" ] && exit 0
 
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "These Debian packages are missing:$missing" >&2
+        echo "Install them as root (apt-get install$missing), then run this again." >&2
+        exit 1
+    fi
+    sudo="sudo"
+fi
 echo "Installing:$missing"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+# Passed through env, as sudo drops the caller's environment.
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing

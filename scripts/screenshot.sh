@@ -7,9 +7,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 folder=$(mktemp -d)
-display=:$(( $$ % 100 + 150 ))
 bus=""
-trap 'kill $program $xvfb $bus ${dunst:-} 2>/dev/null; rm -rf "$folder"' EXIT
+trap 'kill ${program:-} ${xvfb:-} ${bus:-} ${dunst:-} 2>/dev/null; rm -rf "$folder"' EXIT
 cp build/tallyrow "$folder/"
 today=$(date +%F)
 cat > "$folder/tallyrow_data.json" <<JSON
@@ -29,9 +28,8 @@ window_of() {
     echo "screenshot.sh: no window appeared for: $*" >&2
     return 1
 }
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. scripts/private-x.sh
+start_private_x 1280x800
 "$folder/tallyrow" >/dev/null 2>&1 & program=$!
 window=$(window_of --pid "$program")
 sleep 0.5 # its first paint

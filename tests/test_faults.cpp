@@ -197,8 +197,13 @@ private slots:
             QVERIFY(S_ISDIR(status.st_mode));
         else if (place == Place::Fifo)
             QVERIFY(S_ISFIFO(status.st_mode));
-        else
+        else {
+            if (place == Place::UnreadableFile) {
+                QCOMPARE(status.st_mode & 07777, mode_t(0000)); // left as it was
+                QCOMPARE(chmod(native.constData(), 0600), 0);   // so that its owner may read it
+            }
             QCOMPARE(read_file(path), content);
+        }
         chmod(QFile::encodeName(folder).constData(), 0755); // so that it can be cleaned up
     }
 

@@ -26,11 +26,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 check() { echo "PASS: $*"; }
 
-display=120
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=":$display"
+. "$source_dir/scripts/private-x.sh"
+start_private_x 1024x768 || fail "no private X server"
 unset QT_QPA_PLATFORM
 # A session bus of its own where D-Bus is installed, as on a desktop: its services may leave
 # files in HOME, which must not count as installed.

@@ -32,6 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../scripts/private-x.sh"
 # The id of a visible window titled exactly $1, waited for up to ten seconds; empty if none.
 window_named() {
     local found=""
@@ -108,16 +109,9 @@ check "installed"
 
 user="tallyrow-test-$$"
 useradd --create-home --home-dir "$work/home" --shell /bin/sh "$user"
-display=140
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 # A private server for this test alone, reachable by the test user.
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=":$display"
+start_private_x 1024x768 -ac || fail "no private X server"
 unset QT_QPA_PLATFORM XDG_DATA_HOME
-# Up to half a minute: on a machine busy with builds, the server is slow to come up.
-for _ in $(seq 300); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start on :$display"
 
 # The user's own session bus, as a desktop session gives, so that none is launched behind it.
 runuser -u "$user" -- env -i HOME="$work/home" PATH=/usr/bin:/bin \

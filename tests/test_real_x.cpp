@@ -391,9 +391,12 @@ private slots:
         // A copy that holds the lock but answers no request: what version 1.0 does, whose lock
         // was a file beside the data file.
         QProcess holder;
-        holder.start(QStringLiteral("flock"),
-                     {folder.filePath(QStringLiteral("tallyrow_data.json.lock")),
-                      QStringLiteral("-c"), QStringLiteral("echo locked; exec sleep 600")});
+        // The one process holds the lock itself, so that killing it frees the lock.
+        holder.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec 9>\"$1\" && flock 9 && echo locked && exec sleep 600"),
+                      QStringLiteral("sh"),
+                      folder.filePath(QStringLiteral("tallyrow_data.json.lock"))});
         QVERIFY(holder.waitForReadyRead(10000));
 
         RunningProgram second(folder.path());

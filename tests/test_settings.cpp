@@ -149,8 +149,6 @@ private slots:
     // percent sign.
     void the_reminders_units_are_what_systemd_accepts()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("systemd-analyze")).isEmpty())
-            QSKIP("systemd-analyze is not installed");
         QTemporaryDir units;
         const QString program = units.filePath(QStringLiteral("tally row%"));
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
@@ -166,6 +164,8 @@ private slots:
         QVERIFY(DesktopSetup::timer_text(QTime(7, 5)).contains("OnCalendar=*-*-* 07:05:00"));
         // A machine asleep at that time reminds when it wakes.
         QVERIFY(DesktopSetup::timer_text(QTime(7, 5)).contains("\nPersistent=true\n"));
+        if (const QString why = why_systemd_cant_verify(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QByteArray said;
         QVERIFY2(run(QStringLiteral("systemd-analyze"), {QStringLiteral("verify"), timer, service},
                      &said) == 0,
@@ -214,8 +214,6 @@ private slots:
         const bool control = !autostart && !reminder;
         if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
             QSKIP("gio (Debian's libglib2.0-bin) is not installed");
-        if (const QString why = why_systemd_cant_verify(); !why.isEmpty())
-            QSKIP(qPrintable(why));
 
         // The autostart entry, each path character of its own.
         QString error;
@@ -253,6 +251,8 @@ private slots:
             const QString timer = folder.filePath(QStringLiteral("tallyrow-reminder.timer"));
             QVERIFY(write_file(service, setup.service_text().toUtf8()));
             QVERIFY(write_file(timer, DesktopSetup::timer_text(QTime(7, 5)).toUtf8()));
+            if (const QString why = why_systemd_cant_verify(); !why.isEmpty())
+                QSKIP(qPrintable(why));
             QByteArray said;
             QVERIFY2(run(QStringLiteral("systemd-analyze"),
                          {QStringLiteral("verify"), timer, service}, &said) == 0,

@@ -263,11 +263,15 @@ private slots:
                     folder.filePath(QStringLiteral("b")), QStringLiteral(STORE_TOOL),
                     place.locks.path()});
         QVERIFY(in_b.waitForFinished(30000));
-        if (in_b.exitCode() == 77 || in_b.error() == QProcess::FailedToStart)
-            QSKIP("no bind mount here: it needs root and mount namespaces");
+        if (in_b.error() == QProcess::FailedToStart)
+            QSKIP("unshare is missing: the bind mount needs util-linux");
+        // unshare says why it could not make the namespace and exits 1 before sh runs.
+        const QByteArray said = in_b.readAllStandardError();
+        if (in_b.exitCode() == 77 || said.startsWith("unshare: "))
+            QSKIP(qPrintable("no bind mount here, it needs root and mount namespaces: " +
+                             QString::fromLocal8Bit(said).trimmed()));
         QCOMPARE(in_b.exitCode(), 1);
-        QVERIFY2(in_b.readAllStandardOutput().contains("already running"),
-                 qPrintable(in_b.readAllStandardError()));
+        QVERIFY2(in_b.readAllStandardOutput().contains("already running"), said.constData());
     }
 
     void one_file_reached_through_a_link_is_locked_once()

@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -91,31 +90,38 @@ inline QPoint origin_of(const QString &window)
 // machine's and every window is on a screen of known size.
 template <typename Test> int run_under_private_x(int argc, char *argv[], const QString &screen_size)
 {
-    int display = 99;
-    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
-           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-        ++display;
     QProcess xvfb;
     // Ends with the test, also when the test is killed or aborts.
     xvfb.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // The server picks a free display and names it once it listens, so that two runs at once
+    // never meet.
     xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
-                screen_size + QStringLiteral("x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), screen_size + QStringLiteral("x24"),
+                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!xvfb.waitForStarted()) {
         qCritical("Xvfb could not be started; install the xvfb package");
         return 1;
     }
-    for (int attempt = 0;
-         attempt < 100 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
-         ++attempt)
-        QThread::msleep(50);
+    QByteArray number;
+    while (!number.endsWith('\n') && xvfb.waitForReadyRead(30000))
+        number += xvfb.readAllStandardOutput();
+    const QString display = u':' + QString::fromLatin1(number.trimmed());
+    // A display that answers, and with this server's screen: not one of somebody else's.
+    QProcess info;
+    info.start(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), display});
+    if (!info.waitForFinished(30000) || info.exitCode() != 0 ||
+        !info.readAllStandardOutput().contains(" " + screen_size.toLatin1() + " pixels")) {
+        qCritical("Xvfb does not answer on %s; install the x11-utils package for xdpyinfo",
+                  qPrintable(display));
+        return 1;
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
         qCritical("xdotool is missing; install the xdotool package");
         return 1;
     }
 
-    qputenv("DISPLAY", QStringLiteral(":%1").arg(display).toLatin1());
+    qputenv("DISPLAY", display.toLatin1());
     qputenv("QT_QPA_PLATFORM", "xcb");
     // A session bus and a runtime folder of the test's own, as a desktop session gives: the
     // programs find each other on it, and nothing is left in the machine's.
