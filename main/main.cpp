@@ -219,8 +219,7 @@ int main(int argc, char *argv[])
     QObject::connect(record.get(), &DailyRecord::merged_from_elsewhere, notifier,
                      [notifier](const QString &what) { notifier->notify(what); });
     QObject::connect(raiser, &WindowRaiser::remind_wanted, notifier, [&record, notifier] {
-        record->turn_to_current_day();
-        const DayLeft day_left = DayLeft::of(record->document(), record->today());
+        const DayLeft day_left = record->left_today();
         if (day_left.total > 0 &&
             (!day_left.left.isEmpty() || !ReminderSettings::load().only_when_tasks_left))
             notifier->notify(day_left.reminder_text(), true);

@@ -327,6 +327,12 @@ bool DailyRecord::turn_to_current_day()
     return true;
 }
 
+DayLeft DailyRecord::left_today()
+{
+    turn_to_current_day();
+    return DayLeft::of(data, day);
+}
+
 void DailyRecord::check_day()
 {
     if (day_turn_held && day_turn_held()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/day_left.h"
 #include "store/day_marks.h"
 #include "store/day_watcher.h"
 #include "store/disk/data_file.h"
@@ -133,6 +134,9 @@ public:
 
     // Turns to the current date when the day has changed; true when it did.
     bool turn_to_current_day();
+    // What is left of the current day, turned to first: the clock may have passed midnight
+    // while the day's timer could not fire (a machine asleep).
+    DayLeft left_today();
     // The same, and tells at once when the new day's entry can't be written; waits while the
     // new day is held.
     void check_day();

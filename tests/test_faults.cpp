@@ -207,6 +207,36 @@ private slots:
         chmod(QFile::encodeName(folder).constData(), 0755); // so that it can be cleaned up
     }
 
+    // Another program renames a file of its own over the save's temporary file between the
+    // write and the rename: that file never becomes the data file, and the save says why.
+    void a_temporary_file_swapped_before_the_rename_is_never_put_in_place()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        const QByteArray before = R"({"items":["Read"]})";
+        QVERIFY(write_file(path, before));
+        const QString planted = folder.filePath(QStringLiteral("planted.json"));
+        QVERIFY(write_file(planted, R"({"items":["Planted"]})"));
+
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SWAP_TEMPORARY));
+        environment.insert(QStringLiteral("TALLYROW_SWAP_IN"), planted);
+        // Under the sanitizers, whose library then comes second.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":verify_asan_link_order=0"));
+        tool.setProcessEnvironment(environment);
+        tool.start(store_tool(), {QStringLiteral("save"), path, QStringLiteral("Walk")});
+        QVERIFY(tool.waitForFinished(30000));
+        QVERIFY2(!QFile::exists(planted), "the file was not swapped in: the test proves nothing");
+        QCOMPARE(QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("its temporary file was replaced by another program meanwhile"));
+        QCOMPARE(tool.exitCode(), 1);
+        QCOMPARE(read_file(path), before);
+        QCOMPARE(files_in(folder.path()), QStringList{"tallyrow_data.json"});
+    }
+
     void a_folder_that_cannot_be_locked_says_so()
     {
         QTemporaryDir outer;

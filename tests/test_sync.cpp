@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QStyleOptionButton>
 #include <QTcpServer>
 #include <QUrlQuery>
@@ -358,6 +359,8 @@ public:
         return look;
     }
 
+    bool running() const { return process.state() == QProcess::Running; }
+
     // What the program printed, for a failure's report.
     QByteArray output() { return process.readAll(); }
 
@@ -554,14 +557,15 @@ private slots:
                 expected.marked_today.append(name);
             expected.marked_today.sort();
         };
-        on_b->flip(QStringLiteral("Walk"));
-        flipped(QStringLiteral("Walk"));
-        for (int save = 1; save < saves_apart; ++save) {
-            QTest::qWait(400); // not taken for a second double click
-            on_b->flip(QStringLiteral("Swim"));
-            flipped(QStringLiteral("Swim"));
+        // Each flip saved before the next, and its double click well apart from the last one's,
+        // so that a busy machine never joins two into one.
+        for (int save = 0; save < saves_apart; ++save) {
+            const QString name = save == 0 ? QStringLiteral("Walk") : QStringLiteral("Swim");
+            on_b->flip(name);
+            flipped(name);
+            QTRY_COMPARE_WITH_TIMEOUT(state_of(b->data_file()), expected, 10000);
+            QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(state_of(b->data_file()), expected, 10000);
         on_a->flip(QStringLiteral("Cook"));
         flipped(QStringLiteral("Cook"));
         QTRY_VERIFY_WITH_TIMEOUT(state_of(a->data_file()).marked_today != before.marked_today,
@@ -639,10 +643,16 @@ private slots:
         }
     }
 
+    // A failed step leaves the next one two connected peers and both programs running.
     void cleanup()
     {
-        if (QTest::currentTestFailed())
-            report_syncthing();
+        if (!QTest::currentTestFailed())
+            return;
+        report_syncthing();
+        a->resume(*b);
+        if (!on_a->running())
+            on_a = std::make_unique<ProgramOn>(*a, QPoint(0, 450));
+        QTRY_VERIFY_WITH_TIMEOUT(a->connected_to(*b) && b->connected_to(*a), sync_timeout);
     }
 
     void cleanupTestCase()

@@ -811,6 +811,97 @@ private slots:
         QCOMPARE(tasks, (QStringList{"A", "B", "C"}));
     }
 
+    // Files beside the data file whose names only look like a sync tool's conflict copies (a
+    // backup of the user's, another file's copy): never merged, moved or changed.
+    void names_like_conflict_copies_are_left_alone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a backup in brackets") << "tallyrow_data (old).json";
+        QTest::newRow("brackets without the words") << "tallyrow_data (conflicted).json";
+        QTest::newRow("the words without brackets") << "tallyrow_data conflicted copy.json";
+        QTest::newRow("a longer stem") << "tallyrow_data_old (conflicted copy 2024-03-01).json";
+        QTest::newRow("another file's copy") << "habits.sync-conflict-20240301-120000-ABCDEFG.json";
+        QTest::newRow("another ending") << "tallyrow_data.sync-conflict-20240301-120000-ABC.txt";
+        QTest::newRow("after the ending") << "tallyrow_data.json.sync-conflict-20240301-120000-A";
+    }
+
+    void names_like_conflict_copies_are_left_alone()
+    {
+        QFETCH(QString, name);
+        RecordFixture fixture;
+        const QString other = fixture.folder.filePath(name);
+        const QByteArray content =
+            R"({"items": ["A", "B", "C", "X"], "history": {"2024-03-01": ["X", "A"]}})";
+        QVERIFY(write_file(other, content));
+        QTemporaryDir away;
+        fixture.record->merge_conflict_copies_into(away.path());
+        QVERIFY(fixture.record->flip_mark("C")); // a save, and a look at the folder
+        QCOMPARE(fixture.record->tasks(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(fixture.marks(), (QStringList{"B", "C"}));
+        QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"A", "B", "C"}));
+        QCOMPARE(read_file(other), content);
+        QVERIFY(QDir(away.path()).isEmpty());
+    }
+
+    // A conflict copy met while the data file can't be written is merged and shown, but stays
+    // beside the file until a save succeeds: moved away, it would be lost with the unsaved
+    // change if the program ended now.
+    void a_conflict_copy_met_while_the_file_cant_be_written_stays_until_a_save()
+    {
+        RecordFixture fixture;
+        QSignalSpy failed(fixture.record.get(), &DailyRecord::save_failed);
+        QTemporaryDir away;
+        fixture.record->merge_conflict_copies_into(away.path());
+        const QString name =
+            QStringLiteral("tallyrow_data.sync-conflict-20240301-120000-ABCDEFG.json");
+        const QString copy = fixture.folder.filePath(name);
+        QVERIFY(write_file(copy, R"({"items": ["A", "B", "C", "D"], "history": {}})"));
+        {
+            const FileSizeLimit full_disk(10);
+            QTRY_COMPARE(fixture.record->tasks(), (QStringList{"A", "B", "C", "D"}));
+            QCOMPARE(failed.size(), 1);
+            QVERIFY(fixture.record->has_unsaved_change());
+            QVERIFY(QFile::exists(copy));
+            QVERIFY(QDir(away.path()).isEmpty());
+        }
+        QVERIFY(fixture.record->flip_mark("A"));
+        QVERIFY(!fixture.record->has_unsaved_change());
+        QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"A", "B", "C", "D"}));
+        QTRY_VERIFY(!QFile::exists(copy));
+        QVERIFY(QFile::exists(away.filePath(name)));
+    }
+
+    // A file of an older version (no times of decisions) deleted or moved away under a
+    // running copy: a vanished file is no list, so the copy's list and marks stay and are
+    // written anew.
+    void a_file_of_an_older_version_gone_from_under_the_record_keeps_all_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("moved away") << true;
+    }
+
+    void a_file_of_an_older_version_gone_from_under_the_record_keeps_all()
+    {
+        QFETCH(bool, moved);
+        RecordFixture fixture; // written by an older version
+        QVERIFY(!read_file(fixture.path).contains("sync"));
+        QTemporaryDir elsewhere;
+        if (moved)
+            QVERIFY(QFile::rename(fixture.path, elsewhere.filePath("tallyrow_data.json")));
+        else
+            QVERIFY(QFile::remove(fixture.path));
+        QVERIFY(fixture.record->flip_mark("C"));
+        QCOMPARE(fixture.record->tasks(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(fixture.marks(), (QStringList{"B", "C"}));
+        const Json file = fixture.file();
+        QCOMPARE(names_in(file["items"]), (QStringList{"A", "B", "C"}));
+        QCOMPARE(entry_of(file, "2024-02-29"), QStringList{"A"});
+        QStringList today = entry_of(file, "2024-03-01");
+        today.sort();
+        QCOMPARE(today, (QStringList{"B", "C", "Gone"}));
+    }
+
     // Touched (a backup tool, a sync tool restoring times) or written again the same: nothing
     // came from elsewhere, so what can be undone stays, and the file keeps its form.
     void a_file_touched_keeps_the_undo_history()
@@ -847,6 +938,19 @@ private slots:
         QCOMPARE(marks.size(), 1);
         QVERIFY(fixture.record->marks().isEmpty());
         QCOMPARE(read_file(fixture.path), three_tasks); // a new day writes nothing by itself
+    }
+
+    // Asked after midnight before the day's timer fired (a machine woken from sleep), as the
+    // running copy is for a reminder: what is left is the new day's.
+    void what_is_left_today_is_of_the_day_it_is_now()
+    {
+        RecordFixture fixture;
+        QCOMPARE(fixture.record->left_today().left, (QStringList{"A", "C"}));
+        fixture.now = QDateTime(QDate(2024, 3, 2), QTime(0, 5));
+        const DayLeft left = fixture.record->left_today();
+        QCOMPARE(left.left, (QStringList{"A", "B", "C"}));
+        QCOMPARE(left.total, 3);
+        QCOMPARE(fixture.record->today(), QDate(2024, 3, 2));
     }
 
     void no_mark_lands_on_a_day_that_is_over()
