@@ -7,7 +7,7 @@ packages="cmake make g++ qt6-base-dev nlohmann-json3-dev rapidjson-dev fonts-dej
 if [ "${1:-}" = "--test" ]; then
     packages="$packages libbenchmark-dev xvfb xdotool xauth x11-utils strace tzdata dbus-daemon"
     packages="$packages desktop-file-utils appstream clang-format git dpkg-dev lintian syncthing"
-    packages="$packages dunst libglib2.0-bin"
+    packages="$packages dunst libglib2.0-bin twm"
     # A font for Chinese, taller than the list's own: the rows' heights are tested with it.
     packages="$packages fonts-droid-fallback"
 fi

@@ -5,6 +5,7 @@
 #include "tests/support/pointer.h"
 #include "tests/support/window_fixture.h"
 #include "window/history_window.h"
+#include "window/theme.h"
 #include "window/year_map.h"
 
 #include <QAccessible>
@@ -641,6 +642,35 @@ private slots:
         const int height = list->height();
         window->resize(window->width(), window->height() + 200);
         QTRY_VERIFY(list->height() >= height + 150);
+    }
+
+    // The chosen day keeps its outline while the keyboard is in that day's list, so that the
+    // map still says which day the list is of; other days have none.
+    void the_chosen_days_outline_stays_while_its_list_has_the_focus()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *map = window->findChild<YearMap *>();
+        const QRect chosen = map->visualItemRect(cell_of(window, QDate(2024, 3, 8)));
+        const QRect other = map->visualItemRect(cell_of(window, QDate(2024, 3, 7)));
+        QTest::mouseClick(map->viewport(), Qt::LeftButton, {}, chosen.center());
+        const auto outlined = [map](const QRect &cell) {
+            const QImage shown = map->viewport()->grab(cell).toImage();
+            return shown.pixelColor(0, 0) == theme::selection &&
+                   shown.pixelColor(cell.width() / 2, cell.height() - 1) == theme::selection;
+        };
+        map->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(map->hasFocus());
+        QVERIFY(outlined(chosen));
+        QVERIFY(!outlined(other));
+
+        auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QVERIFY(outlined(chosen));
+        QVERIFY(!outlined(other));
     }
 
     void works_from_the_keyboard()

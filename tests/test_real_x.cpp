@@ -5,13 +5,16 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/real_x.h"
 #include "window/desktop_setup.h"
+#include "window/settings_dialog.h"
 #include "window/theme.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <csignal>
@@ -173,6 +176,49 @@ public:
         return control({QStringLiteral("count"), QStringLiteral("history")}).toInt();
     }
 
+    QProcess process;
+};
+
+// Debian's twm on the test's screen while it lives: a window manager, which keeps a minimised
+// window hidden until the window asks to be shown again. The other tests have none, so that
+// windows stand where the program puts them.
+class WindowManager {
+public:
+    WindowManager()
+    {
+        const QString settings = folder.filePath(QStringLiteral("twmrc"));
+        // In the fonts every X server has: twm ends when its own are missing.
+        write_file(settings, "RandomPlacement\nUsePPosition \"on\"\nNoTitle\n"
+                             "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                             "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(QStringLiteral("twm"), {QStringLiteral("-f"), settings});
+        if (!process.waitForStarted())
+            qWarning("twm could not be started; install the twm package");
+    }
+    ~WindowManager()
+    {
+        process.terminate();
+        process.waitForFinished();
+    }
+
+    // Whether the window `window` is in a frame of the manager's, and so managed.
+    static bool manages(const QString &window)
+    {
+        QProcess xwininfo;
+        xwininfo.start(QStringLiteral("xwininfo"),
+                       {QStringLiteral("-id"), window, QStringLiteral("-tree")});
+        xwininfo.waitForFinished(10000);
+        for (const QByteArray &line : xwininfo.readAllStandardOutput().split('\n')) {
+            if (line.contains("Parent window id:"))
+                return !line.contains("(the root window)");
+        }
+        return false;
+    }
+
+private:
+    QTemporaryDir folder;
     QProcess process;
 };
 
@@ -353,6 +399,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stacked_above(window, other_id), 5000);
         QCOMPARE(first.windows(QStringLiteral("Daily Tallyrow")), QStringList{window});
         QCOMPARE(first.process.state(), QProcess::Running);
+    }
+
+    void a_second_start_brings_a_minimised_window_back()
+    {
+        WindowManager manager;
+        QTemporaryDir folder;
+        RunningProgram first(folder.path());
+        const QString window = first.window(QStringLiteral("Daily Tallyrow"));
+        QVERIFY(!window.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(WindowManager::manages(window), 10000);
+        xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+        QTRY_VERIFY(first.windows(QStringLiteral("Daily Tallyrow")).isEmpty());
+
+        RunningProgram second(folder.path());
+        QVERIFY(second.process.waitForFinished(10000));
+        QCOMPARE(second.process.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(first.windows(QStringLiteral("Daily Tallyrow")),
+                                  QStringList{window}, 5000);
     }
 
     // A second start while the first is still starting: the first holds the lock from before
@@ -549,6 +613,49 @@ private slots:
         QVERIFY2(error.startsWith("The reminder can't be set up: ") && error.contains("systemd"),
                  qPrintable(error));
         QVERIFY(!left_behind);
+    }
+
+    // With a systemd user session (systemctl here a stand-in that writes down how it was
+    // called), OK in the settings enables and starts the reminder's timer; turned off, the
+    // timer is disabled and stopped before its units go, so that it reminds no more.
+    void a_reminder_turned_off_stops_its_timer()
+    {
+        NotificationService notifications;
+        QTemporaryDir bin, config;
+        const QString calls = bin.filePath(QStringLiteral("calls"));
+        const QString systemctl = bin.filePath(QStringLiteral("systemctl"));
+        QVERIFY(write_file(systemctl,
+                           "#!/bin/sh\necho \"$*\" >> '" + QFile::encodeName(calls) + "'\n"));
+        QVERIFY(QFile::setPermissions(systemctl, QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray path_before = qgetenv("PATH");
+        const QByteArray config_before = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path_before);
+            qputenv("XDG_CONFIG_HOME", config_before);
+        });
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path_before);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        // The calls that pressing OK with the reminder on or off makes.
+        const auto settle = [&](bool remind) {
+            SettingsDialog dialog(DesktopSetup({QStringLiteral(TALLYROW_BINARY)}), nullptr);
+            dialog.show();
+            auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("remind"));
+            if (box->isChecked() != remind)
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            const QStringList made =
+                QString::fromUtf8(read_file(calls)).split(u'\n', Qt::SkipEmptyParts);
+            QFile::remove(calls);
+            return dialog.result() == QDialog::Accepted ? made : QStringList{"not accepted"};
+        };
+        QCOMPARE(settle(true),
+                 (QStringList{"--user daemon-reload", "--user enable --now tallyrow-reminder.timer",
+                              "--user restart tallyrow-reminder.timer"}));
+        QVERIFY(QFile::exists(DesktopSetup::timer_file()));
+        QCOMPARE(settle(false), (QStringList{"--user disable --now tallyrow-reminder.timer",
+                                             "--user daemon-reload"}));
+        QVERIFY(!QFile::exists(DesktopSetup::timer_file()));
+        QVERIFY(!QFile::exists(DesktopSetup::service_file()));
     }
 
     void a_bad_data_file_stops_the_start_and_is_left_alone()
