@@ -1,5 +1,6 @@
 // The merge of two changed copies of the data file, case by case, without a window.
 
+#include "store/document/days_off.h"
 #include "store/sync/merge.h"
 #include "store/sync/sync_state.h"
 
@@ -16,6 +17,30 @@ Document document_of(const QByteArray &json)
 
 // The merging machine's clock, a few days after the cases' days.
 const qint64 now_ms = QDateTime(QDate(2024, 3, 5), QTime(12, 0)).toMSecsSinceEpoch();
+
+// A kind of decision each side stamps, and how a document stands on it.
+enum class Decision { Mark, Task, Order, Skip, DayOff, Weekdays };
+
+QString standing_on(Decision decision, const Document &document)
+{
+    const QDate day(2024, 3, 3);
+    const DaysOff days_off = DaysOff::of(document);
+    switch (decision) {
+    case Decision::Mark:
+        return done_on(document, day_key(day)).join(u',');
+    case Decision::Task:
+    case Decision::Order:
+        return task_names(document).join(u',');
+    case Decision::Skip:
+        return days_off.skipped(day, QStringLiteral("Read")) ? QStringLiteral("skipped")
+                                                             : QStringLiteral("due");
+    case Decision::DayOff:
+        return days_off.day_off(day).value_or(QStringLiteral("a working day"));
+    case Decision::Weekdays:
+        return QString::number(days_off.weekdays(QStringLiteral("Read"), day));
+    }
+    return {};
+}
 
 // What every case starts from: Read and Walk, two days.
 const QByteArray base = R"({"items": ["Read", "Walk"], "history": {
@@ -159,6 +184,83 @@ private slots:
             std::set<std::string> theirs_too(other_way["history"][key].begin(),
                                              other_way["history"][key].end());
             QVERIFY2(mine == theirs_too, key.c_str());
+        }
+    }
+
+    // Each kind of decision, made on both sides: the later one wins, whichever side made it
+    // and whichever side saves, with or without a version both last had.
+    void the_later_decision_wins_whichever_side_made_it_data()
+    {
+        QTest::addColumn<Decision>("decision");
+        QTest::addColumn<QByteArray>("one");   // one side's document, with its stamp as "%1"
+        QTest::addColumn<QByteArray>("other"); // the other side's
+        QTest::newRow("a mark")
+            << Decision::Mark
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-03": ["Read"]},
+                             "sync": {"marks": {"2024-03-03": {"Read": "%1"}}}})")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {"2024-03-03": []},
+                             "sync": {"marks": {"2024-03-03": {"Read": "%1"}}}})");
+        QTest::newRow("a task put on or taken off")
+            << Decision::Task << QByteArray(R"({"items": ["Read", "Walk"], "history": {},
+                             "sync": {"tasks": {"Walk": ["on", "%1"]}}})")
+            << QByteArray(R"({"items": ["Read"], "history": {},
+                             "sync": {"tasks": {"Walk": ["off", "%1"]}}})");
+        QTest::newRow("the order")
+            << Decision::Order
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {}, "sync": {"order": "%1"}})")
+            << QByteArray(R"({"items": ["Walk", "Read"], "history": {}, "sync": {"order": "%1"}})");
+        QTest::newRow("a skip") << Decision::Skip
+                                << QByteArray(R"({"items": ["Read"], "history": {},
+                             "days_off": {"skipped": {"2024-03-03": ["Read"]}},
+                             "sync": {"skips": {"2024-03-03": {"Read": "%1"}}}})")
+                                << QByteArray(R"({"items": ["Read"], "history": {}, "days_off": {},
+                             "sync": {"skips": {"2024-03-03": {"Read": "%1"}}}})");
+        QTest::newRow("a day off")
+            << Decision::DayOff << QByteArray(R"({"items": ["Read"], "history": {},
+                             "days_off": {"off": {"2024-03-03": "Ill"}},
+                             "sync": {"days_off": {"2024-03-03": "%1"}}})")
+            << QByteArray(R"({"items": ["Read"], "history": {}, "days_off": {},
+                             "sync": {"days_off": {"2024-03-03": "%1"}}})");
+        QTest::newRow("a task's weekdays")
+            << Decision::Weekdays
+            << QByteArray(R"({"items": ["Read"], "history": {}, "days_off": {"weekdays":
+                             {"Read": [{"from": "2024-03-01", "days": [1, 7]}]}},
+                             "sync": {"weekdays": {"Read": "%1"}}})")
+            << QByteArray(R"({"items": ["Read"], "history": {}, "days_off": {"weekdays":
+                             {"Read": [{"from": "2024-03-01", "days": [2, 3]}]}},
+                             "sync": {"weekdays": {"Read": "%1"}}})");
+    }
+
+    void the_later_decision_wins_whichever_side_made_it()
+    {
+        QFETCH(Decision, decision);
+        QFETCH(QByteArray, one);
+        QFETCH(QByteArray, other);
+        // A millisecond apart, by two machines.
+        const QString earlier = QStringLiteral("0018df9e2b200000-aaaaaaaa");
+        const QString later = QStringLiteral("0018df9e2b201000-bbbbbbbb");
+        for (const bool one_later : {true, false}) {
+            const Document one_side =
+                document_of(QString::fromUtf8(one).arg(one_later ? later : earlier).toUtf8());
+            const Document other_side =
+                document_of(QString::fromUtf8(other).arg(one_later ? earlier : later).toUtf8());
+            const QString expected = standing_on(decision, one_later ? one_side : other_side);
+            QVERIFY(expected != standing_on(decision, one_later ? other_side : one_side));
+            for (const Document *base : {(const Document *)nullptr, &one_side, &other_side}) {
+                for (const bool one_saves : {true, false}) {
+                    const Document &ours = one_saves ? other_side : one_side;
+                    const Document &theirs = one_saves ? one_side : other_side;
+                    const Document merged = merged_document(base, ours, theirs, now_ms);
+                    QVERIFY2(standing_on(decision, merged) == expected,
+                             qPrintable(QStringLiteral("%1 later, %2 saves, base %3: %4")
+                                            .arg(one_later ? "one" : "the other",
+                                                 one_saves ? "one" : "the other",
+                                                 base == nullptr     ? "none"
+                                                 : base == &one_side ? "one's"
+                                                                     : "the other's",
+                                                 standing_on(decision, merged))));
+                }
+            }
         }
     }
 
