@@ -79,6 +79,27 @@ stop_program() {
     program=""
 }
 
+# Packages missing for an ordinary user: without sudo, install-deps.sh says which, and how, and
+# installs nothing; through sudo, which drops the caller's environment, apt-get is still told
+# not to ask. Stand-ins on a PATH of their own play the user and the package tools.
+tools="$work/tools"
+mkdir -p "$tools"
+ln -s "$(command -v grep)" "$tools/grep"
+printf '#!/bin/sh\necho 1000\n' >"$tools/id"
+printf '#!/bin/sh\nexit 1\n' >"$tools/dpkg-query"
+printf '#!/bin/sh\necho "apt-get $* DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-}" >>"%s"\n' "$work/calls" >"$tools/apt-get"
+chmod +x "$tools"/*
+PATH=$tools "$source_dir/scripts/install-deps.sh" >"$work/deps.log" 2>&1 && fail "install-deps.sh without sudo claimed success"
+grep -q "^These Debian packages are missing: cmake make g++" "$work/deps.log" || { cat "$work/deps.log"; fail "install-deps.sh did not say what is missing"; }
+grep -q "Install them as root (apt-get install cmake" "$work/deps.log" || { cat "$work/deps.log"; fail "install-deps.sh did not say how to install"; }
+[ ! -e "$work/calls" ] || fail "install-deps.sh ran apt-get without sudo"
+printf '#!/bin/sh\nexec env -i PATH="$PATH" "$@"\n' >"$tools/sudo"
+ln -s "$(command -v env)" "$tools/env"
+chmod +x "$tools/sudo"
+PATH=$tools "$source_dir/scripts/install-deps.sh" >"$work/deps.log" 2>&1 || { cat "$work/deps.log"; fail "install-deps.sh through sudo"; }
+grep -q "^apt-get install -y -qq  *cmake .* DEBIAN_FRONTEND=noninteractive$" "$work/calls" || { cat "$work/calls"; fail "apt-get through sudo was not told to ask nothing"; }
+check "install-deps.sh says what to install without sudo, and installs quietly through it"
+
 # Folders that can't take an install are refused before anything is installed.
 for bad in file backslash; do
     if [ $bad = file ]; then
@@ -154,4 +175,4 @@ done <"$work/installed-files"
 [ "$(ls -A "$program_dir")" = tallyrow_data.json ] || fail "left beside the data file: $(ls -A "$program_dir")"
 cmp -s "$data_file" "$work/data-before" || fail "uninstalling touched the data file"
 check "uninstalling leaves only the data file"
-echo "6 passed, 0 failed"
+echo "7 passed, 0 failed"
