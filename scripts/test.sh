@@ -25,6 +25,7 @@ left_behind() {
     find /tmp /tmp/.X11-unix /tmp/.ICE-unix /var/tmp /dev/shm -mindepth 1 -maxdepth 1 \
         -user "$(id -u)" -newer "$suite/started" ! -name 'tallyrow-suite.*' 2>/dev/null |
         while read -r entry; do
+            [ -e "$entry" ] || continue # gone meanwhile: another run's server ended
             display=$(echo "$entry" | sed -n 's|^/tmp/\.X\([0-9]*\)-lock$|\1|p; s|^/tmp/\.X11-unix/X\([0-9]*\)$|\1|p')
             [ -n "$display" ] && kill -0 "$(cat "/tmp/.X$display-lock" 2>/dev/null)" 2>/dev/null && continue
             echo "$entry"
