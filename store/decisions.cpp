@@ -115,7 +115,7 @@ void note_decisions(Document &data, const Snapshot &before, const Rename &rename
     if (before.days_off) {
         DaysOff was = DaysOff::read(*before.days_off);
         if (renamed)
-            was.renamed(renamed->first, renamed->second);
+            was.renamed({{renamed->first.toStdString(), renamed->second.toStdString()}});
         note_days_off(sync, was, DaysOff::of(data), stamp);
     }
     SyncState undecided = before_decisions;

@@ -101,7 +101,7 @@ bool RecordEdits::rename_task(const QString &name, const QString &new_name)
     keep_task_periods(periods);
     if (DaysOff::member_writable(data)) {
         DaysOff days_off = DaysOff::of(data);
-        days_off.renamed(name, new_name);
+        days_off.renamed({{name.toStdString(), new_name.toStdString()}});
         days_off.write_into(data);
     }
     return true;

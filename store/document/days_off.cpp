@@ -294,16 +294,25 @@ std::vector<QString> DaysOff::scheduled_tasks() const
     return tasks;
 }
 
-void DaysOff::renamed(const QString &from, const QString &to)
+void DaysOff::renamed(const std::map<std::string, std::string> &renames)
 {
-    const std::string old_name = from.toStdString(), new_name = to.toStdString();
+    const auto new_name = [&renames](const std::string &name) {
+        const auto found = renames.find(name);
+        return found == renames.end() ? name : found->second;
+    };
     for (auto &[day, tasks] : skips) {
-        if (tasks.erase(old_name))
-            tasks.insert(new_name);
+        std::set<std::string> renamed_tasks;
+        for (const std::string &task : tasks)
+            renamed_tasks.insert(new_name(task));
+        tasks = std::move(renamed_tasks);
     }
-    if (const auto found = schedules.find(old_name); found != schedules.end()) {
-        std::vector<Schedule> entries = std::move(found->second);
-        schedules.erase(found);
-        schedules[new_name] = std::move(entries);
+    std::map<std::string, std::vector<Schedule>> moved;
+    for (const auto &[from, to] : renames) {
+        if (const auto found = schedules.find(from); found != schedules.end()) {
+            moved[to] = std::move(found->second);
+            schedules.erase(found);
+        }
     }
+    for (auto &[task, entries] : moved)
+        schedules[task] = std::move(entries);
 }

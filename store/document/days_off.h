@@ -65,8 +65,9 @@ public:
     bool due(const QString &task, const QDate &day) const;
     // The tasks with weekdays of their own.
     std::vector<QString> scheduled_tasks() const;
-    // Puts what is kept under `from` under `to`, with what `to` had.
-    void renamed(const QString &from, const QString &to);
+    // Puts what is kept under each old name of `renames` under its new name, all at once, in
+    // place of what the new name had.
+    void renamed(const std::map<std::string, std::string> &renames);
 
     // The parts, by their written keys, for the merge.
     std::map<std::string, std::string> off;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -228,22 +230,38 @@ std::vector<std::string> Document::days_holding(const QString &name) const
     return keys;
 }
 
-void Document::rename_in_days(const QString &from, const QString &to)
+void Document::rename_in_days(const std::map<std::string, std::string> &renames)
 {
-    const std::optional<NameTable::Number> old_number = name_table->find(from.toStdString());
-    if (!old_number)
+    std::unordered_map<NameTable::Number, NameTable::Number> new_numbers;
+    for (const auto &[from, to] : renames) {
+        if (const std::optional<NameTable::Number> old_number = name_table->find(from))
+            new_numbers.emplace(*old_number, name_table->number_of(to));
+    }
+    if (new_numbers.empty())
         return;
-    const NameTable::Number new_number = name_table->number_of(to.toStdString());
+    const auto renamed = [&new_numbers](NameTable::Number number) {
+        return new_numbers.contains(number);
+    };
     for (Day &day : day_list) {
         auto &names = day.names;
-        const auto found = std::find(names.begin(), names.end(), *old_number);
-        if (day.other || found == names.end())
+        if (day.other || std::none_of(names.begin(), names.end(), renamed))
             continue;
-        const bool has_new = std::find(names.begin(), names.end(), new_number) != names.end();
-        if (has_new)
-            names.erase(std::remove(names.begin(), names.end(), *old_number), names.end());
-        else
-            std::replace(names.begin(), names.end(), *old_number, new_number);
+        std::unordered_set<NameTable::Number> held; // names the day keeps as they are
+        for (const NameTable::Number number : names) {
+            if (!renamed(number))
+                held.insert(number);
+        }
+        std::vector<NameTable::Number> result;
+        result.reserve(names.size());
+        std::unordered_set<NameTable::Number> placed;
+        for (const NameTable::Number number : names) {
+            const bool moves = renamed(number);
+            const NameTable::Number name = moves ? new_numbers.at(number) : number;
+            if ((moves && held.contains(name)) || !placed.insert(name).second)
+                continue;
+            result.push_back(name);
+        }
+        names = std::move(result);
         day.changed_at = ++change_count;
     }
 }
@@ -355,7 +373,7 @@ bool rename_task(Document &document, const QString &from, const QString &to)
     if (to.isEmpty() || found == items.end() || find_task(items, to) != items.end())
         return false;
     *found = to.toStdString();
-    document.rename_in_days(from, to);
+    document.rename_in_days({{from.toStdString(), to.toStdString()}});
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,8 +82,10 @@ public:
     void remove_member(const std::string &name);
     // The days whose list of names holds `name`.
     std::vector<std::string> days_holding(const QString &name) const;
-    // Gives every day's list that holds `from` the name `to` in its place, once.
-    void rename_in_days(const QString &from, const QString &to);
+    // Gives every day's list the new name of each task in `renames` (old name to new), all at
+    // once, so that names swapped stay swapped: in the old name's place, or where the list
+    // holds the new name already, there alone.
+    void rename_in_days(const std::map<std::string, std::string> &renames);
 
 private:
     friend class DocumentBuilder;

@@ -69,8 +69,7 @@ Document under_new_names(const Document &document, const Renames &renames)
     }
     if (const Json *listed = member_of(document, "items"); listed && *listed != items)
         renamed.items() = std::move(items);
-    for (const auto &[from, to] : renames)
-        renamed.rename_in_days(QString::fromStdString(from), QString::fromStdString(to));
+    renamed.rename_in_days(renames);
     if (const Json *periods = member_of(document, TaskPeriods::member_name);
         periods && periods->is_object()) {
         // Each renamed task's periods under its last name, joined with those held there.
@@ -101,8 +100,7 @@ Document under_new_names(const Document &document, const Renames &renames)
     }
     if (DaysOff::member_writable(document)) {
         DaysOff days_off = DaysOff::of(document);
-        for (const auto &[from, to] : renames)
-            days_off.renamed(QString::fromStdString(from), QString::fromStdString(to));
+        days_off.renamed(renames);
         days_off.write_into(renamed);
     }
     return renamed;

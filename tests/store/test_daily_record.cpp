@@ -4,6 +4,7 @@
 #include "store/daily_record.h"
 #include "store/disk/data_file.h"
 #include "store/disk/instance_lock.h"
+#include "store/document/days_off.h"
 #include "store/history.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
@@ -729,6 +730,51 @@ private slots:
         QTRY_COMPARE(record.tasks(), (QStringList{"A", "B", "C", "D", "E"}));
         QTRY_VERIFY(QDir(away.filePath("merged")).exists("2 " + copies[0]));
         QCOMPARE(told.size(), 1);
+    }
+
+    // Two names swapped through a third on one machine (Read to Tmp, Walk to Read, Tmp to
+    // Walk) while the other changed something else: met as a conflict copy, each day's mark,
+    // skip and weekdays go with the task they were of, and no task gains what it never had.
+    void names_swapped_apart_meet_as_a_conflict_copy_data()
+    {
+        QTest::addColumn<bool>("kept_swapped");
+        QTest::newRow("the other machine's file kept") << false;
+        QTest::newRow("the swapping machine's file kept") << true;
+    }
+
+    void names_swapped_apart_meet_as_a_conflict_copy()
+    {
+        QFETCH(bool, kept_swapped);
+        const QByteArray start = R"({"items": ["Read", "Walk"],
+            "history": {"2024-02-29": ["Read"], "2024-03-01": ["Read"]},
+            "days_off": {"skipped": {"2024-02-28": ["Walk"]},
+                         "weekdays": {"Read": [{"from": "2024-02-01", "days": [1, 2]}]}}})";
+        RecordFixture swapping(start), other(start);
+        QVERIFY(swapping.record->flip_mark("Walk")); // both files now carry times
+        QVERIFY(swapping.record->flip_mark("Walk"));
+        QVERIFY(arrive(swapping, other));
+        QTRY_COMPARE(read_file(other.path), read_file(swapping.path));
+        QVERIFY(swapping.record->rename_task("Read", "Tmp"));
+        QVERIFY(swapping.record->rename_task("Walk", "Read"));
+        QVERIFY(swapping.record->rename_task("Tmp", "Walk"));
+        QVERIFY(other.record->add_task("Cook"));
+        QVERIFY(kept_swapped ? resolve_conflict(swapping, other)
+                             : resolve_conflict(other, swapping));
+
+        for (RecordFixture *machine : {&swapping, &other}) {
+            machine->close();
+            QVERIFY(machine->open());
+            QCOMPARE(machine->record->tasks(), (QStringList{"Walk", "Read", "Cook"}));
+            QCOMPARE(machine->marks(), QStringList{"Walk"});
+            const Json file = machine->file();
+            QCOMPARE(entry_of(file, "2024-02-29"), QStringList{"Walk"});
+            const DaysOff days_off = DaysOff::of(Document(file));
+            QVERIFY(days_off.skipped(QDate(2024, 2, 28), "Read"));
+            QVERIFY(!days_off.skipped(QDate(2024, 2, 28), "Walk"));
+            QCOMPARE(days_off.weekdays("Walk", QDate(2024, 3, 1)),
+                     DaysOff::weekday_bit(1) | DaysOff::weekday_bit(2));
+            QCOMPARE(days_off.weekdays("Read", QDate(2024, 3, 1)), DaysOff::every_day);
+        }
     }
 
     // A sync peer can deliver a link named like a conflict copy: what it points at, another

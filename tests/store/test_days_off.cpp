@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(days_off.weekdays(QStringLiteral("A"), QDate(2024, 3, 11)),
                  DaysOff::weekday_bit(1) | DaysOff::weekday_bit(3));
 
-        days_off.renamed(QStringLiteral("A"), QStringLiteral("Swim"));
+        days_off.renamed({{"A", "Swim"}});
         days_off.set_weekdays(QStringLiteral("Swim"), QDate(2024, 3, 5), DaysOff::every_day);
         days_off.set_day_off(QDate(2024, 3, 1), std::nullopt);
         days_off.write_into(document);
