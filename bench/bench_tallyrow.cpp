@@ -598,13 +598,15 @@ void merge_rename_chain(benchmark::State &state)
     state.SetComplexityN(renames);
 }
 
-// A flood of conflict copies beside a month-old file of 20 tasks, each copy adding a task of
-// its own with the time of its decision: all merged at one look. Each run merges a fresh set.
+// A flood of conflict copies beside a file of 20 tasks (a month old, or ten years), each copy
+// adding a task of its own with the time of its decision: all merged and put away, in slices.
+// Each run merges a fresh set.
 void merge_conflict_copies(benchmark::State &state)
 {
     const int copies = static_cast<int>(state.range(0));
+    const int days = static_cast<int>(state.range(1));
     const QDate day(2016, 1, 30);
-    const Json base = generated_document(30, 20).to_json();
+    const Json base = generated_document(days, 20).to_json();
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder, merged;
@@ -629,13 +631,15 @@ void merge_conflict_copies(benchmark::State &state)
         const auto record =
             DailyRecord::open(path, &error, [day] { return QDateTime(day, QTime(12, 0)); });
         state.ResumeTiming();
+        // The first slice at once, the others after the events waiting.
         record->merge_conflict_copies_into(merged.path());
+        while (QDir(merged.path()).entryList(QDir::Files).size() < copies)
+            QApplication::processEvents();
         state.PauseTiming();
         if (record->task_count() != 20 + copies)
             state.SkipWithError("a copy's task is missing");
         state.ResumeTiming();
     }
-    state.SetComplexityN(copies);
 }
 
 BENCHMARK(history_figures_of_huge_records)
@@ -658,12 +662,12 @@ BENCHMARK(merge_long_list)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(merge_conflict_copies)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(5000)
+    ->Args({100, 30})
+    ->Args({1000, 30})
+    ->Args({5000, 30})
+    ->Args({100, ten_years})
     ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(merge_rename_chain)
     ->Arg(20000)
     ->Arg(100000)

@@ -55,14 +55,26 @@ void DailyRecord::merge_conflict_copies_into(const QString &folder)
 void DailyRecord::take_in_conflict_copies()
 {
     bool changed = false;
-    const SharedFile::Copies merged = shared->merge_conflict_copies(
-        data, day_key(day), watcher.now().toMSecsSinceEpoch(), &changed);
+    const bool more = shared->merge_conflict_copies(data, day_key(day),
+                                                    watcher.now().toMSecsSinceEpoch(), &changed);
     if (changed) {
         took_in_from_elsewhere(true);
         save(&DailyRecord::list_changed);
     }
-    if (!unsaved_change) // else merged again at the next look, once the file can be written
-        shared->put_away(merged);
+    if (unsaved_change) { // merged again at the next look, once the file can be written
+        shared->merge_copies_again();
+        return;
+    }
+    if (!more) {
+        shared->put_away();
+    } else if (!next_slice_queued) {
+        // The window's events first, so that a flood of copies never freezes it.
+        next_slice_queued = true;
+        QTimer::singleShot(0, this, [this] {
+            next_slice_queued = false;
+            take_in_conflict_copies();
+        });
+    }
 }
 
 void DailyRecord::take_in_outside_change()

@@ -212,6 +212,7 @@ private:
     // stamped when it is saved.
     const Snapshot *change_before = nullptr;
     Rename change_renames;
-    bool took_in = false; // a change on disk was merged since the last signal
-    SharedFile *shared;   // the file, as other copies write it too
+    bool took_in = false;           // a change on disk was merged since the last signal
+    bool next_slice_queued = false; // of conflict copies, to merge after the events waiting
+    SharedFile *shared;             // the file, as other copies write it too
 };

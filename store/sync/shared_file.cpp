@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QSet>
 #include <QTimer>
 
 #include <optional>
@@ -69,14 +70,25 @@ bool SharedFile::is_conflict_copy(const QString &name) const
             middle.contains(QStringLiteral("conflicted copy")));
 }
 
-SharedFile::Copies SharedFile::merge_conflict_copies(Document &ours, const std::string &today,
-                                                     qint64 now_ms, bool *changed)
+bool SharedFile::merge_conflict_copies(Document &ours, const std::string &today, qint64 now_ms,
+                                       bool *changed)
 {
+    // About 50 ms of merging on this machine's ten-year file: the window's events are handled
+    // between slices, so that a flood of copies never freezes it.
+    constexpr qint64 slice_bytes = 8 << 20;
     *changed = false;
-    Copies merged;
     if (merged_copies_folder.isEmpty())
-        return merged;
-    std::optional<Document> before; // taken only when there is a copy to merge
+        return false;
+    // Copies are merged with each other in pairs, as a binary counter carries, and the result
+    // into ours: a merge costs the size of both sides, so a flood of copies that each add a
+    // task costs n log n, where merging each into a list that grows with every one costs n².
+    // Each entry holds a power of two of copies, fewer in each later entry.
+    std::vector<std::pair<Document, qsizetype>> joined;
+    QSet<QString> in_earlier_slices;
+    for (const auto &[copy, stamp] : copies_merged)
+        in_earlier_slices.insert(copy);
+    qint64 bytes_read = 0;
+    bool more = false;
     const QDir folder = QFileInfo(resolved_data_file(path)).dir();
     // Links are passed over here and refused when read, should one replace a copy meanwhile.
     for (const QFileInfo &candidate :
@@ -88,10 +100,14 @@ SharedFile::Copies SharedFile::merge_conflict_copies(Document &ours, const std::
         // Merged already (a copy that could not be moved away), or told of: never again, so
         // that a later change here is not undone by it.
         if (const auto seen = copies_seen.constFind(copy_path);
-            seen != copies_seen.cend() && *seen == stamp)
+            (seen != copies_seen.cend() && *seen == stamp) || in_earlier_slices.contains(copy_path))
             continue;
+        if (bytes_read >= slice_bytes) {
+            more = true;
+            break;
+        }
         QString problem;
-        const std::optional<Document> copy = load_data(copy_path, &problem, Links::Refuse);
+        std::optional<Document> copy = load_data(copy_path, &problem, Links::Refuse);
         // Merged and moved away by the copy on another machine, and so gone here too.
         if (!copy && !QFileInfo::exists(copy_path))
             continue;
@@ -102,26 +118,44 @@ SharedFile::Copies SharedFile::merge_conflict_copies(Document &ours, const std::
             emit conflict_copy_unusable(copy_path, problem);
             continue;
         }
-        // Nothing is known of how the two parted: the later decisions win. The data file's
-        // order stands, so that machines merging the same copies write the same file.
-        if (!before)
-            before = ours;
-        ours = merged_document(nullptr, *copy, ours, now_ms);
-        merged.emplace_back(copy_path, stamp);
+        bytes_read += candidate.size();
+        Document both = std::move(*copy);
+        qsizetype count = 1;
+        while (!joined.empty() && joined.back().second == count) {
+            both = merged_document(nullptr, joined.back().first, both, now_ms);
+            count += joined.back().second;
+            joined.pop_back();
+        }
+        joined.emplace_back(std::move(both), count);
+        copies_merged.emplace_back(copy_path, stamp);
     }
+    if (joined.empty())
+        return more;
+    Document copies = std::move(joined.back().first);
+    for (joined.pop_back(); !joined.empty(); joined.pop_back())
+        copies = merged_document(nullptr, joined.back().first, copies, now_ms);
+    // Nothing is known of how they parted: the later decisions win. The data file's order
+    // stands, so that machines merging the same copies write the same file.
+    const Document before = ours;
+    ours = merged_document(nullptr, copies, ours, now_ms);
     // A copy that adds nothing is not saved again: when both machines merge the same copies,
     // each save of theirs would meet the other's as a new conflict, over and over.
-    *changed = before && (!(ours == *before) || !(ours == *base));
-    return merged;
+    *changed = !(ours == before) || !(ours == *base);
+    return more;
 }
 
-void SharedFile::put_away(const Copies &copies)
+void SharedFile::put_away()
 {
-    if (copies.empty())
+    if (copies_merged.empty())
         return;
+    const std::vector<std::pair<QString, FileStamp>> copies = std::move(copies_merged);
+    copies_merged.clear();
     QDir().mkpath(merged_copies_folder);
     qsizetype moved = 0;
     for (const auto &[copy, stamp] : copies) {
+        // Written again since it was merged (between two slices): merged anew at the next look.
+        if (!(stamp_of(copy) == stamp))
+            continue;
         copies_seen.insert(copy, stamp);
         const QString name = QFileInfo(copy).fileName();
         QString target = QDir(merged_copies_folder).filePath(name);
@@ -146,6 +180,11 @@ void SharedFile::put_away(const Copies &copies)
                 .arg(copies.size())
                 .arg(moved)
                 .arg(folder));
+}
+
+void SharedFile::merge_copies_again()
+{
+    copies_merged.clear();
 }
 
 SharedFile::DiskMerge SharedFile::merge_from_disk(Document &ours, const std::string &today,

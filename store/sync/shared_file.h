@@ -29,20 +29,20 @@ public:
     SharedFile(const QString &path, std::shared_ptr<const Document> as_read,
                const FileStamp &read_stamp, QObject *parent);
 
-    // Conflict copies merged (Syncthing's "….sync-conflict-….json", Nextcloud's "… (conflicted
-    // copy …).json", Dropbox's "… (…'s conflicted copy …).json"), as they stood.
-    using Copies = std::vector<std::pair<QString, FileStamp>>;
-
     // Conflict copies are looked for from now on, and once merged and saved moved into
     // `folder`, out of the synced folder's way.
     void move_merged_copies_to(const QString &folder);
-    // Merges into `ours` each conflict copy not merged or told of before as it stands; one that
-    // can't be read is told of once and left where it is. `changed`: whether `ours` changed.
-    // `now_ms`: this machine's clock, as the merge believes stamps by it.
-    Copies merge_conflict_copies(Document &ours, const std::string &today, qint64 now_ms,
-                                 bool *changed);
-    // Moves copies merged and saved away, and says so.
-    void put_away(const Copies &copies);
+    // Merges into `ours` the next slice of conflict copies (Syncthing's "….sync-conflict-….json",
+    // Nextcloud's "… (conflicted copy …).json", Dropbox's "… (…'s conflicted copy …).json") not
+    // merged or told of before, as they stand; one that can't be read is told of once and left
+    // where it is. True when copies are left for the next slice. `changed`: whether `ours`
+    // changed. `now_ms`: this machine's clock, as the merge believes stamps by it.
+    bool merge_conflict_copies(Document &ours, const std::string &today, qint64 now_ms,
+                               bool *changed);
+    // Moves the copies merged since the last time away, once saved, and says so.
+    void put_away();
+    // The copies merged since are to be merged again: what they brought could not be saved.
+    void merge_copies_again();
 
     enum class DiskMerge { Nothing, Merged, Unusable };
     // Merges into `ours` what another copy wrote to the file since it was last read or written
@@ -86,6 +86,8 @@ private:
     QString merged_copies_folder;
     // Conflict copies merged or told of, as they stood: each content is read once.
     QHash<QString, FileStamp> copies_seen;
+    // Conflict copies merged in slices and not yet put away, in the order they were found.
+    std::vector<std::pair<QString, FileStamp>> copies_merged;
     QFileSystemWatcher *watcher;
     QTimer *quiet;
 };

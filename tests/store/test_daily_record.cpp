@@ -777,6 +777,43 @@ private slots:
         }
     }
 
+    // A flood of conflict copies (here 15 of five years each, some 11 MB) is merged in slices,
+    // the events waiting handled between them, and told of once, when all are in.
+    void a_flood_of_conflict_copies_is_merged_in_slices()
+    {
+        Json document = {{"items", Json::array()}, {"history", Json::object()}};
+        for (int task = 0; task < 40; ++task)
+            document["items"].push_back(
+                QStringLiteral("Task %1").arg(task, 2, 10, QChar(u'0')).toStdString());
+        for (QDate day(2019, 3, 2); day <= QDate(2024, 3, 1); day = day.addDays(1))
+            document["history"][day_key(day)] = document["items"];
+        RecordFixture fixture(QByteArray::fromStdString(document.dump()));
+        QSignalSpy told(fixture.record.get(), &DailyRecord::merged_from_elsewhere);
+        for (int copy = 0; copy < 15; ++copy) {
+            Json with_a_task = document;
+            with_a_task["items"].push_back("Copy " + std::to_string(copy));
+            QVERIFY(write_data_file(
+                fixture.folder.filePath(
+                    QStringLiteral("tallyrow_data.sync-conflict-20240301-1200%1-ABCDEFG.json")
+                        .arg(copy, 2, 10, QChar(u'0'))),
+                with_a_task.dump(), nullptr));
+        }
+        qsizetype tasks_between = -1; // as an event waiting when the merge began saw them
+        QTimer::singleShot(0, fixture.record.get(),
+                           [&] { tasks_between = fixture.record->task_count(); });
+        QTemporaryDir away;
+        fixture.record->merge_conflict_copies_into(away.path());
+        QTRY_COMPARE(fixture.record->task_count(), 55);
+        QVERIFY2(tasks_between > 40 && tasks_between < 55,
+                 qPrintable(QString::number(tasks_between)));
+        QTRY_COMPARE(QDir(away.path()).entryList(QDir::Files).size(), 15);
+        QCOMPARE(files_in(fixture.folder.path()), QStringList{"tallyrow_data.json"});
+        QCOMPARE(names_in(fixture.file()["items"]).size(), 55);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0][0].toString().startsWith("15 conflict copies"),
+                 qPrintable(told[0][0].toString()));
+    }
+
     // A sync peer can deliver a link named like a conflict copy: what it points at, another
     // file of the user's, must never be read into the data file and sent back.
     void a_link_named_like_a_conflict_copy_is_never_followed()
