@@ -25,6 +25,37 @@ namespace {
 
 using Command = std::function<bool(DailyRecord &)>;
 
+// A record of 40 tasks, each done every day for five years: some 730 kB.
+Json five_years_of_40_tasks()
+{
+    Json document = {{"items", Json::array()}, {"history", Json::object()}};
+    for (int task = 0; task < 40; ++task)
+        document["items"].push_back(
+            QStringLiteral("Task %1").arg(task, 2, 10, QChar(u'0')).toStdString());
+    for (QDate day(2019, 3, 2); day <= QDate(2024, 3, 1); day = day.addDays(1))
+        document["history"][day_key(day)] = document["items"];
+    return document;
+}
+
+QString copy_name(int copy)
+{
+    return QStringLiteral("tallyrow_data.sync-conflict-20240301-1200%1-ABCDEFG.json")
+        .arg(copy, 2, 10, QChar(u'0'));
+}
+
+// Conflict copies of the fixture's file, each adding a task "Copy N" of its own.
+bool write_copies_adding_a_task(const RecordFixture &fixture, int copies)
+{
+    const Json document = Json::parse(read_file(fixture.path).toStdString());
+    for (int copy = 0; copy < copies; ++copy) {
+        Json with_a_task = document;
+        with_a_task["items"].push_back("Copy " + std::to_string(copy));
+        if (!write_data_file(fixture.folder.filePath(copy_name(copy)), with_a_task.dump(), nullptr))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestDailyRecord : public QObject {
@@ -781,23 +812,9 @@ private slots:
     // the events waiting handled between them, and told of once, when all are in.
     void a_flood_of_conflict_copies_is_merged_in_slices()
     {
-        Json document = {{"items", Json::array()}, {"history", Json::object()}};
-        for (int task = 0; task < 40; ++task)
-            document["items"].push_back(
-                QStringLiteral("Task %1").arg(task, 2, 10, QChar(u'0')).toStdString());
-        for (QDate day(2019, 3, 2); day <= QDate(2024, 3, 1); day = day.addDays(1))
-            document["history"][day_key(day)] = document["items"];
-        RecordFixture fixture(QByteArray::fromStdString(document.dump()));
+        RecordFixture fixture(QByteArray::fromStdString(five_years_of_40_tasks().dump()));
         QSignalSpy told(fixture.record.get(), &DailyRecord::merged_from_elsewhere);
-        for (int copy = 0; copy < 15; ++copy) {
-            Json with_a_task = document;
-            with_a_task["items"].push_back("Copy " + std::to_string(copy));
-            QVERIFY(write_data_file(
-                fixture.folder.filePath(
-                    QStringLiteral("tallyrow_data.sync-conflict-20240301-1200%1-ABCDEFG.json")
-                        .arg(copy, 2, 10, QChar(u'0'))),
-                with_a_task.dump(), nullptr));
-        }
+        QVERIFY(write_copies_adding_a_task(fixture, 15));
         qsizetype tasks_between = -1; // as an event waiting when the merge began saw them
         QTimer::singleShot(0, fixture.record.get(),
                            [&] { tasks_between = fixture.record->task_count(); });
@@ -812,6 +829,27 @@ private slots:
         QCOMPARE(told.size(), 1);
         QVERIFY2(told[0][0].toString().startsWith("15 conflict copies"),
                  qPrintable(told[0][0].toString()));
+    }
+
+    // A copy written again by the sync tool between two slices, after it was merged: what it
+    // holds then is merged too before it is moved away.
+    void a_copy_written_again_between_slices_is_merged_as_it_ends()
+    {
+        const Json document = five_years_of_40_tasks();
+        RecordFixture fixture(QByteArray::fromStdString(document.dump()));
+        QVERIFY(write_copies_adding_a_task(fixture, 15));
+        QTimer::singleShot(0, fixture.record.get(), [&] {
+            Json later = document;
+            later["items"].push_back("Copy 0");
+            later["items"].push_back("Late");
+            write_data_file(fixture.folder.filePath(copy_name(0)), later.dump(), nullptr);
+        });
+        QTemporaryDir away;
+        fixture.record->merge_conflict_copies_into(away.path());
+        QTRY_COMPARE(QDir(away.path()).entryList(QDir::Files).size(), 15);
+        QVERIFY(fixture.record->tasks().contains("Late"));
+        QVERIFY(names_in(fixture.file()["items"]).contains("Late"));
+        QCOMPARE(files_in(fixture.folder.path()), QStringList{"tallyrow_data.json"});
     }
 
     // A sync peer can deliver a link named like a conflict copy: what it points at, another
