@@ -130,6 +130,25 @@ std::optional<Document> read_document(const std::string &bytes, Reader reader, Q
     return fail(parse_error_reason(bytes, builder.failure.what, builder.failure.position));
 }
 
+// More values than the member "sync" (the times of decisions, see SyncState) ever holds in use,
+// as decisions settle after a month: beyond it, a member made by hand or by a hostile peer
+// would cost seconds and gigabytes at every change.
+constexpr std::size_t most_sync_values = 250'000;
+
+// How many values `value` holds, itself counted, up to `most` and one beyond.
+std::size_t values_in(const Json &value, std::size_t most)
+{
+    std::size_t count = 1;
+    if (value.is_structured()) {
+        for (const Json &part : value) {
+            count += values_in(part, most - std::min(count, most));
+            if (count > most)
+                break;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 std::optional<Document> parse_document(const std::string &bytes, QString *error)
@@ -153,6 +172,12 @@ QString document_problem(const Document &document, const std::string &today)
     if (!is_array_of_strings(*items))
         return QCoreApplication::translate("DocumentReader",
                                            "\"items\" is not a list of task names");
+    if (const auto sync = members.find("sync");
+        sync != members.end() && values_in(*sync, most_sync_values) > most_sync_values)
+        return QCoreApplication::translate("DocumentReader",
+                                           "its \"sync\" member holds more than %1 values, far "
+                                           "beyond what the program keeps")
+            .arg(most_sync_values);
     const auto history = members.find("history");
     if (history == members.end())
         return {};

@@ -319,6 +319,18 @@ private slots:
             << QByteArray("{\"items\": [], \"note\": \"" + QByteArray(100'000, 'x') + "\"}") +
                    QByteArray(1, '\0') + QByteArray("{}")
             << QStringLiteral("it is not valid JSON (line 1, column 100026: a NUL byte)");
+        QTest::newRow("times of decisions beyond any use")
+            <<
+            [] {
+                QByteArray content = R"({"items": ["A"], "sync": {"marks": {"2024-03-01": {)";
+                for (int task = 0; task < 250'000; ++task)
+                    content +=
+                        "\"T" + QByteArray::number(task) + "\": \"0018df9e2b200000-aaaaaaaa\",";
+                content.chop(1);
+                return content + "}}}}";
+            }()
+            << QStringLiteral("its \"sync\" member holds more than 250000 values, far beyond what "
+                              "the program keeps");
         QTest::newRow("today's entry holding null")
             << QByteArray("{\"items\": [], \"history\": {\"2024-03-01\": [null]}}")
             << QStringLiteral(
