@@ -16,7 +16,8 @@ const QString file_name = QStringLiteral("tallyrow_data.json");
 
 } // namespace
 
-QString default_data_file(const QString &program_folder, const QString &user_data_folder)
+QString default_data_file(const QString &program_folder, const QString &user_data_folder,
+                          const QString &own_install_folder)
 {
     const QString beside = QDir(program_folder).filePath(file_name);
     const QFileInfo there(beside);
@@ -28,7 +29,14 @@ QString default_data_file(const QString &program_folder, const QString &user_dat
     if (!program_folder.isEmpty() && (there.exists() || there.isSymLink() ||
                                       (!for_the_system && QFileInfo(program_folder).isWritable())))
         return beside;
-    return QDir(user_data_folder).filePath(QStringLiteral("tallyrow/") + file_name);
+    const QString in_data_folder =
+        QDir(user_data_folder).filePath(QStringLiteral("tallyrow/") + file_name);
+    const QFileInfo own_list(QDir(own_install_folder).filePath(file_name));
+    const QFileInfo listed(in_data_folder);
+    if (!listed.exists() && !listed.isSymLink() && !own_install_folder.isEmpty() &&
+        own_list.isFile())
+        return own_list.filePath();
+    return in_data_folder;
 }
 
 QString program_folder()

@@ -6,8 +6,11 @@
 // already there, or the program's folder is writable and not a system folder under /usr or
 // /opt), so that a copy kept in a folder of its own keeps its list with it; otherwise, as for
 // a program installed for the whole system, in the user's data folder (`user_data_folder`,
-// $XDG_DATA_HOME or ~/.local/share).
-QString default_data_file(const QString &program_folder, const QString &user_data_folder);
+// $XDG_DATA_HOME or ~/.local/share). Where no list is there yet but one is beside a copy
+// installed for the user alone (`own_install_folder`, where scripts/install.sh puts it), that
+// list is used, so that installing the package afterwards does not hide it.
+QString default_data_file(const QString &program_folder, const QString &user_data_folder,
+                          const QString &own_install_folder);
 
 // The running program's folder, known before the application object is made (which is where
 // Qt would look for it too).

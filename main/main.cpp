@@ -58,7 +58,8 @@ QString data_file_of(const CommandLine &command_line)
     if (!command_line.data_file.isEmpty())
         return QFileInfo(command_line.data_file).absoluteFilePath();
     return default_data_file(program_folder(),
-                             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+                             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                             QDir::home().filePath(QStringLiteral(".local/lib/tallyrow")));
 }
 
 // Answers --help, --version or a wrong command line; none when the program is to run.

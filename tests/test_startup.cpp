@@ -123,21 +123,36 @@ private slots:
 
     void the_data_file_stays_beside_the_program_where_that_works()
     {
-        QTemporaryDir program, data_home;
+        QTemporaryDir program, data_home, own_install;
         const QString beside = program.filePath("tallyrow_data.json");
         const QString per_user = data_home.filePath("tallyrow/tallyrow_data.json");
         // A folder the user can write.
-        QCOMPARE(default_data_file(program.path(), data_home.path()), beside);
+        QCOMPARE(default_data_file(program.path(), data_home.path(), own_install.path()), beside);
         // Installed for the system: never beside the program, also for root, who can write there.
-        QCOMPARE(default_data_file(QStringLiteral("/usr/lib"), data_home.path()), per_user);
+        QCOMPARE(
+            default_data_file(QStringLiteral("/usr/lib"), data_home.path(), own_install.path()),
+            per_user);
         // The program's folder unknown: never the working folder, whatever it holds.
         QTemporaryDir working;
         QVERIFY(write_file(working.filePath("tallyrow_data.json"), "{}"));
         const QString started_in = QDir::currentPath();
         QVERIFY(QDir::setCurrent(working.path()));
-        const QString without_folder = default_data_file(QString(), data_home.path());
+        const QString without_folder =
+            default_data_file(QString(), data_home.path(), own_install.path());
         QVERIFY(QDir::setCurrent(started_in));
         QCOMPARE(without_folder, per_user);
+        // Installed for the system after a copy installed for the user alone: that copy's
+        // list, until one is in the data folder.
+        const QString own_list = own_install.filePath("tallyrow_data.json");
+        QVERIFY(write_file(own_list, "{}"));
+        QCOMPARE(
+            default_data_file(QStringLiteral("/usr/lib"), data_home.path(), own_install.path()),
+            own_list);
+        QVERIFY(QDir().mkpath(data_home.filePath("tallyrow")) && write_file(per_user, "{}"));
+        QCOMPARE(
+            default_data_file(QStringLiteral("/usr/lib"), data_home.path(), own_install.path()),
+            per_user);
+        QVERIFY(QFile::remove(per_user) && QFile::remove(own_list));
         // Known before the application object, where Qt finds it once there is one.
         QCOMPARE(program_folder(), QCoreApplication::applicationDirPath());
         // Root can write into any folder: the rest runs again as an ordinary user.
@@ -147,13 +162,13 @@ private slots:
         }
         // A folder that belongs to the system: the user's data folder.
         QVERIFY(QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner));
-        QCOMPARE(default_data_file(program.path(), data_home.path()), per_user);
+        QCOMPARE(default_data_file(program.path(), data_home.path(), own_install.path()), per_user);
         // Unless a data file is already there.
         QFile::setPermissions(program.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(write_file(beside, "{}"));
         QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner);
-        QCOMPARE(default_data_file(program.path(), data_home.path()), beside);
+        QCOMPARE(default_data_file(program.path(), data_home.path(), own_install.path()), beside);
         QFile::setPermissions(program.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
