@@ -589,6 +589,14 @@ FAULTS = [
      "        if (!(stamp_of(copy) == stamp))\n            continue;\n",
      "",
      "a copy written again between two slices is moved away unmerged"),
+    ("store/document/document_reader.cpp",
+     "sync != members.end() && values_in(*sync, most_sync_values) > most_sync_values)",
+     "false && sync != members.end())",
+     "a \"sync\" member of any size is used"),
+    ("main/data_location.cpp",
+     "        own_list.isFile())\n",
+     "        false)\n",
+     "the package hides the list of a copy installed for the user alone"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"
