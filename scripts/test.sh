@@ -20,10 +20,16 @@ mkdir "$suite/home" "$suite/tmp"
 chmod 711 "$suite"
 chmod 1777 "$suite/tmp"
 git status --porcelain --untracked-files=all >"$suite/checkout"
+# This user's entries in the machine's temporary folders, but those named for the tests, which
+# another run at the same time may hold (a test that fails to remove its own fails itself).
+machine_temporaries() {
+    find /tmp /tmp/.X11-unix /tmp/.ICE-unix /var/tmp /dev/shm -mindepth 1 -maxdepth 1 \
+        -user "$(id -u)" ! -name 'tallyrow-suite.*' ! -name 'tallyrow-test.*' \
+        ! -name 'tallyrow-machines-*' 2>/dev/null | sort
+}
 left_behind() {
     find "$suite/home" "$suite/tmp" -mindepth 1 -maxdepth 1
-    find /tmp /tmp/.X11-unix /tmp/.ICE-unix /var/tmp /dev/shm -mindepth 1 -maxdepth 1 \
-        -user "$(id -u)" -newer "$suite/started" ! -name 'tallyrow-suite.*' 2>/dev/null |
+    machine_temporaries | comm -13 "$suite/temporaries" - |
         while read -r entry; do
             [ -e "$entry" ] || continue # gone meanwhile: another run's server ended
             display=$(echo "$entry" | sed -n 's|^/tmp/\.X\([0-9]*\)-lock$|\1|p; s|^/tmp/\.X11-unix/X\([0-9]*\)$|\1|p')
@@ -39,6 +45,7 @@ left_behind() {
 }
 run_tests() { # run_tests BUILD LOCALE
     touch "$suite/started"
+    machine_temporaries >"$suite/temporaries"
     (cd "$1" && HOME="$suite/home" TMPDIR="$suite/tmp" TALLYROW_SUITE_RUN="$suite" \
         LC_ALL=$2 LANG=$2 ctest --output-on-failure --timeout 900 -j"$jobs")
     left=$(left_behind)
