@@ -21,7 +21,7 @@ chmod 711 "$suite"
 chmod 1777 "$suite/tmp"
 git status --porcelain --untracked-files=all >"$suite/checkout"
 # This user's entries in the machine's temporary folders, but those named for the tests, which
-# another run at the same time may hold (a test that fails to remove its own fails itself).
+# another run at the same time may hold; each is removed by what made it.
 machine_temporaries() {
     find /tmp /tmp/.X11-unix /tmp/.ICE-unix /var/tmp /dev/shm -mindepth 1 -maxdepth 1 \
         -user "$(id -u)" ! -name 'tallyrow-suite.*' ! -name 'tallyrow-test.*' \
