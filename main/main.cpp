@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTimer>
@@ -121,7 +122,8 @@ void tell_about_the_file(const DailyRecord &record)
 
 // The reminder's timer: today's open tasks in a desktop notification, said by the running copy
 // when there is one (it knows today's marks, and its notification opens its window), else
-// from the file, read without the lock: nothing is written.
+// from the file, read without the lock: nothing is written, and a click on it starts the
+// program.
 int remind(const QString &data_file)
 {
     InstanceLock lock(data_file, lock_folder());
@@ -143,10 +145,18 @@ int remind(const QString &data_file)
     if (day_left.total == 0 ||
         (day_left.left.isEmpty() && ReminderSettings::load().only_when_tasks_left))
         return 0;
-    if (!DesktopNotifier::notify_and_wait(day_left.reminder_text(), &problem)) {
+    bool clicked = false;
+    if (!DesktopNotifier::notify_and_wait(day_left.reminder_text(), &clicked, &problem)) {
         print(stderr, QCoreApplication::translate("main", "tallyrow: the reminder can't be shown: "
                                                           "%1.\n")
                           .arg(problem));
+        return 3;
+    }
+    // Clicked: the window, on the same file, in a process of its own that outlives this one.
+    if (clicked && !QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                            {QStringLiteral("--data"), data_file})) {
+        print(stderr, QCoreApplication::translate("main", "tallyrow: Daily Tallyrow could not be "
+                                                          "started from the reminder.\n"));
         return 3;
     }
     return 0;

@@ -597,6 +597,14 @@ FAULTS = [
      "        own_list.isFile())\n",
      "        false)\n",
      "the package hides the list of a copy installed for the user alone"),
+    ("main/main.cpp",
+     "    if (clicked && !QProcess::startDetached(",
+     "    if (false && !QProcess::startDetached(",
+     "a reminder clicked with no copy running opens nothing"),
+    ("window/desktop_setup.cpp",
+     "                          \"KillMode=process\\n\"\n",
+     "",
+     "the window a reminder opened is ended with the reminder's unit"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"

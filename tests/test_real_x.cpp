@@ -222,14 +222,20 @@ private:
     QProcess process;
 };
 
-// Runs the built program with `arguments` and settings of its own; its exit status.
-int run_program(const QStringList &arguments, const QString &config, QByteArray *said = nullptr)
+// Starts the built program with `arguments` and settings of its own.
+void start_program(QProcess &program, const QStringList &arguments, const QString &config)
 {
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(TALLYROW_BINARY), arguments);
+}
+
+// Runs the built program with `arguments` and settings of its own; its exit status.
+int run_program(const QStringList &arguments, const QString &config, QByteArray *said = nullptr)
+{
+    QProcess program;
+    start_program(program, arguments, config);
     if (!program.waitForFinished(10000))
         return -1;
     if (said)
@@ -546,10 +552,13 @@ private slots:
                                           R"({"items": ["Read", "Walk", "Cook", "Swim", "Run"],
                                               "history": {")" +
                                           today + R"(": ["Read"]}})")));
-        QCOMPARE(run_program({QStringLiteral("--remind"), QStringLiteral("--data"), data_file},
-                             config.path()),
-                 0);
+        // It waits for a click until the notification is closed, here when it is read.
+        QProcess remind;
+        start_program(remind, {QStringLiteral("--remind"), QStringLiteral("--data"), data_file},
+                      config.path());
         QTRY_VERIFY_WITH_TIMEOUT(notifications.shown().contains("4 of 5 tasks left today"), 5000);
+        QVERIFY(remind.waitForFinished(10000));
+        QCOMPARE(remind.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(notifications.count(), 1, 5000);
 
         QVERIFY(write_file(
@@ -567,6 +576,40 @@ private slots:
         QVERIFY2(said.contains(QFile::encodeName(data_file)), said.constData());
         QTest::qWait(500); // a notification, had one been sent, would have come by now
         QTRY_COMPARE_WITH_TIMEOUT(notifications.count(), 1, 5000);
+    }
+
+    // With no copy running, clicking the reminder opens the program on the reminder's file, in
+    // a process that outlives the reminder's.
+    void a_reminder_clicked_with_no_copy_running_opens_the_program()
+    {
+        NotificationService notifications;
+        QTemporaryDir folder, config;
+        const QString data_file = folder.filePath(QStringLiteral("list.json"));
+        QVERIFY(write_file(data_file, R"({"items": ["Read", "Walk"], "history": {}})"));
+        QProcess remind;
+        start_program(remind, {QStringLiteral("--remind"), QStringLiteral("--data"), data_file},
+                      config.path());
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.displayed(), 1, 5000);
+        notifications.control({QStringLiteral("action"), QStringLiteral("0")});
+        QVERIFY(remind.waitForFinished(10000));
+        QCOMPARE(remind.exitCode(), 0);
+
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--name"), QStringLiteral("^Daily Tallyrow$")}))
+                 .isEmpty(),
+            10000);
+        const qint64 pid = xdotool({QStringLiteral("getwindowpid"), window}).toLongLong();
+        QVERIFY(pid > 0);
+        const QString process = QStringLiteral("/proc/%1").arg(pid);
+        const auto end = qScopeGuard([&] {
+            ::kill(pid_t(pid), SIGTERM);
+            QTRY_VERIFY(!QFileInfo::exists(process));
+        });
+        QVERIFY(read_file(process + QStringLiteral("/cmdline"))
+                    .split('\0')
+                    .contains(QFile::encodeName(data_file)));
     }
 
     // With the program running, the timer's reminder is the running copy's, once; clicking it

@@ -162,6 +162,8 @@ private slots:
                                               "%%\" \"--data\" \"/home/a user/100%% "
                                               "done.json\" \"--remind\""));
         QVERIFY(DesktopSetup::timer_text(QTime(7, 5)).contains("OnCalendar=*-*-* 07:05:00"));
+        // The program a click on the reminder starts is not ended with the reminder's unit.
+        QVERIFY(setup.service_text().contains("\nKillMode=process\n"));
         // A machine asleep at that time reminds when it wakes.
         QVERIFY(DesktopSetup::timer_text(QTime(7, 5)).contains("\nPersistent=true\n"));
         if (const QString why = why_systemd_cant_verify(); !why.isEmpty())

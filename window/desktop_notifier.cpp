@@ -4,6 +4,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QEventLoop>
+#include <QTimer>
 #include <QVariantMap>
 
 namespace {
@@ -35,6 +37,9 @@ DesktopNotifier::DesktopNotifier(QObject *parent)
     // owner and wait for the answer, at every start. Only the notification shown last counts.
     QDBusConnection::sessionBus().connect(QString(), path, service, QStringLiteral("ActionInvoked"),
                                           this, SLOT(take_action(uint, QString)));
+    QDBusConnection::sessionBus().connect(QString(), path, service,
+                                          QStringLiteral("NotificationClosed"), this,
+                                          SLOT(note_closed(uint, uint)));
 }
 
 void DesktopNotifier::notify(const QString &body, bool opens_window)
@@ -52,22 +57,43 @@ void DesktopNotifier::notify(const QString &body, bool opens_window)
             });
 }
 
-bool DesktopNotifier::notify_and_wait(const QString &body, QString *error)
+bool DesktopNotifier::notify_and_wait(const QString &body, bool *clicked, QString *error)
 {
+    *clicked = false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         *error = tr("there is no session bus");
         return false;
     }
-    const QDBusMessage reply = bus.call(notify_message(body, 0, false), QDBus::Block, 2000);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return true;
-    *error = tr("the desktop's notification service did not answer: %1").arg(reply.errorMessage());
-    return false;
+    // Listened to before it is shown, so that a click at once is not missed.
+    DesktopNotifier listener;
+    QEventLoop loop;
+    connect(&listener, &DesktopNotifier::open_wanted, &loop, [&] {
+        *clicked = true;
+        loop.quit();
+    });
+    connect(&listener, &DesktopNotifier::closed, &loop, &QEventLoop::quit);
+    const QDBusMessage reply = bus.call(notify_message(body, 0, true), QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        *error =
+            tr("the desktop's notification service did not answer: %1").arg(reply.errorMessage());
+        return false;
+    }
+    listener.shown_id = reply.arguments().first().toUInt();
+    // A notification kept in the desktop's list may be clicked much later: not after an hour.
+    QTimer::singleShot(60 * 60 * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return true;
 }
 
 void DesktopNotifier::take_action(uint id, const QString &action)
 {
     if (id == shown_id && action == u"default")
         emit open_wanted();
+}
+
+void DesktopNotifier::note_closed(uint id, uint /*reason*/)
+{
+    if (id == shown_id)
+        emit closed();
 }

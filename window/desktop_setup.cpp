@@ -151,6 +151,8 @@ QString DesktopSetup::service_text() const
                           "\n"
                           "[Service]\n"
                           "Type=oneshot\n"
+                          // The window a click on the reminder opens outlives the reminder.
+                          "KillMode=process\n"
                           "ExecStart=%1\n")
         .arg(unit_command(command + QStringList{QStringLiteral("--remind")}));
 }
