@@ -101,8 +101,8 @@ echo docs/history.png
 kill $program; wait $program 2>/dev/null || true
 export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 \
-                           3>"$folder/bus.pid")
+DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --address="unix:dir=$XDG_RUNTIME_DIR" --fork \
+                           --print-address=1 --print-pid=3 3>"$folder/bus.pid")
 export DBUS_SESSION_BUS_ADDRESS
 bus=$(cat "$folder/bus.pid")
 "$folder/tallyrow" >/dev/null 2>&1 & program=$!

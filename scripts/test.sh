@@ -33,7 +33,10 @@ left_behind() {
         while read -r entry; do
             [ -e "$entry" ] || continue # gone meanwhile: another run's server ended
             display=$(echo "$entry" | sed -n 's|^/tmp/\.X\([0-9]*\)-lock$|\1|p; s|^/tmp/\.X11-unix/X\([0-9]*\)$|\1|p')
-            [ -n "$display" ] && kill -0 "$(cat "/tmp/.X$display-lock" 2>/dev/null)" 2>/dev/null && continue
+            if [ -n "$display" ]; then
+                server=$(tr -dc '0-9' 2>/dev/null <"/tmp/.X$display-lock" || true)
+                [ -n "$server" ] && kill -0 "$server" 2>/dev/null && continue
+            fi
             echo "$entry"
         done
     for place in "${XDG_DATA_HOME:-$HOME/.local/share}/tallyrow" \

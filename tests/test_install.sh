@@ -32,7 +32,8 @@ unset QT_QPA_PLATFORM
 # A session bus of its own where D-Bus is installed, as on a desktop: its services may leave
 # files in HOME, which must not count as installed.
 if command -v dbus-daemon >/dev/null; then
-    DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid")
+    DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --address="unix:dir=$work" --fork \
+        --print-address=1 --print-pid=3 3>"$work/bus.pid")
     export DBUS_SESSION_BUS_ADDRESS
     bus=$(cat "$work/bus.pid")
 else
@@ -88,7 +89,7 @@ ln -s "$(command -v grep)" "$tools/grep"
 printf '#!/bin/sh\necho 1000\n' >"$tools/id"
 printf '#!/bin/sh\nexit 1\n' >"$tools/dpkg-query"
 printf '#!/bin/sh\necho "apt-get $* DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-}" >>"%s"\n' "$work/calls" >"$tools/apt-get"
-chmod +x "$tools"/*
+chmod +x "$tools/id" "$tools/dpkg-query" "$tools/apt-get"
 PATH=$tools "$source_dir/scripts/install-deps.sh" >"$work/deps.log" 2>&1 && fail "install-deps.sh without sudo claimed success"
 grep -q "^These Debian packages are missing: cmake make g++" "$work/deps.log" || { cat "$work/deps.log"; fail "install-deps.sh did not say what is missing"; }
 grep -q "Install them as root (apt-get install cmake" "$work/deps.log" || { cat "$work/deps.log"; fail "install-deps.sh did not say how to install"; }

@@ -115,7 +115,8 @@ unset QT_QPA_PLATFORM XDG_DATA_HOME
 
 # The user's own session bus, as a desktop session gives, so that none is launched behind it.
 runuser -u "$user" -- env -i HOME="$work/home" PATH=/usr/bin:/bin \
-    dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus" 2>/dev/null ||
+    dbus-daemon --session --address="unix:dir=$work/home" --fork --print-address=1 \
+    --print-pid=1 >"$work/bus" 2>/dev/null ||
     fail "dbus-daemon"
 bus=$(sed -n 2p "$work/bus")
 # Makes a change in the program started by the command "$@" (its output in $work/run.log), as
