@@ -1,22 +1,15 @@
 #include "window/main_menu.h"
 
 #include "store/daily_record.h"
+#include "window/window_commands.h"
 
 #include <QDir>
 
-namespace {
-
-// A menu takes "&" for the mark of its shortcut key: a task's name shows it as it is.
-QString menu_text(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
-} // namespace
-
-MainMenu::MainMenu(DailyRecord *shown_record, const std::optional<QString> &task, QWidget *parent)
+MainMenu::MainMenu(DailyRecord *shown_record, const WindowCommands &window_commands,
+                   const std::optional<QString> &task, QWidget *parent)
     : QMenu(parent)
     , record(shown_record)
+    , commands(window_commands)
     , days_off(record->days_off())
 {
     add_undo_and_redo();
@@ -31,25 +24,21 @@ MainMenu::MainMenu(DailyRecord *shown_record, const std::optional<QString> &task
     setToolTipsVisible(true);
 }
 
+MainMenu::~MainMenu()
+{
+    commands.rename->setData(QVariant());
+}
+
 void MainMenu::add_undo_and_redo()
 {
-    QAction *undo = addAction(record->can_undo() ? tr("Undo %1").arg(menu_text(record->undo_name()))
-                                                 : tr("Undo"),
-                              record, &DailyRecord::undo);
-    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    undo->setEnabled(record->can_undo());
-    QAction *redo = addAction(record->can_redo() ? tr("Redo %1").arg(menu_text(record->redo_name()))
-                                                 : tr("Redo"),
-                              record, &DailyRecord::redo);
-    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    redo->setEnabled(record->can_redo());
+    addAction(commands.undo);
+    addAction(commands.redo);
 }
 
 void MainMenu::add_task_actions(const QString &task)
 {
-    QAction *rename =
-        addAction(tr("Rename\u2026"), this, [this, task] { emit rename_wanted(task); });
-    rename->setShortcut(QKeySequence(Qt::Key_F2));
+    commands.rename->setData(task);
+    addAction(commands.rename);
     const bool skipped = days_off.skipped(record->today(), task);
     // On a day that has ended meanwhile (a wake from sleep), the window turns to the new one
     // and nothing is written: the user chose for the day shown.
@@ -73,10 +62,8 @@ void MainMenu::add_day_off()
 
 void MainMenu::add_windows()
 {
-    QAction *history = addAction(tr("History\u2026"), this, &MainMenu::history_wanted);
-    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    QAction *settings = addAction(tr("Settings\u2026"), this, &MainMenu::settings_wanted);
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    addAction(commands.history);
+    addAction(commands.settings);
     QAction *data_file = addAction(tr("Show Data File"), this, &MainMenu::data_file_folder_wanted);
     // A menu item has no accessible name of its own: screen readers read its tooltip and help.
     const QString path = QDir::toNativeSeparators(record->data_file());

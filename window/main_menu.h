@@ -7,19 +7,21 @@
 #include <optional>
 
 class DailyRecord;
+class WindowCommands;
 
 // The main window's right-button menu: undo and redo, what can be done to the task under the
-// pointer and to today, and the other windows. What the record does itself is done here.
+// pointer and to today, and the other windows. The windows' shared commands are offered as
+// they are; what the record does itself is done here.
 class MainMenu : public QMenu {
     Q_OBJECT
 public:
-    MainMenu(DailyRecord *record, const std::optional<QString> &task, QWidget *parent);
+    MainMenu(DailyRecord *record, const WindowCommands &commands,
+             const std::optional<QString> &task, QWidget *parent);
+    // Rename is again of the selected task.
+    ~MainMenu() override;
 
 signals:
-    void rename_wanted(const QString &task);
     void weekdays_wanted(const QString &task);
-    void history_wanted();
-    void settings_wanted();
     void data_file_folder_wanted();
 
 private:
@@ -29,5 +31,6 @@ private:
     void add_windows();
 
     DailyRecord *record;
+    const WindowCommands &commands;
     const DaysOff days_off; // as they stand when the menu opens
 };

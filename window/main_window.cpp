@@ -17,7 +17,9 @@
 #include "window/task_row.h"
 #include "window/theme.h"
 #include "window/weekdays_dialog.h"
+#include "window/window_commands.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -31,7 +33,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStandardPaths>
 #include <QTime>
 #include <QUrl>
@@ -60,13 +61,10 @@ MainWindow::MainWindow(DailyRecord *shown_record, QWidget *parent)
     connect_record();
     show_list();
 
-    auto *history_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
-    connect(history_shortcut, &QShortcut::activated, this, &MainWindow::show_history);
-    auto *settings_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
-    connect(settings_shortcut, &QShortcut::activated, this, &MainWindow::show_settings);
-    auto *rename_shortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
-    connect(rename_shortcut, &QShortcut::activated, this, &MainWindow::rename_selected);
-    add_undo_shortcuts(this);
+    commands = new WindowCommands(record, this);
+    connect(commands->history, &QAction::triggered, this, &MainWindow::show_history);
+    connect(commands->settings, &QAction::triggered, this, &MainWindow::show_settings);
+    connect(commands->rename, &QAction::triggered, this, &MainWindow::rename_chosen);
     // No button shows a focus ring until the user presses Tab.
     setFocus();
 }
@@ -117,13 +115,13 @@ void MainWindow::build_selection_row(QVBoxLayout *layout)
 
 void MainWindow::build_command_buttons(QVBoxLayout *layout)
 {
-    struct Command {
+    struct Button {
         QString text;
         const char *name;
         QColor colour;
         void (MainWindow::*run)();
     };
-    const Command commands[] = {
+    const Button buttons[] = {
         {tr("+ Add"), "add_task", theme::add_button, &MainWindow::add_task},
         {tr("- Remove"), "remove_task", theme::remove_button, &MainWindow::remove_task},
         {tr("Clear All"), "clear_all", theme::clear_button, &MainWindow::clear_all},
@@ -133,10 +131,10 @@ void MainWindow::build_command_buttons(QVBoxLayout *layout)
     auto *button_layout = new QHBoxLayout(button_row);
     button_layout->setContentsMargins(3, 0, 3, 0);
     button_layout->setSpacing(3 + 3);
-    for (const Command &command : commands) {
-        auto *button = new ColourButton(command.text, command.colour, 8, 4);
-        button->setObjectName(QString::fromLatin1(command.name));
-        connect(button, &QPushButton::clicked, this, command.run);
+    for (const Button &shown : buttons) {
+        auto *button = new ColourButton(shown.text, shown.colour, 8, 4);
+        button->setObjectName(QString::fromLatin1(shown.name));
+        connect(button, &QPushButton::clicked, this, shown.run);
         button_layout->addWidget(button);
     }
     layout->addWidget(button_row, 0, Qt::AlignHCenter);
@@ -193,7 +191,7 @@ void MainWindow::show_history()
 {
     if (!history_window) {
         history_window = history_window_of(record, this);
-        add_undo_shortcuts(history_window);
+        commands->offer_undo_in(history_window);
     }
     history_window->show_document(record->document(), record->today());
     history_window->show_merge_note(merge_note);
@@ -234,9 +232,10 @@ void MainWindow::remove_task()
     record->remove_task(*name);
 }
 
-void MainWindow::rename_selected()
+void MainWindow::rename_chosen()
 {
-    const std::optional<QString> name = task_list->selected();
+    const QString over = commands->rename->data().toString();
+    const std::optional<QString> name = over.isEmpty() ? task_list->selected() : over;
     if (name && !name->isEmpty() && record->tasks().contains(*name))
         rename_task(*name);
 }
@@ -268,14 +267,6 @@ void MainWindow::forget_selection_of_gone_task()
         return;
     task_list->clear_selection();
     selection_row->show_no_selection();
-}
-
-void MainWindow::add_undo_shortcuts(QWidget *window)
-{
-    auto *undo_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), window);
-    connect(undo_shortcut, &QShortcut::activated, record, &DailyRecord::undo);
-    auto *redo_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), window);
-    connect(redo_shortcut, &QShortcut::activated, record, &DailyRecord::redo);
 }
 
 void MainWindow::move_selected(int step)
@@ -346,11 +337,8 @@ bool MainWindow::event(QEvent *event)
 void MainWindow::contextMenuEvent(QContextMenuEvent *event)
 {
     const TaskRow *row = row_at(event->pos());
-    MainMenu menu(record, row ? std::optional(row->name()) : std::nullopt, this);
-    connect(&menu, &MainMenu::rename_wanted, this, &MainWindow::rename_task);
+    MainMenu menu(record, *commands, row ? std::optional(row->name()) : std::nullopt, this);
     connect(&menu, &MainMenu::weekdays_wanted, this, &MainWindow::ask_for_weekdays);
-    connect(&menu, &MainMenu::history_wanted, this, &MainWindow::show_history);
-    connect(&menu, &MainMenu::settings_wanted, this, &MainWindow::show_settings);
     connect(&menu, &MainMenu::data_file_folder_wanted, this, &MainWindow::show_data_file_folder);
     menu.exec(event->globalPos());
 }

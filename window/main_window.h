@@ -11,6 +11,7 @@ class RecordWarnings;
 class SelectionRow;
 class TaskList;
 class TaskRow;
+class WindowCommands;
 
 // The main window: the heading and date, the list of tasks, the progress, the selected task
 // and the commands. It shows the record and turns the user's actions into its operations.
@@ -50,14 +51,14 @@ private:
     void move_selected(int step);
     void clear_all();
     void end_of_day();
-    void rename_selected();
+    void rename_chosen();
     void rename_task(const QString &name);
 
     void forget_selection_of_gone_task();
-    void add_undo_shortcuts(QWidget *window);
     const TaskRow *row_at(const QPoint &position) const;
 
     DailyRecord *record;
+    WindowCommands *commands = nullptr;
     QLabel *date_label = nullptr;
     TaskList *task_list = nullptr;
     QLabel *progress_label = nullptr;
