@@ -2,10 +2,10 @@
 
 #include "store/document/document_reader.h"
 #include "store/sync/merge.h"
+#include "store/sync/watched_paths.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QSet>
 #include <QTimer>
 
@@ -15,12 +15,20 @@ SharedFile::SharedFile(const QString &data_file, std::shared_ptr<const Document>
                        const FileStamp &read_stamp, QObject *parent)
     : QObject(parent)
     , path(data_file)
+    , resolved(resolved_data_file(data_file))
+    , resolved_folder(QFileInfo(resolved).absolutePath())
     , base(std::move(as_read))
     , known_stamp(read_stamp)
-    , watcher(new QFileSystemWatcher(this))
     , quiet(new QTimer(this))
 {
     watch();
+}
+
+SharedFile::~SharedFile()
+{
+    WatchedPaths &watched = WatchedPaths::of_process();
+    watched.unwatch(resolved_folder);
+    watched.unwatch(resolved);
 }
 
 // Sync tools write a file of their own and rename it over the data file, so the folder is
@@ -30,22 +38,19 @@ void SharedFile::watch()
     quiet->setObjectName(QStringLiteral("disk_check"));
     quiet->setSingleShot(true);
     quiet->setInterval(300);
-    const auto check_soon = [this] { quiet->start(); };
-    connect(watcher, &QFileSystemWatcher::directoryChanged, this, check_soon);
-    connect(watcher, &QFileSystemWatcher::fileChanged, this, check_soon);
     connect(quiet, &QTimer::timeout, this, &SharedFile::disk_changed);
-    const QString file = resolved_data_file(path);
-    watcher->addPath(QFileInfo(file).absolutePath());
-    if (QFileInfo::exists(file))
-        watcher->addPath(file);
+    WatchedPaths &watched = WatchedPaths::of_process();
+    connect(&watched, &WatchedPaths::changed, this, [this](const QString &changed) {
+        if (changed == resolved_folder || changed == resolved)
+            quiet->start();
+    });
+    watched.watch(resolved_folder);
+    watched.watch(resolved);
 }
 
 void SharedFile::disk_changed()
 {
-    // A file renamed over the old one is another file, and is watched anew.
-    const QString file = resolved_data_file(path);
-    if (QFileInfo::exists(file) && !watcher->files().contains(file))
-        watcher->addPath(file);
+    WatchedPaths::of_process().watch_again(resolved);
     emit changed_on_disk();
 }
 
@@ -58,7 +63,7 @@ void SharedFile::move_merged_copies_to(const QString &folder)
 // ….).EXT"; without an extension, the same without one.
 bool SharedFile::is_conflict_copy(const QString &name) const
 {
-    const QFileInfo file(resolved_data_file(path));
+    const QFileInfo file(resolved);
     const QString stem = file.completeBaseName();
     const QString ending = file.suffix().isEmpty() ? QString() : u'.' + file.suffix();
     if (!name.startsWith(stem) || !name.endsWith(ending) ||
@@ -89,10 +94,9 @@ bool SharedFile::merge_conflict_copies(Document &ours, const std::string &today,
         in_earlier_slices.insert(copy);
     qint64 bytes_read = 0;
     bool more = false;
-    const QDir folder = QFileInfo(resolved_data_file(path)).dir();
     // Links are passed over here and refused when read, should one replace a copy meanwhile.
     for (const QFileInfo &candidate :
-         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+         QDir(resolved_folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
         if (!is_conflict_copy(candidate.fileName()))
             continue;
         const QString copy_path = candidate.filePath();
@@ -165,21 +169,21 @@ void SharedFile::put_away()
         if (QFile::rename(copy, target))
             ++moved; // one that can't be moved is left, and not merged again
     }
-    const QString folder = QDir::toNativeSeparators(merged_copies_folder);
+    const QString shown_folder = QDir::toNativeSeparators(merged_copies_folder);
     if (copies.size() == 1)
         emit merged_from_elsewhere(
             moved ? tr("A conflict copy left by the sync tool was merged; it is now in \"%1\".")
-                        .arg(folder)
+                        .arg(shown_folder)
                   : tr("A conflict copy left by the sync tool was merged; it could not be moved "
                        "into \"%1\", and will not be merged again.")
-                        .arg(folder));
+                        .arg(shown_folder));
     else
         emit merged_from_elsewhere(
             tr("%1 conflict copies left by the sync tool were merged; %2 of them are now in "
                "\"%3\".")
                 .arg(copies.size())
                 .arg(moved)
-                .arg(folder));
+                .arg(shown_folder));
 }
 
 void SharedFile::merge_copies_again()
@@ -226,7 +230,7 @@ bool SharedFile::tell_unusable_once()
 
 FileStamp SharedFile::stamp_now() const
 {
-    return stamp_of(resolved_data_file(path));
+    return stamp_of(resolved);
 }
 
 bool SharedFile::changed_since(const FileStamp &stamp) const

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-class QFileSystemWatcher;
 class QTimer;
 
 // The data file as other copies of the program write it too, on other machines through a sync
@@ -28,6 +27,7 @@ public:
     // `as_read`: the content last read from `path`, as it stood at `read_stamp`.
     SharedFile(const QString &path, std::shared_ptr<const Document> as_read,
                const FileStamp &read_stamp, QObject *parent);
+    ~SharedFile() override;
 
     // Conflict copies are looked for from now on, and once merged and saved moved into
     // `folder`, out of the synced folder's way.
@@ -77,6 +77,10 @@ private:
     bool is_conflict_copy(const QString &name) const;
 
     QString path;
+    // Where the file and its folder are, a link followed: worked out once, as every look at the
+    // folder asks of each name in it.
+    const QString resolved;
+    const QString resolved_folder;
     std::shared_ptr<const Document> base;
     // The identity and count of changes of the document last written.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> written;
@@ -88,6 +92,5 @@ private:
     QHash<QString, FileStamp> copies_seen;
     // Conflict copies merged in slices and not yet put away, in the order they were found.
     std::vector<std::pair<QString, FileStamp>> copies_merged;
-    QFileSystemWatcher *watcher;
     QTimer *quiet;
 };

@@ -6,12 +6,12 @@
 #include "store/disk/instance_lock.h"
 #include "store/document/days_off.h"
 #include "store/history.h"
+#include "store/sync/watched_paths.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/record_fixture.h"
 
 #include <QDir>
-#include <QFileSystemWatcher>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -646,7 +646,7 @@ private slots:
             "B": [{"from": "2024-02-01"}], "C": [{"from": "2024-02-01"}]}})";
         RecordFixture fixture(out_of_line);
         QVERIFY2(fixture.record, qPrintable(fixture.error));
-        fixture.record->findChild<QFileSystemWatcher *>()->blockSignals(true);
+        const QSignalBlocker unwatched(WatchedPaths::of_process()); // the look is made by hand
         QVERIFY(write_data_file(fixture.path, out_of_line.toStdString(), nullptr));
         auto *disk_check = fixture.record->findChild<QTimer *>(QStringLiteral("disk_check"));
         disk_check->start(0);
