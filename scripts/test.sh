@@ -52,6 +52,8 @@ run_tests() { # run_tests BUILD LOCALE
     (cd "$1" && HOME="$suite/home" TMPDIR="$suite/tmp" TALLYROW_SUITE_RUN="$suite" \
         LC_ALL=$2 LANG=$2 ctest --output-on-failure --timeout 900 -j"$jobs")
     left=$(left_behind)
+    # What a process ending at that moment (another run's X server) was still removing.
+    [ -z "$left" ] || { sleep 2 && left=$(left_behind); }
     if [ -n "$left" ]; then
         printf 'The tests left behind:\n%s\n' "$left" >&2
         exit 1
