@@ -8,7 +8,7 @@ set -eu
 cd "$(dirname "$0")/.."
 folder=$(mktemp -d)
 bus=""
-trap 'kill ${program:-} ${xvfb:-} ${bus:-} ${dunst:-} 2>/dev/null; rm -rf "$folder"' EXIT
+trap 'kill ${program:-} ${remind:-} ${xvfb:-} ${bus:-} ${dunst:-} 2>/dev/null; rm -rf "$folder"' EXIT
 cp build/tallyrow "$folder/"
 today=$(date +%F)
 cat > "$folder/tallyrow_data.json" <<JSON
@@ -120,9 +120,12 @@ for _ in $(seq 100); do
         grep -q true && break
     sleep 0.1
 done
-"$folder/tallyrow" --remind
+# The reminder waits for a click until its notification is closed.
+"$folder/tallyrow" --remind & remind=$!
 reminder=$(window_of --class Dunst)
 sleep 0.5 # its first paint
 eval "$(xdotool getwindowgeometry --shell "$reminder")"
 import -window root -crop ${WIDTH}x${HEIGHT}+$X+$Y docs/reminder.png
 echo docs/reminder.png
+dunstctl close-all
+wait $remind
