@@ -191,7 +191,7 @@ void history_figures(benchmark::State &state)
     const Document &document = document_of(ten_years);
     const QDate last_day = QDate(2016, 1, 1).addDays(ten_years - 1);
     for (auto _ : state) {
-        const History history(document, last_day);
+        const Figures history(document, last_day);
         benchmark::DoNotOptimize(history.task_figures());
         benchmark::DoNotOptimize(history.removed_task_figures());
         benchmark::DoNotOptimize(history.perfect_days());
@@ -217,7 +217,7 @@ void history_figures_with_days_off(benchmark::State &state)
         days_off.set_weekdays(tasks[task], first_day, 0x1f);
     days_off.write_into(document);
     for (auto _ : state) {
-        const History history(document, last_day);
+        const Figures history(document, last_day);
         benchmark::DoNotOptimize(history.task_figures());
         benchmark::DoNotOptimize(history.removed_task_figures());
         benchmark::DoNotOptimize(history.perfect_days());
@@ -233,7 +233,7 @@ void history_figures_of_huge_records(benchmark::State &state)
     const Document document = generated_document(days, tasks, 1, days > tasks);
     const QDate last_day = QDate(2016, 1, 1).addDays(days - 1);
     for (auto _ : state) {
-        const History history(document, last_day);
+        const Figures history(document, last_day);
         benchmark::DoNotOptimize(history.task_figures());
         benchmark::DoNotOptimize(history.perfect_days());
     }

@@ -1,6 +1,6 @@
 #include "window/day_view.h"
 
-#include "store/history.h"
+#include "store/figures.h"
 #include "window/theme.h"
 #include "window/year_map.h"
 
@@ -46,16 +46,16 @@ QWidget *DayView::task_list() const
     return day_list;
 }
 
-void DayView::show_day(const History &history, const QDate &day)
+void DayView::show_day(const Figures &figures, const QDate &day)
 {
     const int current_row = day == shown_day ? day_list->currentRow() : -1;
     shown_day = day;
-    day_label->setText(YearMap::day_text(history, day));
+    day_label->setText(YearMap::day_text(figures, day));
     day_list->setAccessibleName(tr("Tasks of %1").arg(shown_date(day)));
     {
         const QSignalBlocker quiet(day_list);
         day_list->clear();
-        fill(history, day);
+        fill(figures, day);
     }
     if (current_row >= 0 && day_list->count() > 0)
         day_list->setCurrentRow(std::min(current_row, day_list->count() - 1));
@@ -63,26 +63,26 @@ void DayView::show_day(const History &history, const QDate &day)
 
 // Its own list first, then what was done besides. Where a day can't be changed (after today,
 // an entry left out) the heading says why, and nothing is listed.
-void DayView::fill(const History &history, const QDate &day)
+void DayView::fill(const Figures &figures, const QDate &day)
 {
-    const History::DayKind kind = history.kind_of(day);
-    skippable = kind != History::DayKind::NotTracked;
-    if (day > history.today() || kind == History::DayKind::LeftOut)
+    const Figures::DayKind kind = figures.kind_of(day);
+    skippable = kind != Figures::DayKind::NotTracked;
+    if (day > figures.today() || kind == Figures::DayKind::LeftOut)
         return;
     // Sets, not lists, to look names up in: a list of thousands of tasks is checked against
     // an entry of thousands of names.
-    const QSet<QString> listed_now(history.tasks().begin(), history.tasks().end());
-    if (kind == History::DayKind::NotTracked) {
+    const QSet<QString> listed_now(figures.tasks().begin(), figures.tasks().end());
+    if (kind == Figures::DayKind::NotTracked) {
         // Marking one of the first day's tasks starts the record on this day.
-        for (const QString &name : history.tasks_on(history.first_day()))
+        for (const QString &name : figures.tasks_on(figures.first_day()))
             add_item(name, name, tr("%1: not tracked").arg(name), Qt::Unchecked, true,
                      listed_now.contains(name));
         return;
     }
-    const QStringList done = history.done_on(day);
-    const QStringList listed_that_day = history.tasks_on(day);
+    const QStringList done = figures.done_on(day);
+    const QStringList listed_that_day = figures.tasks_on(day);
     const QSet<QString> done_names(done.begin(), done.end());
-    const DaysOff &days_off = history.days_off();
+    const DaysOff &days_off = figures.days_off();
     for (const QString &name : listed_that_day) {
         const bool now = listed_now.contains(name);
         const QString shown = now ? name : tr("%1 (removed)").arg(name);
@@ -100,12 +100,12 @@ void DayView::fill(const History &history, const QDate &day)
     const QSet<QString> listed(listed_that_day.begin(), listed_that_day.end());
     // A mark of a task that was not on the day's list can be taken off a past day; today's
     // are the main window's.
-    const bool past = day < history.today();
+    const bool past = day < figures.today();
     for (const QString &name : done) {
         if (listed.contains(name))
             continue;
         const bool now = listed_now.contains(name);
-        if (!now && history.ever_listed(name))
+        if (!now && figures.ever_listed(name))
             add_item(name, tr("%1 (removed)").arg(name),
                      tr("%1: done, a task since removed").arg(name), Qt::Checked, past, now);
         else

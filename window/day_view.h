@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QWidget>
 
-class History;
+class Figures;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -15,8 +15,8 @@ class DayView : public QWidget {
 public:
     explicit DayView(QWidget *parent = nullptr);
 
-    // Shows `day` of `history`; the same day shown anew keeps the row the keys were on.
-    void show_day(const History &history, const QDate &day);
+    // Shows `day` of `figures`; the same day shown anew keeps the row the keys were on.
+    void show_day(const Figures &figures, const QDate &day);
     QDate day() const { return shown_day; }
     // The list of tasks, for the window's order of Tab.
     QWidget *task_list() const;
@@ -31,7 +31,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void fill(const History &history, const QDate &day);
+    void fill(const Figures &figures, const QDate &day);
     void add_item(const QString &name, const QString &text, const QString &spoken,
                   Qt::CheckState state, bool changeable, bool listed_now);
     void ask_for_mark(QListWidgetItem *item);

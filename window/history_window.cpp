@@ -160,15 +160,15 @@ void HistoryWindow::show_document(const Document &document, const QDate &today)
 {
     // After midnight the window turns to the new day, as the main window does: the year and
     // the day shown follow today where they were today's.
-    const QDate old_today = history ? history->today() : QDate();
-    history.emplace(document, today);
+    const QDate old_today = figures ? figures->today() : QDate();
+    figures.emplace(document, today);
     if (old_today.isValid() && old_today != today) {
         if (year() == old_today.year())
-            map->show_year(today.year(), *history);
+            map->show_year(today.year(), *figures);
         if (shown_day == old_today)
             shown_day = today;
     }
-    const int left_out = history->left_out();
+    const int left_out = figures->left_out();
     if (left_out == 0)
         left_out_label->clear();
     else if (left_out == 1)
@@ -192,34 +192,34 @@ int HistoryWindow::year() const
 
 void HistoryWindow::show_year(int year)
 {
-    const int first = history->first_day().year();
-    const int last = history->today().year();
+    const int first = figures->first_day().year();
+    const int last = figures->today().year();
     const int shown = std::clamp(year, first, last);
     year_label->setText(QString::number(shown));
     previous_year->setEnabled(shown > first);
     next_year->setEnabled(shown < last);
-    map->show_year(shown, *history, shown_day);
+    map->show_year(shown, *figures, shown_day);
 }
 
 void HistoryWindow::show_entry_change(const Document &document, const QDate &today)
 {
-    if (!history || history->today() != today) {
+    if (!figures || figures->today() != today) {
         show_document(document, today);
         return;
     }
-    history->update_entry(document, today);
+    figures->update_entry(document, today);
     show_tables();
-    map->show_day_again(today, *history);
+    map->show_day_again(today, *figures);
     if (shown_day == today)
         show_day(today);
 }
 
 void HistoryWindow::go_to_day(const QDate &day)
 {
-    if (!history)
+    if (!figures)
         return;
     const QDate wanted =
-        std::clamp(day, QDate(history->first_day().year(), 1, 1), history->today());
+        std::clamp(day, QDate(figures->first_day().year(), 1, 1), figures->today());
     if (wanted.year() != year())
         show_year(wanted.year());
     map->setCurrentItem(map->item_of(wanted));
@@ -227,39 +227,39 @@ void HistoryWindow::go_to_day(const QDate &day)
 
 void HistoryWindow::show_day(const QDate &day)
 {
-    if (!day.isValid() || !history)
+    if (!day.isValid() || !figures)
         return;
     shown_day = day;
-    day_view->show_day(*history, day);
+    day_view->show_day(*figures, day);
 }
 
 void HistoryWindow::ask_for_days_off()
 {
     const QDate from = map->date_at(map->currentItem()).isValid() ? map->date_at(map->currentItem())
-                                                                  : history->today();
-    DaysOffDialog dialog(from, history->days_off().day_off(from), this);
+                                                                  : figures->today();
+    DaysOffDialog dialog(from, figures->days_off().day_off(from), this);
     if (dialog.exec() == QDialog::Accepted)
         emit days_off_wanted(dialog.from(), dialog.to(), dialog.note());
 }
 
 void HistoryWindow::ask_for_weekdays(const QString &name)
 {
-    WeekdaysDialog dialog(name, history->days_off().weekdays(name, history->today()), this);
+    WeekdaysDialog dialog(name, figures->days_off().weekdays(name, figures->today()), this);
     if (dialog.exec() == QDialog::Accepted)
         emit weekdays_wanted(name, dialog.weekdays());
 }
 
 void HistoryWindow::show_tables()
 {
-    const History::Streaks perfect = history->perfect_days();
+    const Figures::Streaks perfect = figures->perfect_days();
     perfect_days_label->setText(
         tr("Days with every task done: %1 of the last 30, %2 in all \u00b7 streak %3, best %4")
             .arg(perfect.last_30_days)
             .arg(perfect.all_days)
             .arg(perfect.current_streak)
             .arg(perfect.best_streak));
-    task_table->show_figures(history->task_figures());
-    const QList<History::TaskFigures> removed = history->removed_task_figures();
+    task_table->show_figures(figures->task_figures());
+    const QList<Figures::TaskFigures> removed = figures->removed_task_figures();
     removed_table->show_figures(removed);
     removed_label->setVisible(!removed.isEmpty());
     removed_table->setVisible(!removed.isEmpty());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/history.h"
+#include "store/figures.h"
 
 #include <QWidget>
 
@@ -55,7 +55,7 @@ private:
     void ask_for_days_off();
     void ask_for_weekdays(const QString &name);
 
-    std::optional<History> history;
+    std::optional<Figures> figures;
     QDate shown_day;
 
     QToolButton *previous_year = nullptr;

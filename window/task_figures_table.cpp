@@ -37,7 +37,7 @@ void TaskFiguresTable::focusInEvent(QFocusEvent *event)
     scrollTo(currentIndex());
 }
 
-void TaskFiguresTable::show_figures(const QList<History::TaskFigures> &figures)
+void TaskFiguresTable::show_figures(const QList<Figures::TaskFigures> &figures)
 {
     setSortingEnabled(false);
     setRowCount(static_cast<int>(figures.size()));
@@ -46,7 +46,7 @@ void TaskFiguresTable::show_figures(const QList<History::TaskFigures> &figures)
         // their contents again for every one of them.
         const QSignalBlocker quiet(model());
         for (int row = 0; row < figures.size(); ++row) {
-            const History::TaskFigures &task = figures[row];
+            const Figures::TaskFigures &task = figures[row];
             const QVariant values[columns] = {
                 task.name,         task.current_streak, task.best_streak,
                 task.last_30_days, task.all_days,       task.first_day.toString(Qt::ISODate)};

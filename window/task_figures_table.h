@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/history.h"
+#include "store/figures.h"
 
 #include <QTableWidget>
 
@@ -12,7 +12,7 @@ public:
     explicit TaskFiguresTable(QWidget *parent = nullptr);
 
     // Shows `figures`, sorted by the column the user chose, if any.
-    void show_figures(const QList<History::TaskFigures> &figures);
+    void show_figures(const QList<Figures::TaskFigures> &figures);
 
 protected:
     void focusInEvent(QFocusEvent *event) override;

@@ -218,17 +218,17 @@ QWidget *YearMap::make_legend()
     return legend;
 }
 
-QString YearMap::day_text(const History &history, const QDate &day)
+QString YearMap::day_text(const Figures &figures, const QDate &day)
 {
     const QString date =
-        day == history.today() ? tr("%1 (today)").arg(shown_date(day)) : shown_date(day);
-    switch (history.kind_of(day)) {
-    case History::DayKind::Tracked:
+        day == figures.today() ? tr("%1 (today)").arg(shown_date(day)) : shown_date(day);
+    switch (figures.kind_of(day)) {
+    case Figures::DayKind::Tracked:
         break;
-    case History::DayKind::NoTasks:
+    case Figures::DayKind::NoTasks:
         return tr("%1 \u00b7 not tracked: no tasks on the list").arg(date);
-    case History::DayKind::DayOff:
-        if (std::optional<QString> note = history.days_off().day_off(day);
+    case Figures::DayKind::DayOff:
+        if (std::optional<QString> note = figures.days_off().day_off(day);
             note && !note->isEmpty()) {
             // A note edited into the file at length would widen the window's one-line heading.
             if (note->size() > DaysOff::longest_note)
@@ -236,20 +236,20 @@ QString YearMap::day_text(const History &history, const QDate &day)
             return tr("%1 \u00b7 day off: %2").arg(date, *note);
         }
         return tr("%1 \u00b7 day off").arg(date);
-    case History::DayKind::NotTracked:
+    case Figures::DayKind::NotTracked:
         return tr("%1 \u00b7 not tracked").arg(date);
-    case History::DayKind::AfterToday:
+    case Figures::DayKind::AfterToday:
         return tr("%1 \u00b7 after today").arg(date);
-    case History::DayKind::LeftOut:
+    case Figures::DayKind::LeftOut:
         return tr("%1 \u00b7 left out: its entry is not a list of task names").arg(date);
     }
     return tr("%1 \u00b7 %2 of %3 done")
         .arg(date)
-        .arg(history.done_count(day))
-        .arg(history.due_count(day));
+        .arg(figures.done_count(day))
+        .arg(figures.due_count(day));
 }
 
-void YearMap::show_year(int year, const History &history, const QDate &current_day)
+void YearMap::show_year(int year, const Figures &figures, const QDate &current_day)
 {
     shown_year = year;
     const QDate january_1(year, 1, 1);
@@ -280,25 +280,25 @@ void YearMap::show_year(int year, const History &history, const QDate &current_d
             if (day.day() == 1)
                 month_columns.append(
                     {index / 7, QLocale().monthName(day.month(), QLocale::ShortFormat)});
-            fill_day(cell, day, history);
+            fill_day(cell, day, figures);
         }
     }
     viewport()->update();
     months->set_months(verticalHeader()->sizeHint().width(), month_columns);
     const QDate current = current_day.year() == year       ? current_day
-                          : year == history.today().year() ? history.today()
+                          : year == figures.today().year() ? figures.today()
                                                            : QDate(year, 12, 31);
     setCurrentItem(item_of(current));
 }
 
-void YearMap::show_day_again(const QDate &day, const History &history)
+void YearMap::show_day_again(const QDate &day, const Figures &figures)
 {
     QTableWidgetItem *cell = item_of(day);
     if (!cell)
         return;
     {
         const QSignalBlocker quiet(model());
-        fill_day(cell, day, history);
+        fill_day(cell, day, figures);
     }
     viewport()->update(visualItemRect(cell));
 }
@@ -322,21 +322,21 @@ int YearMap::index_of(const QDate &day) const
            days_before_january_1(shown_year);
 }
 
-void YearMap::fill_day(QTableWidgetItem *cell, const QDate &day, const History &history)
+void YearMap::fill_day(QTableWidgetItem *cell, const QDate &day, const Figures &figures)
 {
-    const History::DayKind kind = history.kind_of(day);
-    const bool judged = kind == History::DayKind::Tracked;
+    const Figures::DayKind kind = figures.kind_of(day);
+    const bool judged = kind == Figures::DayKind::Tracked;
     cell->setData(date_role, day);
-    cell->setData(today_role, day == history.today());
-    cell->setData(outline_role, kind != History::DayKind::AfterToday);
-    cell->setData(day_off_role, kind == History::DayKind::DayOff);
+    cell->setData(today_role, day == figures.today());
+    cell->setData(outline_role, kind != Figures::DayKind::AfterToday);
+    cell->setData(day_off_role, kind == Figures::DayKind::DayOff);
     cell->setData(
         Qt::BackgroundRole,
-        judged ? QVariant(steps[step_of(history.done_count(day), history.due_count(day))].colour)
+        judged ? QVariant(steps[step_of(figures.done_count(day), figures.due_count(day))].colour)
                : QVariant());
-    cell->setFlags(day > history.today() ? Qt::NoItemFlags
+    cell->setFlags(day > figures.today() ? Qt::NoItemFlags
                                          : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    const QString text = day_text(history, day);
+    const QString text = day_text(figures, day);
     cell->setToolTip(text);
     cell->setData(Qt::AccessibleTextRole, text);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/history.h"
+#include "store/figures.h"
 
 #include <QTableWidget>
 
@@ -21,14 +21,14 @@ public:
     static QWidget *make_legend();
     // What a day's cell says, as tooltip and to a screen reader: its date, whether it is
     // today, and how many of that day's tasks were done, or why it is not judged.
-    static QString day_text(const History &history, const QDate &day);
+    static QString day_text(const Figures &figures, const QDate &day);
 
     int year() const { return shown_year; }
     // Shows a year, its current cell on `current_day` when that is of the year, else on today
     // or the year's last day.
-    void show_year(int year, const History &history, const QDate &current_day = {});
+    void show_year(int year, const Figures &figures, const QDate &current_day = {});
     // Paints one day again, where only its entry changed.
-    void show_day_again(const QDate &day, const History &history);
+    void show_day_again(const QDate &day, const Figures &figures);
 
     // The day of a cell; invalid for a cell outside the year.
     QDate date_at(const QTableWidgetItem *cell) const;
@@ -46,7 +46,7 @@ protected:
 private:
     // Where a day of the year shown stands, counting down the weeks' columns.
     int index_of(const QDate &day) const;
-    void fill_day(QTableWidgetItem *cell, const QDate &day, const History &history);
+    void fill_day(QTableWidgetItem *cell, const QDate &day, const Figures &figures);
 
     MonthRuler *months;
     int shown_year = 0;

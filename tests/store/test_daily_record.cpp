@@ -5,7 +5,7 @@
 #include "store/disk/data_file.h"
 #include "store/disk/instance_lock.h"
 #include "store/document/days_off.h"
-#include "store/history.h"
+#include "store/figures.h"
 #include "store/sync/watched_paths.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
@@ -182,7 +182,7 @@ private slots:
         }
         turn_to(14);
         const auto days = [&record] {
-            const History history(record.document(), record.today());
+            const Figures history(record.document(), record.today());
             QStringList shown;
             for (QDate day(2024, 2, 28); day < record.today(); day = day.addDays(1)) {
                 QStringList listed = history.tasks_on(day);
@@ -198,12 +198,12 @@ private slots:
         };
         const QStringList before = days();
         QCOMPARE(before[0],
-                 QStringLiteral("2024-02-28 0/0  %1").arg(int(History::DayKind::NotTracked)));
+                 QStringLiteral("2024-02-28 0/0  %1").arg(int(Figures::DayKind::NotTracked)));
         QCOMPARE(before[8], QStringLiteral("2024-03-07 5/8 A,B,C,D,E,F,G,H %1")
-                                .arg(int(History::DayKind::Tracked)));
+                                .arg(int(Figures::DayKind::Tracked)));
         QCOMPARE(
             before[14],
-            QStringLiteral("2024-03-13 7/7 A,B,C,D,E,F,G %1").arg(int(History::DayKind::Tracked)));
+            QStringLiteral("2024-03-13 7/7 A,B,C,D,E,F,G %1").arg(int(Figures::DayKind::Tracked)));
 
         record.add_task(QStringLiteral("I"));
         record.remove_task(QStringLiteral("A"));
@@ -213,7 +213,7 @@ private slots:
         const auto reopened =
             DailyRecord::open(fixture.path, &error, [&fixture] { return fixture.now; });
         QVERIFY2(reopened, qPrintable(error));
-        const History history(reopened->document(), reopened->today());
+        const Figures history(reopened->document(), reopened->today());
         QCOMPARE(history.done_count(QDate(2024, 3, 7)), 5);
         QCOMPARE(history.task_count_on(QDate(2024, 3, 14)), 7); // B to G, and I
         QCOMPARE(history.perfect_days().all_days, 12);          // all but the 7th
@@ -252,7 +252,7 @@ private slots:
                                  "2024-02-29": ["A"]})" +
                               periods + "}");
         const auto figures = [](const DailyRecord &record) {
-            const History history(record.document(), record.today());
+            const Figures history(record.document(), record.today());
             QStringList shown;
             for (const QDate day : {QDate(2024, 2, 28), QDate(2024, 2, 29)})
                 shown.append(QStringLiteral("%1/%2")
@@ -454,8 +454,8 @@ private slots:
             "Read": [{"from": "2024-02-27"}], "Walk": [{"from": "2024-02-28"}]}})");
         DailyRecord &record = *fixture.record;
         const auto figures_of = [&record](const QString &name) {
-            const History history(record.document(), record.today());
-            for (const History::TaskFigures &task : history.task_figures()) {
+            const Figures history(record.document(), record.today());
+            for (const Figures::TaskFigures &task : history.task_figures()) {
                 if (task.name == name)
                     return QStringLiteral("%1 %2 %3 %4 %5")
                         .arg(task.current_streak)
@@ -469,7 +469,7 @@ private slots:
         const QString read = figures_of("Read");
         QCOMPARE(read, QStringLiteral("1 2 3 3 2024-02-27"));
         const QDate day(2024, 2, 28);
-        const int done_before = History(record.document(), record.today()).done_count(day);
+        const int done_before = Figures(record.document(), record.today()).done_count(day);
 
         // Refused: empty after trimming, or taken; nothing written.
         const QByteArray bytes = read_file(fixture.path);
@@ -484,14 +484,14 @@ private slots:
         QVERIFY(record.rename_task("Read", "  Read more "));
         QCOMPARE(record.tasks(), (QStringList{"Read more", "Walk"}));
         QCOMPARE(figures_of("Read more"), read);
-        QCOMPARE(History(record.document(), record.today()).done_count(day), done_before);
+        QCOMPARE(Figures(record.document(), record.today()).done_count(day), done_before);
         QCOMPARE(fixture.marks(), QStringList{"Read more"});
         const Json file = fixture.file();
         QCOMPARE(entry_of(file, "2024-02-28"), (QStringList{"Read more", "Walk"}));
         QVERIFY(!file["task_periods"].contains("Read"));
         QVERIFY(file["task_periods"]["Read more"][0]["from"] == "2024-02-27");
         QVERIFY(file["note"] == 1);
-        QVERIFY(History(record.document(), record.today()).removed_task_figures().isEmpty());
+        QVERIFY(Figures(record.document(), record.today()).removed_task_figures().isEmpty());
     }
 
     void a_past_day_is_marked_by_its_own_list()
@@ -518,9 +518,9 @@ private slots:
         // A day before the first recorded becomes the first, with that first day's list.
         QCOMPARE(record.tasks_on(feb.addDays(19)), QStringList{"A"});
         QVERIFY(record.set_mark_on(feb.addDays(19), "A", true));
-        const History history(record.document(), record.today());
+        const Figures history(record.document(), record.today());
         QCOMPARE(history.first_day(), feb.addDays(19));
-        QCOMPARE(int(history.kind_of(feb.addDays(20))), int(History::DayKind::Tracked));
+        QCOMPARE(int(history.kind_of(feb.addDays(20))), int(Figures::DayKind::Tracked));
         QCOMPARE(history.task_count_on(feb.addDays(20)), 1);
         QCOMPARE(history.task_count_on(feb.addDays(28)), 2);
 

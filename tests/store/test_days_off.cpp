@@ -2,7 +2,7 @@
 // written.
 
 #include "store/document/days_off.h"
-#include "store/history.h"
+#include "store/figures.h"
 #include "tests/support/record_fixture.h"
 
 #include <QSignalSpy>
@@ -120,8 +120,8 @@ private slots:
         QFETCH(int, best);
         QFETCH(int, perfect_best);
         QFETCH(int, perfect_all);
-        const History history(document_of(record), today);
-        const History::TaskFigures a = history.task_figures().first();
+        const Figures history(document_of(record), today);
+        const Figures::TaskFigures a = history.task_figures().first();
         QCOMPARE(a.current_streak, current);
         QCOMPARE(a.best_streak, best);
         QCOMPARE(history.perfect_days().best_streak, perfect_best);
@@ -131,7 +131,7 @@ private slots:
     // "2 of 3 done" where the fourth was skipped; a day with nothing due is a day off.
     void a_day_counts_only_what_was_due()
     {
-        const History history(document_of(R"({"items": ["A", "B", "C", "D"],
+        const Figures history(document_of(R"({"items": ["A", "B", "C", "D"],
             "task_periods": {"A": [{"from": "2024-03-01"}], "B": [{"from": "2024-03-01"}],
                              "C": [{"from": "2024-03-01"}], "D": [{"from": "2024-03-01"}]},
             "history": {"2024-03-01": ["A", "B"], "2024-03-04": ["A"]},
@@ -142,18 +142,18 @@ private slots:
         QCOMPARE(history.task_count_on(QDate(2024, 3, 1)), 4);
         QCOMPARE(history.due_count(QDate(2024, 3, 1)), 3);
         QCOMPARE(history.done_count(QDate(2024, 3, 1)), 2);
-        QCOMPARE(history.kind_of(QDate(2024, 3, 1)), History::DayKind::Tracked);
+        QCOMPARE(history.kind_of(QDate(2024, 3, 1)), Figures::DayKind::Tracked);
         // Every task skipped, or the day off: nothing due.
-        QCOMPARE(history.kind_of(QDate(2024, 3, 2)), History::DayKind::DayOff);
-        QCOMPARE(history.kind_of(QDate(2024, 3, 3)), History::DayKind::DayOff);
+        QCOMPARE(history.kind_of(QDate(2024, 3, 2)), Figures::DayKind::DayOff);
+        QCOMPARE(history.kind_of(QDate(2024, 3, 3)), Figures::DayKind::DayOff);
         // Done on a day off: done, and so due.
         QCOMPARE(history.due_count(QDate(2024, 3, 4)), 1);
-        QCOMPARE(history.kind_of(QDate(2024, 3, 4)), History::DayKind::Tracked);
+        QCOMPARE(history.kind_of(QDate(2024, 3, 4)), Figures::DayKind::Tracked);
         // C is due on Mondays from today, Tuesday 5 March.
         QCOMPARE(history.due_count(QDate(2024, 3, 5)), 3);
         // A holiday entered ahead is drawn as off; other days ahead stay blank.
-        QCOMPARE(history.kind_of(QDate(2024, 3, 9)), History::DayKind::DayOff);
-        QCOMPARE(history.kind_of(QDate(2024, 3, 8)), History::DayKind::AfterToday);
+        QCOMPARE(history.kind_of(QDate(2024, 3, 9)), Figures::DayKind::DayOff);
+        QCOMPARE(history.kind_of(QDate(2024, 3, 8)), Figures::DayKind::AfterToday);
     }
 
     // The holiday entered ahead, then reached by the calendar: the streak runs across it.
@@ -165,12 +165,12 @@ private slots:
             "days_off": {"off": {"2024-03-03": "Holiday", "2024-03-04": "Holiday",
                                  "2024-03-05": "Holiday", "2024-03-06": "Holiday",
                                  "2024-03-07": "Holiday"}}})";
-        const History ahead(document_of(record), QDate(2024, 3, 2));
-        QCOMPARE(ahead.kind_of(QDate(2024, 3, 5)), History::DayKind::DayOff);
+        const Figures ahead(document_of(record), QDate(2024, 3, 2));
+        QCOMPARE(ahead.kind_of(QDate(2024, 3, 5)), Figures::DayKind::DayOff);
         QCOMPARE(ahead.task_figures().first().current_streak, 2);
-        const History during(document_of(record), QDate(2024, 3, 6));
+        const Figures during(document_of(record), QDate(2024, 3, 6));
         QCOMPARE(during.task_figures().first().current_streak, 2);
-        const History after(document_of(record), QDate(2024, 3, 8));
+        const Figures after(document_of(record), QDate(2024, 3, 8));
         QCOMPARE(after.task_figures().first().current_streak, 3);
         QCOMPARE(after.perfect_days().current_streak, 3);
         QCOMPARE(after.perfect_days().all_days, 3);

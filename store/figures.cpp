@@ -1,4 +1,4 @@
-#include "store/history.h"
+#include "store/figures.h"
 
 #include <algorithm>
 #include <set>
@@ -8,7 +8,7 @@ namespace {
 // The streaks and counts of `days`, earliest first, as they stand on `today`; a run goes on
 // across the days that are `excused`.
 template <typename Excused>
-History::Streaks streaks_of(const std::vector<QDate> &days, const QDate &today, Excused excused)
+Figures::Streaks streaks_of(const std::vector<QDate> &days, const QDate &today, Excused excused)
 {
     const auto bridged = [&excused](const QDate &from, const QDate &to) {
         for (QDate day = from.addDays(1); day < to; day = day.addDays(1)) {
@@ -17,7 +17,7 @@ History::Streaks streaks_of(const std::vector<QDate> &days, const QDate &today, 
         }
         return true;
     };
-    History::Streaks streaks;
+    Figures::Streaks streaks;
     if (days.empty())
         return streaks;
     streaks.all_days = static_cast<int>(days.size());
@@ -37,7 +37,7 @@ History::Streaks streaks_of(const std::vector<QDate> &days, const QDate &today, 
 
 } // namespace
 
-History::History(const Document &document, const QDate &today)
+Figures::Figures(const Document &document, const QDate &today)
     : day_today(today)
     , off(DaysOff::of(document))
     , first_tracked(today)
@@ -66,7 +66,7 @@ History::History(const Document &document, const QDate &today)
     periods_kept = periods != document.members().end() && periods->is_object();
 }
 
-void History::read_periods(const TaskPeriods &periods)
+void Figures::read_periods(const TaskPeriods &periods)
 {
     std::vector<bool> ordered(names.size(), false);
     for (const QString &name : task_list) {
@@ -95,7 +95,7 @@ void History::read_periods(const TaskPeriods &periods)
         first_tracked = first;
 }
 
-void History::update_entry(const Document &document, const QDate &day)
+void Figures::update_entry(const Document &document, const QDate &day)
 {
     if (const auto old = entries.find(day); old != entries.end()) {
         for (const int number : old->second) {
@@ -118,7 +118,7 @@ void History::update_entry(const Document &document, const QDate &day)
     }
 }
 
-void History::add_entry(const QDate &day, const std::vector<NameTable::Number> &entry,
+void Figures::add_entry(const QDate &day, const std::vector<NameTable::Number> &entry,
                         const NameTable &entry_names, Order order)
 {
     // Each name once: marked with the number of this entry, not searched for among the names
@@ -143,7 +143,7 @@ void History::add_entry(const QDate &day, const std::vector<NameTable::Number> &
     entries[day] = std::move(done);
 }
 
-int History::number_of(const std::string &name)
+int Figures::number_of(const std::string &name)
 {
     const auto [place, added] = numbers.try_emplace(name, static_cast<int>(names.size()));
     if (added) {
@@ -157,14 +157,14 @@ int History::number_of(const std::string &name)
     return place->second;
 }
 
-bool History::listed_on(int number, const QDate &day) const
+bool Figures::listed_on(int number, const QDate &day) const
 {
     const std::vector<TaskPeriods::Period> &periods = periods_of[number];
     return std::any_of(periods.begin(), periods.end(),
                        [&day](const TaskPeriods::Period &period) { return period.covers(day); });
 }
 
-void History::read_days_off()
+void Figures::read_days_off()
 {
     for (const auto &[key, note] : off.off)
         off_days.insert(date_of_key(key).toJulianDay());
@@ -181,7 +181,7 @@ void History::read_days_off()
     }
 }
 
-bool History::due_on(int number, const QDate &day) const
+bool Figures::due_on(int number, const QDate &day) const
 {
     const qint64 julian = day.toJulianDay();
     if (off_days.count(julian) || skips.count({julian, number}))
@@ -195,19 +195,19 @@ bool History::due_on(int number, const QDate &day) const
     return weekdays & DaysOff::weekday_bit(day.dayOfWeek());
 }
 
-bool History::excused(int number, const QDate &day) const
+bool Figures::excused(int number, const QDate &day) const
 {
     return !off.empty() && listed_on(number, day) && !due_on(number, day);
 }
 
-bool History::done_by(int number, const QDate &day) const
+bool Figures::done_by(int number, const QDate &day) const
 {
     const auto entry = entries.find(day);
     return entry != entries.end() &&
            std::find(entry->second.begin(), entry->second.end(), number) != entry->second.end();
 }
 
-History::DayKind History::kind_of(const QDate &day) const
+Figures::DayKind Figures::kind_of(const QDate &day) const
 {
     const int listed = task_count_on(day);
     if (day > day_today)
@@ -221,7 +221,7 @@ History::DayKind History::kind_of(const QDate &day) const
     return due_count(day) == 0 ? DayKind::DayOff : DayKind::Tracked;
 }
 
-QStringList History::done_on(const QDate &day) const
+QStringList Figures::done_on(const QDate &day) const
 {
     QStringList done;
     const auto entry = entries.find(day);
@@ -232,7 +232,7 @@ QStringList History::done_on(const QDate &day) const
     return done;
 }
 
-QStringList History::tasks_on(const QDate &day) const
+QStringList Figures::tasks_on(const QDate &day) const
 {
     QStringList listed;
     for (const int number : listed_order) {
@@ -242,7 +242,7 @@ QStringList History::tasks_on(const QDate &day) const
     return listed;
 }
 
-int History::task_count_on(const QDate &day) const
+int Figures::task_count_on(const QDate &day) const
 {
     const auto after = std::upper_bound(
         list_sizes.begin(), list_sizes.end(), day,
@@ -250,7 +250,7 @@ int History::task_count_on(const QDate &day) const
     return after == list_sizes.begin() ? 0 : std::prev(after)->second;
 }
 
-bool History::ever_listed(const QString &name) const
+bool Figures::ever_listed(const QString &name) const
 {
     const auto found = numbers.find(name.toStdString());
     if (found == numbers.end())
@@ -258,7 +258,7 @@ bool History::ever_listed(const QString &name) const
     return !periods_kept || !periods_of[found->second].empty();
 }
 
-int History::due_count(const QDate &day) const
+int Figures::due_count(const QDate &day) const
 {
     const int listed = task_count_on(day);
     if (off.empty() || listed == 0)
@@ -280,7 +280,7 @@ int History::due_count(const QDate &day) const
     return listed - static_cast<int>(not_due.size());
 }
 
-int History::done_count(const QDate &day) const
+int Figures::done_count(const QDate &day) const
 {
     const auto entry = entries.find(day);
     if (entry == entries.end())
@@ -290,7 +290,7 @@ int History::done_count(const QDate &day) const
                       [this, &day](int number) { return listed_on(number, day); }));
 }
 
-QList<History::TaskFigures> History::task_figures() const
+QList<Figures::TaskFigures> Figures::task_figures() const
 {
     QList<TaskFigures> figures;
     std::vector<bool> listed(names.size(), false); // a hand-edited list may hold a name twice
@@ -304,7 +304,7 @@ QList<History::TaskFigures> History::task_figures() const
     return figures;
 }
 
-QList<History::TaskFigures> History::removed_task_figures() const
+QList<Figures::TaskFigures> Figures::removed_task_figures() const
 {
     QList<TaskFigures> figures;
     for (int number = 0; number < static_cast<int>(names.size()); ++number) {
@@ -317,7 +317,7 @@ QList<History::TaskFigures> History::removed_task_figures() const
     return figures;
 }
 
-History::Streaks History::perfect_days() const
+Figures::Streaks Figures::perfect_days() const
 {
     std::vector<QDate> perfect;
     for (const auto &[day, done] : entries) {
@@ -330,7 +330,7 @@ History::Streaks History::perfect_days() const
     });
 }
 
-History::TaskFigures History::figures_of(int number) const
+Figures::TaskFigures Figures::figures_of(int number) const
 {
     TaskFigures figures;
     static_cast<Streaks &>(figures) =

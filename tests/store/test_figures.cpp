@@ -1,7 +1,7 @@
 // The figures of the history window, worked out by hand on small records.
 
 #include "store/day_left.h"
-#include "store/history.h"
+#include "store/figures.h"
 
 #include <QTest>
 
@@ -15,17 +15,17 @@ struct Expected {
     QDate first;
 };
 
-History history_of(const char *json, const QDate &today)
+Figures history_of(const char *json, const QDate &today)
 {
-    return History(Document(Json::parse(json)), today);
+    return Figures(Document(Json::parse(json)), today);
 }
 
 } // namespace
 
 Q_DECLARE_METATYPE(Expected)
-Q_DECLARE_METATYPE(History::Streaks)
+Q_DECLARE_METATYPE(Figures::Streaks)
 
-class TestHistory : public QObject {
+class TestFigures : public QObject {
     Q_OBJECT
 
 private slots:
@@ -122,10 +122,10 @@ private slots:
         QFETCH(QByteArray, history);
         QFETCH(QDate, today);
         QFETCH(Expected, expected);
-        const History figures(
+        const Figures figures(
             Document(Json::parse(R"({"items": ["A"], "history": )" + history.toStdString() + "}")),
             today);
-        const QList<History::TaskFigures> tasks = figures.task_figures();
+        const QList<Figures::TaskFigures> tasks = figures.task_figures();
         QCOMPARE(tasks.size(), 1);
         QCOMPARE(tasks[0].name, QStringLiteral("A"));
         QCOMPARE(tasks[0].current_streak, expected.current);
@@ -137,7 +137,7 @@ private slots:
 
     void entries_left_out_are_counted()
     {
-        const History figures = history_of(
+        const Figures figures = history_of(
             R"({"items": ["A"], "history": {"2024-03-10": ["A"], "2024-02-30": ["A"],
                 "2024-3-9": ["A"], "yesterday": [], "2024-03-09": ["A", 7], "2024-03-08": "A",
                 "2024-03-07x": ["A"], "2024-03-06 ": ["A"], " 2024-03-05": ["A"],
@@ -153,7 +153,7 @@ private slots:
 
     void a_day_counts_todays_tasks_it_holds()
     {
-        const History figures = history_of(
+        const Figures figures = history_of(
             R"({"items": ["A", "B", "C"], "history": {"2024-03-01": ["C", "Gone", "A", "A"],
                                                      "2024-03-02": []}})",
             QDate(2024, 3, 10));
@@ -167,12 +167,12 @@ private slots:
 
     void a_name_the_list_holds_twice_counts_once()
     {
-        const History figures = history_of(
+        const Figures figures = history_of(
             R"({"items": ["A", "B", "A"], "history": {"2024-03-09": ["A"], "2024-03-10": ["A", "B"]}})",
             QDate(2024, 3, 10));
         QCOMPARE(figures.done_count(QDate(2024, 3, 9)), 1);
         QCOMPARE(figures.done_count(QDate(2024, 3, 10)), 2);
-        const QList<History::TaskFigures> tasks = figures.task_figures();
+        const QList<Figures::TaskFigures> tasks = figures.task_figures();
         QCOMPARE(tasks.size(), 2);
         QCOMPARE(tasks[0].name, QStringLiteral("A"));
         QCOMPARE(tasks[0].all_days, 2);
@@ -182,11 +182,11 @@ private slots:
     void a_name_removed_and_added_back_keeps_its_days()
     {
         // Removed after the 2nd, added back on the 9th: its days are one record by name.
-        const History figures = history_of(
+        const Figures figures = history_of(
             R"({"items": ["B", "A"], "history": {"2024-03-01": ["A"], "2024-03-02": ["A"],
                 "2024-03-09": ["A", "B"], "2024-03-10": ["A"]}})",
             QDate(2024, 3, 10));
-        const QList<History::TaskFigures> tasks = figures.task_figures();
+        const QList<Figures::TaskFigures> tasks = figures.task_figures();
         QCOMPARE(tasks.size(), 2);
         QCOMPARE(tasks[0].name, QStringLiteral("B")); // list order
         QCOMPARE(tasks[1].name, QStringLiteral("A"));
@@ -203,19 +203,19 @@ private slots:
                                                 "2024-03-10": ["A", "Gone"]}})");
         Document document(json);
         const QDate today(2024, 3, 10);
-        History updated(document, today);
+        Figures updated(document, today);
         // Today's entry changes as flips change it: a name taken out, others put in, emptied.
         const char *entries[] = {R"(["B"])", R"(["B", "A", "New"])", "[]", R"(["A", "B"])"};
         for (const char *entry : entries) {
             json["history"]["2024-03-10"] = Json::parse(entry);
             document = Document(json);
             updated.update_entry(document, today);
-            const History whole(document, today);
+            const Figures whole(document, today);
             QCOMPARE(updated.done_on(today), whole.done_on(today));
             QCOMPARE(updated.done_count(today), whole.done_count(today));
-            const auto names = [](const QList<History::TaskFigures> &figures) {
+            const auto names = [](const QList<Figures::TaskFigures> &figures) {
                 QStringList list;
-                for (const History::TaskFigures &task : figures)
+                for (const Figures::TaskFigures &task : figures)
                     list.append(QStringLiteral("%1 %2 %3 %4 %5 %6")
                                     .arg(task.name)
                                     .arg(task.current_streak)
@@ -234,16 +234,16 @@ private slots:
     {
         // Newest first, shuffled, and a name twice in one entry.
         const QDate today(2024, 3, 10);
-        const History forward = history_of(
+        const Figures forward = history_of(
             R"({"items": ["A", "B"], "history": {"2024-03-06": ["A"], "2024-03-07": ["A", "B"],
                 "2024-03-08": ["B"], "2024-03-09": ["A", "B"], "2024-03-10": ["A"]}})",
             today);
-        const History backward = history_of(
+        const Figures backward = history_of(
             R"({"items": ["A", "B"], "history": {"2024-03-10": ["A", "A"], "2024-03-08": ["B"],
                 "2024-03-09": ["B", "A", "B"], "2024-03-06": ["A"], "2024-03-07": ["A", "B"]}})",
             today);
-        for (const History *figures : {&forward, &backward}) {
-            const QList<History::TaskFigures> tasks = figures->task_figures();
+        for (const Figures *figures : {&forward, &backward}) {
+            const QList<Figures::TaskFigures> tasks = figures->task_figures();
             QCOMPARE(tasks[0].all_days, 4);
             QCOMPARE(tasks[0].best_streak, 2); // the 6th to the 7th, and the 9th to the 10th
             QCOMPARE(tasks[0].current_streak, 2);
@@ -259,38 +259,38 @@ private slots:
     void perfect_days_data()
     {
         QTest::addColumn<QByteArray>("history");
-        QTest::addColumn<History::Streaks>("expected");
-        QTest::newRow("none") << QByteArray("{}") << History::Streaks{};
+        QTest::addColumn<Figures::Streaks>("expected");
+        QTest::newRow("none") << QByteArray("{}") << Figures::Streaks{};
         QTest::newRow("each day by its own list")
             << QByteArray(R"({"2024-03-01": ["A"], "2024-03-02": ["A", "C"], "2024-03-06": ["A"],
                               "2024-03-07": ["A"], "2024-03-08": ["A", "B"]})")
-            << History::Streaks{0, 3, 5, 5};
+            << Figures::Streaks{0, 3, 5, 5};
         QTest::newRow("today not yet: the run to yesterday")
             << QByteArray(
                    R"({"2024-03-08": ["B", "A"], "2024-03-09": ["A", "B"], "2024-03-10": ["A"]})")
-            << History::Streaks{2, 2, 2, 2};
+            << Figures::Streaks{2, 2, 2, 2};
         QTest::newRow("a task missing, or only removed ones done, is not a perfect day")
             << QByteArray(
                    R"({"2024-03-03": ["A"], "2024-03-09": ["A", "Gone"], "2024-03-10": ["A", "B"]})")
-            << History::Streaks{1, 1, 1, 1};
+            << Figures::Streaks{1, 1, 1, 1};
         QTest::newRow("a day whose list was empty is not a perfect day")
             << QByteArray(R"({"2023-12-31": [], "2024-03-10": ["A", "B"]})")
-            << History::Streaks{1, 1, 1, 1};
+            << Figures::Streaks{1, 1, 1, 1};
         QTest::newRow("the last 30 days end today")
             << QByteArray(R"({"2024-02-09": ["A"], "2024-02-10": ["A"], "2024-03-10": ["A", "B"]})")
-            << History::Streaks{1, 2, 2, 3};
+            << Figures::Streaks{1, 2, 2, 3};
     }
 
     void perfect_days()
     {
         QFETCH(QByteArray, history);
-        QFETCH(History::Streaks, expected);
+        QFETCH(Figures::Streaks, expected);
         const std::string file = R"({"items": ["A", "B"], "history": )" + history.toStdString() +
                                  R"(, "task_periods": {"A": [{"from": "2024-01-01"}],
                                      "B": [{"from": "2024-03-08"}],
                                      "C": [{"from": "2024-03-02", "until": "2024-03-05"}]}})";
-        const History::Streaks perfect =
-            History(Document(Json::parse(file)), QDate(2024, 3, 10)).perfect_days();
+        const Figures::Streaks perfect =
+            Figures(Document(Json::parse(file)), QDate(2024, 3, 10)).perfect_days();
         QCOMPARE(perfect.current_streak, expected.current_streak);
         QCOMPARE(perfect.best_streak, expected.best_streak);
         QCOMPARE(perfect.last_30_days, expected.last_30_days);
@@ -299,12 +299,12 @@ private slots:
 
     void what_kind_of_day_each_is()
     {
-        const History history = history_of(
+        const Figures history = history_of(
             R"({"items": ["A"], "history": {"2024-03-05": ["A"], "2024-03-07": "A",
                 "2024-03-12": ["A"]}, "task_periods": {"A": [{"from": "2024-03-06"}],
                 "B": [{"from": "2024-03-04", "until": "2024-03-04"}]}})",
             QDate(2024, 3, 10));
-        using Kind = History::DayKind;
+        using Kind = Figures::DayKind;
         const std::pair<int, Kind> days[] = {
             {3, Kind::NotTracked},                     // before the first entry and the first task
             {4, Kind::Tracked},    {5, Kind::NoTasks}, // A done, but on no list yet
@@ -321,11 +321,11 @@ private slots:
 
     void names_only_in_past_entries_are_removed_tasks()
     {
-        const History figures = history_of(
+        const Figures figures = history_of(
             R"({"items": ["A"], "history": {"2024-03-05": ["Walk", "A"], "2024-03-01": ["Cook"],
                 "2024-03-06": ["Walk"]}})",
             QDate(2024, 3, 10));
-        const QList<History::TaskFigures> removed = figures.removed_task_figures();
+        const QList<Figures::TaskFigures> removed = figures.removed_task_figures();
         QCOMPARE(removed.size(), 2);
         QCOMPARE(removed[0].name, QStringLiteral("Cook")); // first done earliest
         QCOMPARE(removed[1].name, QStringLiteral("Walk"));
@@ -334,5 +334,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHistory)
-#include "test_history.moc"
+QTEST_GUILESS_MAIN(TestFigures)
+#include "test_figures.moc"

@@ -23,7 +23,7 @@
 // across the days it was not due. Read-only, worked out once from a document and a
 // day. Entries whose name is not a real day (YYYY-MM-DD) or whose value is not a list of names
 // are left out of every figure, and counted; days after `today` count nowhere.
-class History {
+class Figures {
 public:
     struct Streaks {
         int current_streak = 0; // days in a row, ending today, or yesterday while today is not
@@ -45,7 +45,7 @@ public:
         LeftOut,    // its entry is not a list of task names
     };
 
-    History(const Document &document, const QDate &today);
+    Figures(const Document &document, const QDate &today);
 
     // Reads the entry of `day` again from `document`, where nothing else has changed: a
     // flip rewrites one entry, and the rest of a record of years need not be read again.
