@@ -11,6 +11,7 @@ which test the scripts), and the file is put back, also when the run is interrup
 
 import os
 import re
+import signal
 import subprocess
 import sys
 
@@ -648,6 +649,8 @@ def plant(number, fault):
 
 
 def main():
+    # Ended by a signal, the planted file is put back as on Ctrl+C.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     chosen = [int(arg) for arg in sys.argv[1:]] or range(1, len(FAULTS) + 1)
     configure()
     if failing_tests():
