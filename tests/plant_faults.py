@@ -275,7 +275,7 @@ FAULTS = [
      'skips carry no times'),
     ('store/document/days_off.cpp',
      '        schedules[task] = std::move(entries);',
-     '',
+     '        (void)task, (void)entries;',
      "a rename drops the task's weekdays"),
     ('store/undo_history.cpp',
      '    if (days_off) {\n        if (days_off->is_null())',
