@@ -214,7 +214,7 @@ std::optional<Document> read_data_file(const QString &path, QString *error, Link
                         .arg(QLocale().formattedDataSize(status.st_size)));
 
     if (std::optional<Document> document = read_fast(file.get()))
-        return document;
+        return within_bounds(std::move(*document), error);
     // Whatever the fast reader did not take is read again as a whole, to be refused with the
     // reason, or taken by the thorough reader.
     std::string text;

@@ -88,6 +88,25 @@ size_t second_member(const std::string &text, const std::string &key)
     return found == std::string::npos ? text.size() : found;
 }
 
+// More values than the member "sync" (the times of decisions, see SyncState) ever holds in use,
+// as decisions settle after a month: beyond it, a member made by hand or by a hostile peer
+// would cost seconds and gigabytes at every change.
+constexpr std::size_t most_sync_values = 250'000;
+
+// How many values `value` holds, itself counted, up to `most` and one beyond.
+std::size_t values_in(const Json &value, std::size_t most)
+{
+    std::size_t count = 1;
+    if (value.is_structured()) {
+        for (const Json &part : value) {
+            count += values_in(part, most - std::min(count, most));
+            if (count > most)
+                break;
+        }
+    }
+    return count;
+}
+
 std::optional<Document> read_document(const std::string &bytes, Reader reader, QString *error)
 {
     const auto fail = [error](const QString &reason) {
@@ -111,11 +130,11 @@ std::optional<Document> read_document(const std::string &bytes, Reader reader, Q
     // exactly what is wrong, and where.
     if (reader == Reader::FastFirst) {
         if (std::optional<Document> document = read_fast(bytes))
-            return document;
+            return within_bounds(std::move(*document), error);
     }
     DocumentBuilder builder;
     if (Json::sax_parse(bytes, &builder))
-        return builder.take_document();
+        return within_bounds(builder.take_document(), error);
     if (!builder.day_written_twice.empty())
         return fail(
             QCoreApplication::translate("DocumentReader",
@@ -130,26 +149,22 @@ std::optional<Document> read_document(const std::string &bytes, Reader reader, Q
     return fail(parse_error_reason(bytes, builder.failure.what, builder.failure.position));
 }
 
-// More values than the member "sync" (the times of decisions, see SyncState) ever holds in use,
-// as decisions settle after a month: beyond it, a member made by hand or by a hostile peer
-// would cost seconds and gigabytes at every change.
-constexpr std::size_t most_sync_values = 250'000;
-
-// How many values `value` holds, itself counted, up to `most` and one beyond.
-std::size_t values_in(const Json &value, std::size_t most)
-{
-    std::size_t count = 1;
-    if (value.is_structured()) {
-        for (const Json &part : value) {
-            count += values_in(part, most - std::min(count, most));
-            if (count > most)
-                break;
-        }
-    }
-    return count;
-}
-
 } // namespace
+
+std::optional<Document> within_bounds(Document document, QString *error)
+{
+    const Json &members = document.members();
+    if (const auto sync = members.is_object() ? members.find("sync") : members.end();
+        sync != members.end() && values_in(*sync, most_sync_values) > most_sync_values) {
+        if (error)
+            *error = QCoreApplication::translate("DocumentReader",
+                                                 "its \"sync\" member holds more than %1 values, "
+                                                 "far beyond what the program keeps")
+                         .arg(most_sync_values);
+        return std::nullopt;
+    }
+    return document;
+}
 
 std::optional<Document> parse_document(const std::string &bytes, QString *error)
 {
@@ -172,12 +187,6 @@ QString document_problem(const Document &document, const std::string &today)
     if (!is_array_of_strings(*items))
         return QCoreApplication::translate("DocumentReader",
                                            "\"items\" is not a list of task names");
-    if (const auto sync = members.find("sync");
-        sync != members.end() && values_in(*sync, most_sync_values) > most_sync_values)
-        return QCoreApplication::translate("DocumentReader",
-                                           "its \"sync\" member holds more than %1 values, far "
-                                           "beyond what the program keeps")
-            .arg(most_sync_values);
     const auto history = members.find("history");
     if (history == members.end())
         return {};
