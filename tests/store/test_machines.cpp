@@ -95,6 +95,7 @@ public:
             machine.path = QDir(machine.folder).filePath(QStringLiteral("tallyrow_data.json"));
             write_file(machine.path, start);
             machine.seen = start;
+            machine.modified_by = machines.front().device;
             open(machine);
         }
         for (int i = 0; i < count; ++i) {
@@ -249,6 +250,7 @@ private:
         std::unique_ptr<DailyRecord> record;
         QByteArray seen;     // the file as the sync tool last saw it
         qint64 modified = 0; // when its content last changed, as the tool takes it
+        QString modified_by; // the device whose change that was
         qint64 off_by_ms = 0;
         Known known, pending;
     };
@@ -574,19 +576,23 @@ private:
         if (content != machine.seen) {
             machine.seen = content;
             machine.modified = now.toMSecsSinceEpoch();
+            machine.modified_by = machine.device;
         }
     }
 
-    void put(Machine &machine, const QByteArray &content, qint64 modified)
+    // The file of `from` on `machine`, with its time and who changed it last.
+    void put(Machine &machine, const Machine &from)
     {
-        write_data_file(machine.path, content.toStdString(), nullptr);
-        machine.seen = content;
-        machine.modified = modified;
+        write_data_file(machine.path, from.seen.toStdString(), nullptr);
+        machine.seen = from.seen;
+        machine.modified = from.modified;
+        machine.modified_by = from.modified_by;
     }
 
     // Syncthing between two machines: a file changed on one side only goes to the other; changed
     // on both, the later one is kept on both and the earlier one put beside it on both, named
-    // after its time and device (equal times: the larger device id loses).
+    // after its time and the device that changed it last (equal times: the larger device id
+    // loses).
     void meet(int i, int j)
     {
         now = now.addSecs(1);
@@ -597,10 +603,10 @@ private:
         if (one.seen != other.seen) {
             const bool one_changed = one.seen != common, other_changed = other.seen != common;
             if (one_changed && !other_changed) {
-                put(other, one.seen, one.modified);
+                put(other, one);
                 join(other.known, one.known);
             } else if (other_changed && !one_changed) {
-                put(one, other.seen, other.modified);
+                put(one, other);
                 join(one.known, other.known);
             } else {
                 const bool one_kept = one.modified != other.modified ? one.modified > other.modified
@@ -610,11 +616,11 @@ private:
                     QStringLiteral("tallyrow_data.sync-conflict-%1-%2.json")
                         .arg(QDateTime::fromMSecsSinceEpoch(lost.modified, QTimeZone::utc())
                                  .toString(QStringLiteral("yyyyMMdd-HHmmss")),
-                             lost.device);
+                             lost.modified_by);
                 for (Machine *side : {&one, &other})
                     write_data_file(QDir(side->folder).filePath(copy), lost.seen.toStdString(),
                                     nullptr);
-                put(lost, kept.seen, kept.modified);
+                put(lost, kept);
                 // The lost file is now a copy beside both, merged by each program once it runs.
                 const Known lost_known = lost.known;
                 lost.known = kept.known;
