@@ -606,6 +606,10 @@ FAULTS = [
      "                          \"KillMode=process\\n\"\n",
      "",
      "the window a reminder opened is ended with the reminder's unit"),
+    ("store/document/task_periods.cpp",
+     "            if (last.from > today.addDays(1)) // see `of`\n",
+     "            if (false)\n",
+     "a task put on the list under a clock far ahead counts from that clock's day"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"

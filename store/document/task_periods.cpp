@@ -128,8 +128,11 @@ void TaskPeriods::joined(const QString &name, const QDate &today)
     std::vector<Period> &periods = task(name).periods;
     if (!periods.empty()) {
         Period &last = periods.back();
-        if (!last.until.isValid())
+        if (!last.until.isValid()) {
+            if (last.from > today.addDays(1)) // see `of`
+                last.from = today;
             return;
+        }
         // Taken off and put back within a day: one period, not two that touch.
         if (last.until >= today.addDays(-1)) {
             last.until = QDate();

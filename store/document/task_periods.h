@@ -37,7 +37,9 @@ public:
     // written before the member existed, or a task whose entry holds no sound period, every
     // task of the list from the first day the file records. Either way brought in line with
     // "items": a task on the list without a period joins today, a period of a task no longer
-    // on the list ends yesterday.
+    // on the list ends yesterday. A task on the list whose period begins more than a day after
+    // today begins today: that day was written by a clock that was wrong, this one or the
+    // other's, and a task can't count from a day after the one it was seen on.
     static TaskPeriods of(const Document &document, const QDate &today);
     // Whether the document's member may be written: it is absent, or an object. One edited by
     // hand into another form is left as it is.

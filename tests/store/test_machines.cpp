@@ -3,6 +3,7 @@
 
 #include "store/daily_record.h"
 #include "store/disk/data_file.h"
+#include "store/figures.h"
 #include "store/sync/sync_state.h"
 #include "tests/support/files.h"
 #include "tests/support/record_fixture.h"
@@ -715,8 +716,14 @@ private slots:
             machine.now = machine.now.addDays(2);
             machine.record->turn_to_current_day();
         };
+        // Both clocks go on: of two clocks two days apart, one is wrong, and the days of the
+        // one ahead are not believed.
         QTest::newRow("removed there, added here: the days between count without it")
-            << Step([](RecordFixture &m) { return m.record->remove_task("C"); })
+            << Step([two_days_later](RecordFixture &m) {
+                   const bool removed = m.record->remove_task("C");
+                   two_days_later(m);
+                   return removed;
+               })
             << Step([two_days_later](RecordFixture &m) {
                    two_days_later(m);
                    return m.record->add_task("D");
@@ -1074,6 +1081,38 @@ private slots:
             settle_with_this_program_closed(here, third, here_kept);
             for (const RecordFixture *machine : {&here, &third})
                 QVERIFY(done_on(machine->record->document(), "2024-03-01").contains("B"));
+        }
+    }
+
+    // A task put on the list under a clock far ahead begins on the day of the machine that
+    // reads it: its day is more than a day ahead of that machine's save, so it can't be the
+    // first day the task counts, on either machine once its clock is right again.
+    void a_task_added_under_a_clock_far_ahead_counts_from_the_day_it_was_seen()
+    {
+        for (const int days_ahead : {93, 3000}) {
+            RecordFixture here, ahead;
+            meet(here, ahead);
+            ahead.now = ahead.now.addDays(days_ahead);
+            ahead.record->turn_to_current_day();
+            QVERIFY(ahead.record->add_task("Swim"));
+            QVERIFY(ahead.record->flip_mark("Swim"));
+            QVERIFY(arrive(ahead, here));
+            here.record->take_in_outside_change();
+            here.now = here.now.addSecs(3600);
+            QVERIFY(here.record->flip_mark("Swim"));
+            ahead.now = here.now; // put right
+            ahead.record->turn_to_current_day();
+            QVERIFY(arrive(here, ahead));
+            ahead.record->take_in_outside_change();
+            QCOMPARE(read_file(ahead.path), read_file(here.path));
+            const QDate today(2024, 3, 1);
+            for (const RecordFixture *machine : {&here, &ahead}) {
+                QVERIFY(machine->record->tasks_on(today).contains("Swim"));
+                const Figures figures(machine->record->document(), today);
+                QCOMPARE(figures.first_day(), QDate(2024, 2, 29));
+                QCOMPARE(machine->file()["task_periods"]["Swim"].dump(),
+                         std::string(R"([{"from":"2024-03-01"}])"));
+            }
         }
     }
 

@@ -65,6 +65,14 @@ private slots:
             << QByteArray(R"({"items": ["A"], "history": {},
                               "task_periods": {"A": [{"from": "2024-03-01", "until": "2024-03-09"}]}})")
             << QStringLiteral("A 2024-03-01..") << true;
+        // Today is the 10th. A day more than one ahead was a clock's that was wrong; one ahead
+        // is a clock a few hours ahead across midnight.
+        QTest::newRow("a task on the list from a day far ahead: from today")
+            << QByteArray(R"({"items": ["A", "B"], "history": {},
+                              "task_periods": {"A": [{"from": "2032-05-18"}],
+                                               "B": [{"from": "2024-03-11"}],
+                                               "Gone": [{"from": "2032-05-18", "until": "2032-05-20"}]}})")
+            << QStringLiteral("A 2024-03-10.. B 2024-03-11.. Gone 2032-05-18..2032-05-20") << true;
         // What is sound is used; a task whose entry holds nothing sound is judged as in a file
         // without the member, from the first day recorded (the 4th).
         const struct {
