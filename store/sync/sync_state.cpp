@@ -16,36 +16,14 @@
 
 namespace {
 
+using namespace stamps;
+
 constexpr qint64 day_ms = 24LL * 60 * 60 * 1000;
 constexpr qint64 settle_after_ms = 30 * day_ms;
 constexpr qint64 machine_forgotten_after_ms = 90 * day_ms;
 // How far ahead of this machine's clock a machine's floor is believed without that machine's
 // own note to vouch for it.
 constexpr qint64 believed_ahead_ms = day_ms;
-constexpr int count_bits = 12; // decisions within one millisecond
-// The last millisecond of the year 9999: a stamp beyond it is no time a clock shows.
-constexpr std::uint64_t latest_time = ((253402300800000ULL - 1) << count_bits) | 0xfff;
-
-bool is_hex(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-bool is_stamp(const Json &value)
-{
-    if (!value.is_string())
-        return false;
-    const std::string &text = value.get_ref<const std::string &>();
-    return text.size() == 25 && text[16] == '-' && is_hex(std::string_view(text).substr(0, 16)) &&
-           is_hex(std::string_view(text).substr(17)) &&
-           std::stoull(text.substr(0, 16), nullptr, 16) <= latest_time;
-}
-
-std::uint64_t time_of(const SyncState::Stamp &stamp)
-{
-    return stamp.empty() ? 0 : std::stoull(stamp.substr(0, 16), nullptr, 16);
-}
 
 // A name the program would give a task: a rename to any other (blank, say) is no rename.
 bool is_task_name(const std::string &name)
@@ -54,33 +32,7 @@ bool is_task_name(const std::string &name)
     return !text.isEmpty() && trim_task_name(text) == text;
 }
 
-std::string machine_of(const SyncState::Stamp &stamp)
-{
-    return stamp.substr(17);
-}
-
-SyncState::Stamp stamp_at(std::uint64_t time, const std::string &machine)
-{
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(time));
-    return text + ("-" + machine);
-}
-
-std::uint64_t time_at_ms(qint64 ms)
-{
-    return std::min(static_cast<std::uint64_t>(std::max<qint64>(ms, 0)) << count_bits, latest_time);
-}
-
-// `stamp`, or one just after `replaced` by the same machine where that is not earlier: a
-// decision made here after another was seen wins over it, whatever the clocks said.
-SyncState::Stamp later_than(const SyncState::Stamp &stamp, const SyncState::Stamp &replaced)
-{
-    if (stamp > replaced)
-        return stamp;
-    return stamp_at(std::min(time_of(replaced) + 1, latest_time), machine_of(stamp));
-}
-
-void keep_later(SyncState::Stamp &kept, const SyncState::Stamp &other)
+void keep_later(Stamp &kept, const Stamp &other)
 {
     kept = std::max(kept, other);
 }
@@ -103,6 +55,102 @@ const Json *member_of(const Document &document)
     return member == members.end() ? nullptr : &*member;
 }
 
+// How each register stands in the member: {key: value}, with the value the stamp alone or
+// [value, stamp]; the marks and skips {day: {task: stamp}}. A part of another form is passed
+// over.
+template <typename Value> std::optional<Value> read_value(const Json &value);
+template <> std::optional<bool> read_value(const Json &value)
+{
+    if (value == "on" || value == "off")
+        return value == "on";
+    return std::nullopt;
+}
+template <> std::optional<std::string> read_value(const Json &value)
+{
+    if (value.is_string() && is_task_name(value.get_ref<const std::string &>()))
+        return value.get<std::string>();
+    return std::nullopt;
+}
+
+Json written_value(bool on)
+{
+    return on ? "on" : "off";
+}
+Json written_value(const std::string &to)
+{
+    return to;
+}
+
+template <typename Value> void read_entries(const Json &object, auto put)
+{
+    if (!object.is_object())
+        return;
+    for (const auto &[key, value] : object.items()) {
+        if constexpr (std::is_same_v<Value, std::monostate>) {
+            if (is_stamp(value))
+                put(key, std::monostate(), value.template get<std::string>());
+        } else if (value.is_array() && value.size() == 2 && is_stamp(value[1])) {
+            if (std::optional<Value> read = read_value<Value>(value[0]))
+                put(key, std::move(*read), value[1].template get<std::string>());
+        }
+    }
+}
+
+template <typename Value>
+Json written_entry(const typename StampRegister<std::string, Value>::Entry &entry)
+{
+    if constexpr (std::is_same_v<Value, std::monostate>)
+        return entry.stamp;
+    else
+        return Json::array({written_value(entry.value), entry.stamp});
+}
+
+template <typename Value>
+void read_register(const Json &member, const char *name,
+                   StampRegister<std::string, Value> &decisions)
+{
+    if (const auto found = member.find(name); found != member.end())
+        read_entries<Value>(*found, [&](const std::string &key, Value value, const Stamp &stamp) {
+            decisions.take(key, {std::move(value), stamp});
+        });
+}
+
+template <typename Order>
+void read_register(
+    const Json &member, const char *name,
+    StampRegister<std::pair<std::string, std::string>, std::monostate, Order> &decisions)
+{
+    const auto found = member.find(name);
+    if (found == member.end() || !found->is_object())
+        return;
+    for (const auto &[day, tasks] : found->items()) {
+        read_entries<std::monostate>(
+            tasks, [&](const std::string &task, std::monostate, const Stamp &stamp) {
+                decisions.take({day, task}, {{}, stamp});
+            });
+    }
+}
+
+template <typename Value> Json written(const StampRegister<std::string, Value> &decisions)
+{
+    return object_of(decisions, written_entry<Value>);
+}
+
+template <typename Order>
+Json written(
+    const StampRegister<std::pair<std::string, std::string>, std::monostate, Order> &decisions)
+{
+    Json by_day = Json::object();
+    auto &days = by_day.get_ref<Json::object_t &>();
+    for (const auto &[key, entry] : decisions) {
+        if (days.empty() || days.back().first != key.first)
+            days.emplace_back(key.first, Json::object());
+        // Sorted by day, then task: appended without the ordered object's search.
+        days.back().second.get_ref<Json::object_t &>().emplace_back(key.second, entry.stamp);
+    }
+    return by_day;
+}
+
 } // namespace
 
 std::string SyncState::machine_for(const QString &path)
@@ -117,6 +165,22 @@ std::string SyncState::machine_for(const QString &path)
         .toStdString();
 }
 
+constexpr auto SyncState::registers()
+{
+    return std::tuple(&SyncState::order, &SyncState::tasks, &SyncState::renames, &SyncState::marks,
+                      &SyncState::skips, &SyncState::days_off, &SyncState::weekdays);
+}
+
+template <typename Visit> void SyncState::for_each_register(Visit visit)
+{
+    std::apply([&](auto... decisions) { (visit(this->*decisions), ...); }, registers());
+}
+
+template <typename Visit> void SyncState::for_each_register(Visit visit) const
+{
+    std::apply([&](auto... decisions) { (visit(this->*decisions), ...); }, registers());
+}
+
 SyncState SyncState::of(const Document &document)
 {
     SyncState state;
@@ -128,24 +192,14 @@ SyncState SyncState::of(const Document &document)
         return found != member->end() && is_stamp(*found) ? found->get<std::string>() : Stamp();
     };
     state.clock = stamp_in("clock");
-    state.order = stamp_in("order");
-    if (const auto tasks = member->find("tasks"); tasks != member->end() && tasks->is_object()) {
-        for (const auto &[task, value] : tasks->items()) {
-            if (value.is_array() && value.size() == 2 && value[0].is_string() &&
-                is_stamp(value[1]) && (value[0] == "on" || value[0] == "off"))
-                state.tasks.emplace(task,
-                                    TaskDecision{value[0] == "on", value[1].get<std::string>()});
-        }
-    }
-    if (const auto renames = member->find("renames");
-        renames != member->end() && renames->is_object()) {
-        for (const auto &[task, value] : renames->items()) {
-            if (value.is_array() && value.size() == 2 && value[0].is_string() &&
-                is_stamp(value[1]) && is_task_name(value[0].get_ref<const std::string &>()))
-                state.renames.emplace(
-                    task, Rename{value[0].get<std::string>(), value[1].get<std::string>()});
-        }
-    }
+    if (const Stamp order = stamp_in("order"); !order.empty())
+        state.order.take({}, {{}, order});
+    read_register(*member, "tasks", state.tasks);
+    read_register(*member, "renames", state.renames);
+    read_register(*member, "marks", state.marks);
+    read_register(*member, "skips", state.skips);
+    read_register(*member, "days_off", state.days_off);
+    read_register(*member, "weekdays", state.weekdays);
     const auto read_stamps = [](const Json &object, Stamps &stamps) {
         if (!object.is_object())
             return;
@@ -154,23 +208,13 @@ SyncState SyncState::of(const Document &document)
                 stamps[key] = stamp.get<std::string>();
         }
     };
-    const auto read_nested = [&](const char *name, std::map<std::string, Stamps> &nested) {
-        if (const auto found = member->find(name); found != member->end() && found->is_object()) {
-            for (const auto &[key, stamps] : found->items())
-                read_stamps(stamps, nested[key]);
-            std::erase_if(nested, [](const auto &entry) { return entry.second.empty(); });
-        }
-    };
-    read_nested("marks", state.marks);
-    read_nested("skips", state.skips);
-    read_nested("seen", state.seen);
-    const auto read_flat = [&](const char *name, Stamps &stamps) {
-        if (const auto found = member->find(name); found != member->end())
-            read_stamps(*found, stamps);
-    };
-    read_flat("days_off", state.days_off);
-    read_flat("weekdays", state.weekdays);
-    read_flat("floors", state.floors);
+    if (const auto found = member->find("seen"); found != member->end() && found->is_object()) {
+        for (const auto &[who, whose] : found->items())
+            read_stamps(whose, state.seen[who]);
+        std::erase_if(state.seen, [](const auto &who) { return who.second.empty(); });
+    }
+    if (const auto found = member->find("floors"); found != member->end())
+        read_stamps(*found, state.floors);
     if (const auto notes = member->find("heard"); notes != member->end() && notes->is_object()) {
         for (const auto &[who, of_whom] : notes->items()) {
             if (!of_whom.is_object())
@@ -186,25 +230,17 @@ SyncState SyncState::of(const Document &document)
     // A file of a version that settled every machine at once: its floor holds for every
     // machine it names.
     if (const Stamp floor = stamp_in("floor"); !floor.empty() && !member->contains("floors")) {
-        state.for_each_stamp([&](const Stamp &stamp) { state.floors[machine_of(stamp)] = floor; });
+        state.for_each_register([&](const auto &decisions) {
+            for (const auto &[key, decision] : decisions)
+                state.floors[machine_of(decision.stamp)] = floor;
+        });
         for (const auto &[who, whose] : state.seen)
             state.floors[who] = floor;
     }
-    for (const auto *nested : {&state.marks, &state.skips}) {
-        for (const auto &[day, tasks] : *nested) {
-            for (const auto &[task, stamp] : tasks)
-                keep_later(state.clock, stamp);
-        }
-    }
-    for (const Stamps *stamps : {&state.days_off, &state.weekdays}) {
-        for (const auto &[key, stamp] : *stamps)
-            keep_later(state.clock, stamp);
-    }
-    for (const auto &[task, decision] : state.tasks)
-        keep_later(state.clock, decision.stamp);
-    for (const auto &[task, rename] : state.renames)
-        keep_later(state.clock, rename.stamp);
-    keep_later(state.clock, state.order);
+    state.for_each_register([&](const auto &decisions) {
+        for (const auto &[key, decision] : decisions)
+            keep_later(state.clock, decision.stamp);
+    });
     return state;
 }
 
@@ -227,27 +263,18 @@ void SyncState::write_into(Document &document) const
             std::min_element(floors.begin(), floors.end(), [](const auto &a, const auto &b) {
                 return a.second < b.second;
             })->second);
-    if (!order.empty())
-        members.emplace_back("order", order);
-    if (!tasks.empty())
-        members.emplace_back("tasks", object_of(tasks, [](const TaskDecision &decision) {
-                                 return Json::array({decision.on ? "on" : "off", decision.stamp});
-                             }));
-    if (!renames.empty())
-        members.emplace_back("renames", object_of(renames, [](const Rename &rename) {
-                                 return Json::array({rename.to, rename.stamp});
-                             }));
-    const auto stamps_of = [](const std::map<std::string, Stamp> &stamps) {
+    if (const Stamp moved = order.stamp_of(std::monostate()); !moved.empty())
+        members.emplace_back("order", moved);
+    const auto stamps_of = [](const Stamps &stamps) {
         return object_of(stamps, [](const Stamp &stamp) { return Json(stamp); });
     };
-    if (!marks.empty())
-        members.emplace_back("marks", object_of(marks, stamps_of));
-    if (!skips.empty())
-        members.emplace_back("skips", object_of(skips, stamps_of));
-    if (!days_off.empty())
-        members.emplace_back("days_off", stamps_of(days_off));
-    if (!weekdays.empty())
-        members.emplace_back("weekdays", stamps_of(weekdays));
+    for (const auto &[name, decisions] :
+         {std::pair("tasks", written(tasks)), std::pair("renames", written(renames)),
+          std::pair("marks", written(marks)), std::pair("skips", written(skips)),
+          std::pair("days_off", written(days_off)), std::pair("weekdays", written(weekdays))}) {
+        if (!decisions.empty())
+            members.emplace_back(name, decisions);
+    }
     if (!floors.empty())
         members.emplace_back("floors", stamps_of(floors));
     members.emplace_back("seen", object_of(seen, stamps_of));
@@ -283,35 +310,21 @@ SyncState::Stamp SyncState::next_stamp(qint64 now_ms, const std::string &machine
     return stamp;
 }
 
-void SyncState::noted(Stamp &slot, const Stamp &stamp)
-{
-    slot = later_than(stamp, slot);
-    keep_later(clock, slot);
-}
-
 void SyncState::task_decided(const std::string &task, bool on, const Stamp &stamp)
 {
-    TaskDecision &decision = tasks[task];
-    decision = {on, later_than(stamp, decision.stamp)};
-    keep_later(clock, decision.stamp);
+    noted(tasks, task, on, stamp);
 }
 
 void SyncState::task_renamed(const std::string &from, const std::string &to, const Stamp &stamp)
 {
     // One stamp for all it decides, after what gave either name its place, so that the rename
     // is followed after the one that led to the old name.
-    Stamp replaced;
-    for (const std::string *name : {&from, &to}) {
-        if (const auto found = tasks.find(*name); found != tasks.end())
-            keep_later(replaced, found->second.stamp);
-    }
-    if (const auto found = renames.find(from); found != renames.end())
-        keep_later(replaced, found->second.stamp);
-    const Stamp at = later_than(stamp, replaced);
+    const Stamp at = later_than(
+        stamp, std::max({tasks.stamp_of(from), tasks.stamp_of(to), renames.stamp_of(from)}));
     follow_renames({{from, to}}); // the task's marks were decided under its old name
     task_decided(from, false, at);
     task_decided(to, true, at);
-    renames[from] = {to, at};
+    noted(renames, from, to, at);
 }
 
 SyncState::Stamp SyncState::live(const Stamp &stamp) const
@@ -323,45 +336,6 @@ bool SyncState::is_settled(const Stamp &stamp) const
 {
     const auto floor = floors.find(machine_of(stamp));
     return floor != floors.end() && stamp <= floor->second;
-}
-
-template <typename Visit> void SyncState::for_each_stamp(Visit visit) const
-{
-    for (const auto *nested : {&marks, &skips}) {
-        for (const auto &[day, stamps] : *nested) {
-            for (const auto &[task, stamp] : stamps)
-                visit(stamp);
-        }
-    }
-    for (const Stamps *stamps : {&days_off, &weekdays}) {
-        for (const auto &[key, stamp] : *stamps)
-            visit(stamp);
-    }
-    for (const auto &[task, decision] : tasks)
-        visit(decision.stamp);
-    for (const auto &[task, rename] : renames)
-        visit(rename.stamp);
-    if (!order.empty())
-        visit(order);
-}
-
-SyncState::Stamp SyncState::live_in(const Stamps &stamps, const std::string &key) const
-{
-    const auto found = stamps.find(key);
-    return found == stamps.end() ? Stamp() : live(found->second);
-}
-
-SyncState::Stamp SyncState::live_in(const std::map<std::string, Stamps> &by_day,
-                                    const std::string &day, const std::string &task) const
-{
-    const auto on_day = by_day.find(day);
-    return on_day == by_day.end() ? Stamp() : live_in(on_day->second, task);
-}
-
-SyncState::Stamp SyncState::task_stamp(const std::string &task) const
-{
-    const auto found = tasks.find(task);
-    return found == tasks.end() ? Stamp() : live(found->second.stamp);
 }
 
 SyncState SyncState::believed_at(qint64 now_ms) &&
@@ -394,27 +368,14 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
 {
     SyncState state = a;
     keep_later(state.clock, b.clock);
-    keep_later(state.order, b.order);
-    const auto keep_later_of = [](auto &kept, const auto &other) {
-        for (const auto &[task, decision] : other) {
-            const auto [standing, added] = kept.emplace(task, decision);
-            if (!added && decision.stamp > standing->second.stamp)
-                standing->second = decision;
-        }
-    };
-    keep_later_of(state.tasks, b.tasks);
-    keep_later_of(state.renames, b.renames);
+    std::apply([&](auto... decisions) { ((state.*decisions).merge(b.*decisions), ...); },
+               registers());
     const auto keep_later_stamps = [](Stamps &kept, const Stamps &other) {
         for (const auto &[key, stamp] : other)
             keep_later(kept[key], stamp);
     };
-    for (auto [kept, other] : {std::pair(&state.marks, &b.marks), std::pair(&state.skips, &b.skips),
-                               std::pair(&state.seen, &b.seen)}) {
-        for (const auto &[key, stamps] : *other)
-            keep_later_stamps((*kept)[key], stamps);
-    }
-    keep_later_stamps(state.days_off, b.days_off);
-    keep_later_stamps(state.weekdays, b.weekdays);
+    for (const auto &[who, whose] : b.seen)
+        keep_later_stamps(state.seen[who], whose);
     keep_later_stamps(state.floors, b.floors);
     for (const auto &[who, of_whom] : b.heard) {
         for (const auto &[whom, last] : of_whom) {
@@ -425,24 +386,9 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
     }
     // What one side settled is settled for both.
     if (!state.floors.empty()) {
-        const auto settled = [&](const auto &entry) {
-            return state.is_settled(entry.second.stamp);
-        };
-        std::erase_if(state.tasks, settled);
-        std::erase_if(state.renames, settled);
-        const auto drop_settled = [&](Stamps &stamps) {
-            std::erase_if(stamps,
-                          [&](const auto &entry) { return state.is_settled(entry.second); });
-        };
-        for (auto *nested : {&state.marks, &state.skips}) {
-            for (auto &[day, stamps] : *nested)
-                drop_settled(stamps);
-            std::erase_if(*nested, [](const auto &day) { return day.second.empty(); });
-        }
-        drop_settled(state.days_off);
-        drop_settled(state.weekdays);
-        if (!state.order.empty() && state.is_settled(state.order))
-            state.order.clear();
+        state.for_each_register([&state](auto &decisions) {
+            decisions.drop_if([&state](const Stamp &stamp) { return state.is_settled(stamp); });
+        });
     }
     return state;
 }
@@ -461,14 +407,14 @@ std::map<std::string, std::string> SyncState::renames_unknown_to(const SyncState
                 reached = known->second;
                 break;
             }
-            const auto rename = renames.find(std::string(name));
+            const auto *rename = renames.find(std::string(name));
             path.push_back(name);
-            const auto next = renames.find(rename->second.to);
-            if (next == renames.end() || next->second.stamp <= rename->second.stamp) {
-                reached = rename->second.to;
+            const auto *next = renames.find(rename->value);
+            if (!next || next->stamp <= rename->stamp) {
+                reached = rename->value;
                 break;
             }
-            name = next->first;
+            name = rename->value;
         }
         for (const std::string_view step : path)
             last_of.emplace(step, reached);
@@ -476,8 +422,8 @@ std::map<std::string, std::string> SyncState::renames_unknown_to(const SyncState
     };
     std::map<std::string, std::string> unknown;
     for (const auto &[task, rename] : renames) {
-        const auto known = side.renames.find(task);
-        if (known != side.renames.end() && known->second.stamp >= rename.stamp)
+        const auto *known = side.renames.find(task);
+        if (known && known->stamp >= rename.stamp)
             continue;
         if (std::string name = last_name(task); name != task)
             unknown.emplace(task, std::move(name));
@@ -487,28 +433,22 @@ std::map<std::string, std::string> SyncState::renames_unknown_to(const SyncState
 
 void SyncState::follow_renames(const std::map<std::string, std::string> &renamed)
 {
-    const auto move_stamp = [](Stamps &stamps, const std::string &from, const std::string &to) {
-        const auto old = stamps.find(from);
-        if (old == stamps.end())
-            return;
-        const Stamp stamp = old->second;
-        stamps.erase(old);
-        keep_later(stamps[to], stamp);
+    if (renamed.empty())
+        return; // as most merges meet: the decisions are not gone through
+    // All at once: names swapped through a third move each to its own place.
+    const auto new_name = [&renamed](const std::string &task) -> std::optional<std::string> {
+        const auto found = renamed.find(task);
+        return found == renamed.end() ? std::nullopt : std::optional(found->second);
     };
-    for (const auto &[from, to] : renamed) {
-        for (auto *nested : {&marks, &skips}) {
-            for (auto &[day, stamps] : *nested)
-                move_stamp(stamps, from, to);
-        }
-        move_stamp(weekdays, from, to);
-        if (const auto old = tasks.find(from); old != tasks.end()) {
-            const TaskDecision decision = old->second;
-            tasks.erase(old);
-            const auto [standing, added] = tasks.emplace(to, decision);
-            if (!added && decision.stamp > standing->second.stamp)
-                standing->second = decision;
-        }
-    }
+    const auto new_day_and_name = [&new_name](const DayTask &key) -> std::optional<DayTask> {
+        if (std::optional<std::string> to = new_name(key.second))
+            return DayTask{key.first, std::move(*to)};
+        return std::nullopt;
+    };
+    marks.rekey(new_day_and_name);
+    skips.rekey(new_day_and_name);
+    weekdays.rekey(new_name);
+    tasks.rekey(new_name);
 }
 
 void SyncState::settle(const std::string &machine, qint64 now_ms)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "store/document/document.h"
+#include "store/sync/stamp.h"
+#include "store/sync/stamp_register.h"
 
 #include <QString>
 #include <QtGlobal>
 
 #include <map>
 #include <string>
+#include <string_view>
 
 // When each decision about the record was made, so that two versions of the data file merge
 // without knowing how they parted: for each day and task the latest mark or unmark wins, for
@@ -22,34 +25,23 @@
 //    "seen": {"<machine>": {"<machine>": S}},
 //    "heard": {"<machine>": {"<other machine>": [S of its note, S when it was first read]}}}
 //
-// A stamp S is "<16 hex digits>-<machine>": the milliseconds since 1970 times 4096, plus a
-// count (a hybrid logical clock), so stamps compare as text. A decision gets a stamp above
-// every one the machine has seen, unless that one is more than a day ahead of its clock, and
-// above the one it replaces whatever the clocks say: a decision made after another one was seen
-// wins over it. Decisions made apart are ordered by their machines' clocks. A machine's stamps
+// A stamp S is as `stamp.h` has it. Each kind of decision is a register of the last decision
+// on each key (`StampRegister`). A decision gets the stamp of its machine's clock, and one
+// above the one it replaces whatever the clocks say: a decision made after another one was
+// seen wins over it. Decisions made apart are ordered by their machines' clocks. A machine's stamps
 // at or below its entry in "floors" are settled: every machine waited for has had them for a
 // month, they were dropped, and they count as none ("floor", the least of them, is for
 // versions that settled every machine at once, and is read as every named machine's floor
 // where "floors" is missing). A stamp past the year 9999 is no stamp.
 class SyncState {
 public:
-    using Stamp = std::string; // empty: none
+    using Stamp = ::Stamp;
 
-    struct TaskDecision {
-        bool on = true; // put on the list, or taken off it
-        Stamp stamp;
-        friend bool operator==(const TaskDecision &, const TaskDecision &) = default;
-    };
     // When `machine` first read another machine's latest note of what it has seen: a note
     // unchanged for long, by this machine's clock, tells that the other fell silent.
     struct Heard {
         Stamp report, at;
         friend bool operator==(const Heard &, const Heard &) = default;
-    };
-    struct Rename {
-        std::string to;
-        Stamp stamp;
-        friend bool operator==(const Rename &, const Rename &) = default;
     };
 
     static constexpr const char *member_name = "sync";
@@ -71,37 +63,37 @@ public:
     Stamp next_stamp(qint64 now_ms, const std::string &machine);
     void mark_decided(const std::string &day, const std::string &task, const Stamp &stamp)
     {
-        noted(marks[day][task], stamp);
+        noted(marks, {day, task}, {}, stamp);
     }
     void task_decided(const std::string &task, bool on, const Stamp &stamp);
     void task_renamed(const std::string &from, const std::string &to, const Stamp &stamp);
-    void order_decided(const Stamp &stamp) { noted(order, stamp); }
+    void order_decided(const Stamp &stamp) { noted(order, {}, {}, stamp); }
     void skip_decided(const std::string &day, const std::string &task, const Stamp &stamp)
     {
-        noted(skips[day][task], stamp);
+        noted(skips, {day, task}, {}, stamp);
     }
     void day_off_decided(const std::string &day, const Stamp &stamp)
     {
-        noted(days_off[day], stamp);
+        noted(days_off, day, {}, stamp);
     }
     void weekdays_decided(const std::string &task, const Stamp &stamp)
     {
-        noted(weekdays[task], stamp);
+        noted(weekdays, task, {}, stamp);
     }
 
     // The stamp of the last decision on the mark of `task` on `day`; none when it is settled.
     Stamp mark_stamp(const std::string &day, const std::string &task) const
     {
-        return live_in(marks, day, task);
+        return live(marks.stamp_of(DayTaskView(day, task)));
     }
-    Stamp task_stamp(const std::string &task) const;
-    Stamp order_stamp() const { return live(order); }
+    Stamp task_stamp(const std::string &task) const { return live(tasks.stamp_of(task)); }
+    Stamp order_stamp() const { return live(order.stamp_of(std::monostate())); }
     Stamp skip_stamp(const std::string &day, const std::string &task) const
     {
-        return live_in(skips, day, task);
+        return live(skips.stamp_of(DayTaskView(day, task)));
     }
-    Stamp day_off_stamp(const std::string &day) const { return live_in(days_off, day); }
-    Stamp weekdays_stamp(const std::string &task) const { return live_in(weekdays, task); }
+    Stamp day_off_stamp(const std::string &day) const { return live(days_off.stamp_of(day)); }
+    Stamp weekdays_stamp(const std::string &task) const { return live(weekdays.stamp_of(task)); }
 
     // This state as this machine believes it at `now_ms`: a machine's floor more than a day
     // ahead of this clock, and beyond what that machine noted it has seen, is none a machine
@@ -132,26 +124,45 @@ public:
 
 private:
     using Stamps = std::map<std::string, Stamp>;
+    using DayTask = std::pair<std::string, std::string>;
+    using DayTaskView = std::pair<std::string_view, std::string_view>;
+    // By day, then task; found without copying either.
+    struct DayTaskOrder {
+        using is_transparent = void;
+        template <typename A, typename B> bool operator()(const A &a, const B &b) const
+        {
+            return std::pair<std::string_view, std::string_view>(a.first, a.second) <
+                   std::pair<std::string_view, std::string_view>(b.first, b.second);
+        }
+    };
+
     Stamp live(const Stamp &stamp) const;
-    Stamp live_in(const Stamps &stamps, const std::string &key) const;
-    Stamp live_in(const std::map<std::string, Stamps> &by_day, const std::string &day,
-                  const std::string &task) const;
     // The clock here, or just after the floor of `machine`'s stamps: what it decides next
     // counts.
     std::uint64_t least_now(qint64 now_ms, const std::string &machine) const;
     bool is_settled(const Stamp &stamp) const;
-    template <typename Visit> void for_each_stamp(Visit visit) const;
-    // Keeps `stamp` in `slot`; the clock stays at or above every stamp known.
-    void noted(Stamp &slot, const Stamp &stamp);
+    // Every register of decisions, as pointers to members: each is read, merged and settled
+    // alike.
+    static constexpr auto registers();
+    template <typename Visit> void for_each_register(Visit visit);
+    template <typename Visit> void for_each_register(Visit visit) const;
+    // Notes a decision in `decisions`; the clock stays at or above every stamp known.
+    template <typename Register>
+    void noted(Register &decisions, const typename Register::KeyType &key,
+               const typename Register::ValueType &value, const Stamp &stamp)
+    {
+        const Stamp &kept = decisions.set(key, value, stamp);
+        clock = std::max(clock, kept);
+    }
 
-    Stamp clock, order;
-    Stamps floors; // by machine
-    std::map<std::string, TaskDecision> tasks;
-    std::map<std::string, Rename> renames;
-    std::map<std::string, Stamps> marks;                       // day, then task
-    std::map<std::string, Stamps> skips;                       // day, then task
-    Stamps days_off;                                           // by day
-    Stamps weekdays;                                           // by task
+    Stamp clock;
+    StampRegister<std::monostate> order;
+    StampRegister<std::string, bool> tasks;          // on the list or taken off it, by task
+    StampRegister<std::string, std::string> renames; // the new name, by the old
+    StampRegister<DayTask, std::monostate, DayTaskOrder> marks, skips;
+    StampRegister<std::string> days_off;                       // by day
+    StampRegister<std::string> weekdays;                       // by task
+    Stamps floors;                                             // by machine
     std::map<std::string, Stamps> seen;                        // who, then whose
     std::map<std::string, std::map<std::string, Heard>> heard; // who, then of whom
 };
