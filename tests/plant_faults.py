@@ -610,6 +610,18 @@ FAULTS = [
      "            if (last.from > today.addDays(1)) // see `of`\n",
      "            if (false)\n",
      "a task put on the list under a clock far ahead counts from that clock's day"),
+    ("store/sync/stamp_register.h",
+     "        if (!added && decision.stamp > standing->second.stamp)\n",
+     "        if (!added && decision.stamp < standing->second.stamp)\n",
+     "where two registers meet, the earlier decision wins"),
+    ("store/sync/stamp_register.h",
+     "        entry = {value, stamps::later_than(stamp, entry.stamp)};\n",
+     "        entry = {value, stamp};\n",
+     "a decision is stamped by its clock alone, below the one it replaces"),
+    ("store/sync/sync_state.cpp",
+     "&SyncState::days_off, &SyncState::weekdays);",
+     "&SyncState::days_off);",
+     "the weekdays' decisions are left out of what is read, merged and settled"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"
