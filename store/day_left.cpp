@@ -1,6 +1,6 @@
 #include "store/day_left.h"
 
-#include "store/document/days_off.h"
+#include "store/due_rule.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -8,8 +8,8 @@
 DayLeft DayLeft::of(const Document &document, const QDate &day)
 {
     DayLeft day_left;
-    const DaysOff days_off = DaysOff::of(document);
-    if (days_off.day_off(day))
+    const DueRule rule(DaysOff::of(document));
+    if (rule.day_off(day))
         return day_left; // nothing to remind of
     const QStringList done = done_on(document, day_key(day));
     const QSet<QString> done_names(done.begin(), done.end());
@@ -19,7 +19,7 @@ DayLeft DayLeft::of(const Document &document, const QDate &day)
             continue;
         listed.insert(name);
         // Skipped, or not one of its weekdays: not due, unless done anyway.
-        if (!done_names.contains(name) && !days_off.due(name, day))
+        if (!done_names.contains(name) && !rule.due(name, day))
             continue;
         ++day_left.total;
         if (!done_names.contains(name))

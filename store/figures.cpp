@@ -40,6 +40,7 @@ Figures::Streaks streaks_of(const std::vector<QDate> &days, const QDate &today, 
 Figures::Figures(const Document &document, const QDate &today)
     : day_today(today)
     , off(DaysOff::of(document))
+    , rule(off)
     , first_tracked(today)
     , task_list(task_names(document))
 {
@@ -152,7 +153,7 @@ int Figures::number_of(const std::string &name)
         days_done.emplace_back();
         last_entry_of.push_back(0);
         periods_of.emplace_back();
-        schedule_of.emplace_back();
+        rule_task_of.push_back(rule.task(name));
     }
     return place->second;
 }
@@ -166,38 +167,13 @@ bool Figures::listed_on(int number, const QDate &day) const
 
 void Figures::read_days_off()
 {
-    for (const auto &[key, note] : off.off)
-        off_days.insert(date_of_key(key).toJulianDay());
-    for (const auto &[key, tasks] : off.skips) {
-        for (const std::string &task : tasks)
-            skips.emplace(date_of_key(key).toJulianDay(), number_of(task));
-    }
-    for (const auto &[task, task_schedules] : off.schedules) {
-        const int number = number_of(task);
-        for (const DaysOff::Schedule &schedule : task_schedules)
-            schedule_of[number].emplace_back(date_of_key(schedule.from).toJulianDay(),
-                                             schedule.days);
-        scheduled.push_back(number);
-    }
-}
-
-bool Figures::due_on(int number, const QDate &day) const
-{
-    const qint64 julian = day.toJulianDay();
-    if (off_days.count(julian) || skips.count({julian, number}))
-        return false;
-    DaysOff::Weekdays weekdays = DaysOff::every_day;
-    for (const auto &[from, days] : schedule_of[number]) {
-        if (from > julian)
-            break;
-        weekdays = days;
-    }
-    return weekdays & DaysOff::weekday_bit(day.dayOfWeek());
+    for (DueRule::Task task = 0; task < rule.task_count(); ++task)
+        number_of_rule_task.push_back(number_of(rule.name(task)));
 }
 
 bool Figures::excused(int number, const QDate &day) const
 {
-    return !off.empty() && listed_on(number, day) && !due_on(number, day);
+    return !rule.always_due() && listed_on(number, day) && !due_on(number, day);
 }
 
 bool Figures::done_by(int number, const QDate &day) const
@@ -261,22 +237,16 @@ bool Figures::ever_listed(const QString &name) const
 int Figures::due_count(const QDate &day) const
 {
     const int listed = task_count_on(day);
-    if (off.empty() || listed == 0)
+    if (rule.always_due() || listed == 0)
         return listed;
-    if (off_days.count(day.toJulianDay()))
+    if (rule.day_off(day))
         return done_count(day);
-    // Few tasks are skipped or have weekdays: the rest of a list of thousands is due.
     std::set<int> not_due;
-    const auto count_unless_due = [&](int number) {
+    rule.for_each_maybe_not_due(day, [&](DueRule::Task task) {
+        const int number = number_of_rule_task[task];
         if (listed_on(number, day) && !due_on(number, day) && !done_by(number, day))
             not_due.insert(number);
-    };
-    const qint64 julian = day.toJulianDay();
-    for (auto skip = skips.lower_bound({julian, 0}); skip != skips.end() && skip->first == julian;
-         ++skip)
-        count_unless_due(skip->second);
-    for (const int number : scheduled)
-        count_unless_due(number);
+    });
     return listed - static_cast<int>(not_due.size());
 }
 
@@ -326,7 +296,7 @@ Figures::Streaks Figures::perfect_days() const
             perfect.push_back(day);
     }
     return streaks_of(perfect, day_today, [this](const QDate &day) {
-        return !off.empty() && kind_of(day) == DayKind::DayOff;
+        return !rule.always_due() && kind_of(day) == DayKind::DayOff;
     });
 }
 

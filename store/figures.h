@@ -3,6 +3,7 @@
 #include "store/document/days_off.h"
 #include "store/document/document.h"
 #include "store/document/task_periods.h"
+#include "store/due_rule.h"
 
 #include <QDate>
 #include <QList>
@@ -74,6 +75,7 @@ public:
     // How many of the tasks on the list that day the entry of `day` holds.
     int done_count(const QDate &day) const;
     const DaysOff &days_off() const { return off; }
+    const DueRule &due_rule() const { return rule; }
 
     // Today's tasks, in list order.
     QList<TaskFigures> task_figures() const;
@@ -87,8 +89,7 @@ private:
     bool listed_on(int number, const QDate &day) const;
     // Whether a task that was on the list was not due on `day`.
     bool excused(int number, const QDate &day) const;
-    // Whether the day off, skips and weekdays leave the task due on `day`.
-    bool due_on(int number, const QDate &day) const;
+    bool due_on(int number, const QDate &day) const { return rule.due(rule_task_of[number], day); }
     bool done_by(int number, const QDate &day) const;
     void read_days_off();
 
@@ -104,13 +105,12 @@ private:
 
     QDate day_today;
     DaysOff off;
-    // The same by day number (`QDate::toJulianDay`) and name number: streaks ask for each day
-    // between two done ones, and text keys made the figures of ten years twenty times slower.
-    std::set<qint64> off_days;
-    std::set<std::pair<qint64, int>> skips;                            // day, name
-    std::vector<std::vector<std::pair<qint64, unsigned>>> schedule_of; // by name: from, days
-    std::vector<int> scheduled;                                        // names with weekdays
-    bool periods_kept = false; // the file keeps when tasks were on the list
+    DueRule rule;
+    // Each name's task in the rule, and back: streaks ask for each day between two done ones,
+    // and text keys made the figures of ten years twenty times slower.
+    std::vector<DueRule::Task> rule_task_of; // by name number
+    std::vector<int> number_of_rule_task;    // by the rule's task
+    bool periods_kept = false;               // the file keeps when tasks were on the list
     QDate first_tracked;
     QStringList task_list;
     std::vector<QString> names;

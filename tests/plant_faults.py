@@ -619,9 +619,13 @@ FAULTS = [
      "        entry = {value, stamp};\n",
      "a decision is stamped by its clock alone, below the one it replaces"),
     ("store/sync/sync_state.cpp",
-     "&SyncState::days_off, &SyncState::weekdays);",
-     "&SyncState::days_off);",
-     "the weekdays' decisions are left out of what is read, merged and settled"),
+     "                      std::pair(\"weekdays\", &SyncState::weekdays));",
+     "                      std::pair(\"weekdays\", &SyncState::days_off));",
+     "the weekdays' decisions are read and written as the days off's"),
+    ("store/due_rule.cpp",
+     "    if (task != unnamed && skips.count({julian, task}))\n",
+     "    if (false)\n",
+     "a task skipped on a day is due on it"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"

@@ -82,16 +82,17 @@ void DayView::fill(const Figures &figures, const QDate &day)
     const QStringList done = figures.done_on(day);
     const QStringList listed_that_day = figures.tasks_on(day);
     const QSet<QString> done_names(done.begin(), done.end());
-    const DaysOff &days_off = figures.days_off();
+    const DueRule &rule = figures.due_rule();
     for (const QString &name : listed_that_day) {
         const bool now = listed_now.contains(name);
         const QString shown = now ? name : tr("%1 (removed)").arg(name);
+        const DueRule::Reason not_due = rule.why_not_due(name, day);
         if (done_names.contains(name))
             add_item(name, shown, tr("%1: done").arg(shown), Qt::Checked, true, now);
-        else if (days_off.skipped(day, name))
+        else if (not_due == DueRule::Reason::Skipped)
             add_item(name, tr("%1 (skipped)").arg(shown), tr("%1: skipped").arg(shown),
                      Qt::PartiallyChecked, true, now);
-        else if (!days_off.due(name, day))
+        else if (not_due != DueRule::Reason::Due)
             add_item(name, tr("%1 (not due)").arg(shown), tr("%1: not due").arg(shown),
                      Qt::Unchecked, true, now);
         else

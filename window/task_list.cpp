@@ -105,19 +105,27 @@ void TaskList::show_marks(const QSet<QString> &marks)
         row->set_done(marks.contains(row->name()));
 }
 
-void TaskList::show_days_off(const DaysOff &days_off, const QDate &today)
+void TaskList::show_days_off(const DueRule &rule, const QDate &today)
 {
     QHash<QString, QString> notes;
-    if (days_off.day_off(today)) {
+    if (rule.day_off(today)) {
         for (const TaskRow *row : std::as_const(rows))
             notes.insert(row->name(), tr("day off today"));
     } else {
-        for (const QString &name : days_off.scheduled_tasks()) {
-            if (!(days_off.weekdays(name, today) & DaysOff::weekday_bit(today.dayOfWeek())))
+        rule.for_each_maybe_not_due(today, [&](DueRule::Task task) {
+            const QString name = QString::fromStdString(rule.name(task));
+            switch (rule.why_not_due(task, today)) {
+            case DueRule::Reason::Skipped:
+                notes.insert(name, tr("skipped today"));
+                break;
+            case DueRule::Reason::NotAWeekday:
                 notes.insert(name, tr("not due today"));
-        }
-        for (const QString &name : days_off.skipped_on(today))
-            notes.insert(name, tr("skipped today"));
+                break;
+            case DueRule::Reason::Due:
+            case DueRule::Reason::DayOff:
+                break;
+            }
+        });
     }
     for (TaskRow *row : std::exchange(noted, {}))
         row->set_note(notes.value(row->name()));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/document/days_off.h"
+#include "store/due_rule.h"
 #include "window/task_row.h"
 
 #include <QFrame>
@@ -30,7 +30,7 @@ public:
     void show_marks(const QSet<QString> &marks);
     // Says on each row why its task is not due today, if it is not; the main window counts
     // such tasks as any, and only says so.
-    void show_days_off(const DaysOff &days_off, const QDate &today);
+    void show_days_off(const DueRule &rule, const QDate &today);
 
     const std::optional<QString> &selected() const { return selected_task; }
     // Highlights the task's row and scrolls it into view a moment later.

@@ -227,16 +227,6 @@ bool DaysOff::skipped(const QDate &day, const QString &task) const
     return found != skips.end() && found->second.count(task.toStdString());
 }
 
-std::vector<QString> DaysOff::skipped_on(const QDate &day) const
-{
-    std::vector<QString> tasks;
-    if (const auto found = skips.find(day_key(day)); found != skips.end()) {
-        for (const std::string &task : found->second)
-            tasks.push_back(QString::fromStdString(task));
-    }
-    return tasks;
-}
-
 bool DaysOff::set_skipped(const QDate &day, const QString &task, bool skip)
 {
     if (skipped(day, task) == skip)
@@ -278,20 +268,6 @@ void DaysOff::set_weekdays(const QString &task, const QDate &from, Weekdays days
         entries.push_back({key, days});
     if (entries.empty())
         schedules.erase(task.toStdString());
-}
-
-bool DaysOff::due(const QString &task, const QDate &day) const
-{
-    return !off.count(day_key(day)) && !skipped(day, task) &&
-           (weekdays(task, day) & weekday_bit(day.dayOfWeek()));
-}
-
-std::vector<QString> DaysOff::scheduled_tasks() const
-{
-    std::vector<QString> tasks;
-    for (const auto &[task, entries] : schedules)
-        tasks.push_back(QString::fromStdString(task));
-    return tasks;
 }
 
 void DaysOff::renamed(const std::map<std::string, std::string> &renames)

@@ -52,19 +52,12 @@ public:
     std::optional<QString> day_off(const QDate &day) const;
     void set_day_off(const QDate &day, const std::optional<QString> &note);
     bool skipped(const QDate &day, const QString &task) const;
-    // The tasks skipped on `day`.
-    std::vector<QString> skipped_on(const QDate &day) const;
     // False, and nothing changed, where the task already stands so.
     bool set_skipped(const QDate &day, const QString &task, bool skip);
     // The days of the week the task is due on `day`.
     Weekdays weekdays(const QString &task, const QDate &day) const;
     // The task is due on `days` from `from` on; an entry of the same day is replaced.
     void set_weekdays(const QString &task, const QDate &from, Weekdays days);
-    // Whether the task is due on `day`: the day is not off, the task not skipped, and it falls
-    // on one of the task's weekdays.
-    bool due(const QString &task, const QDate &day) const;
-    // The tasks with weekdays of their own.
-    std::vector<QString> scheduled_tasks() const;
     // Puts what is kept under each old name of `renames` under its new name, all at once, in
     // place of what the new name had.
     void renamed(const std::map<std::string, std::string> &renames);

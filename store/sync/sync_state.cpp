@@ -131,6 +131,17 @@ void read_register(
     }
 }
 
+void read_register(const Json &member, const char *name, StampRegister<std::monostate> &decisions)
+{
+    if (const auto found = member.find(name); found != member.end() && is_stamp(*found))
+        decisions.take({}, {{}, found->get<std::string>()});
+}
+
+Json written(const StampRegister<std::monostate> &decisions)
+{
+    return decisions.stamp_of(std::monostate());
+}
+
 template <typename Value> Json written(const StampRegister<std::string, Value> &decisions)
 {
     return object_of(decisions, written_entry<Value>);
@@ -167,18 +178,22 @@ std::string SyncState::machine_for(const QString &path)
 
 constexpr auto SyncState::registers()
 {
-    return std::tuple(&SyncState::order, &SyncState::tasks, &SyncState::renames, &SyncState::marks,
-                      &SyncState::skips, &SyncState::days_off, &SyncState::weekdays);
+    // In the order the member holds them.
+    return std::tuple(std::pair("order", &SyncState::order), std::pair("tasks", &SyncState::tasks),
+                      std::pair("renames", &SyncState::renames),
+                      std::pair("marks", &SyncState::marks), std::pair("skips", &SyncState::skips),
+                      std::pair("days_off", &SyncState::days_off),
+                      std::pair("weekdays", &SyncState::weekdays));
 }
 
 template <typename Visit> void SyncState::for_each_register(Visit visit)
 {
-    std::apply([&](auto... decisions) { (visit(this->*decisions), ...); }, registers());
+    std::apply([&](auto... parts) { (visit(parts.first, this->*parts.second), ...); }, registers());
 }
 
 template <typename Visit> void SyncState::for_each_register(Visit visit) const
 {
-    std::apply([&](auto... decisions) { (visit(this->*decisions), ...); }, registers());
+    std::apply([&](auto... parts) { (visit(parts.first, this->*parts.second), ...); }, registers());
 }
 
 SyncState SyncState::of(const Document &document)
@@ -192,14 +207,8 @@ SyncState SyncState::of(const Document &document)
         return found != member->end() && is_stamp(*found) ? found->get<std::string>() : Stamp();
     };
     state.clock = stamp_in("clock");
-    if (const Stamp order = stamp_in("order"); !order.empty())
-        state.order.take({}, {{}, order});
-    read_register(*member, "tasks", state.tasks);
-    read_register(*member, "renames", state.renames);
-    read_register(*member, "marks", state.marks);
-    read_register(*member, "skips", state.skips);
-    read_register(*member, "days_off", state.days_off);
-    read_register(*member, "weekdays", state.weekdays);
+    state.for_each_register(
+        [member](const char *name, auto &decisions) { read_register(*member, name, decisions); });
     const auto read_stamps = [](const Json &object, Stamps &stamps) {
         if (!object.is_object())
             return;
@@ -230,14 +239,14 @@ SyncState SyncState::of(const Document &document)
     // A file of a version that settled every machine at once: its floor holds for every
     // machine it names.
     if (const Stamp floor = stamp_in("floor"); !floor.empty() && !member->contains("floors")) {
-        state.for_each_register([&](const auto &decisions) {
+        state.for_each_register([&](const char *, const auto &decisions) {
             for (const auto &[key, decision] : decisions)
                 state.floors[machine_of(decision.stamp)] = floor;
         });
         for (const auto &[who, whose] : state.seen)
             state.floors[who] = floor;
     }
-    state.for_each_register([&](const auto &decisions) {
+    state.for_each_register([&](const char *, const auto &decisions) {
         for (const auto &[key, decision] : decisions)
             keep_later(state.clock, decision.stamp);
     });
@@ -263,18 +272,13 @@ void SyncState::write_into(Document &document) const
             std::min_element(floors.begin(), floors.end(), [](const auto &a, const auto &b) {
                 return a.second < b.second;
             })->second);
-    if (const Stamp moved = order.stamp_of(std::monostate()); !moved.empty())
-        members.emplace_back("order", moved);
+    for_each_register([&members](const char *name, const auto &decisions) {
+        if (!decisions.empty())
+            members.emplace_back(name, written(decisions));
+    });
     const auto stamps_of = [](const Stamps &stamps) {
         return object_of(stamps, [](const Stamp &stamp) { return Json(stamp); });
     };
-    for (const auto &[name, decisions] :
-         {std::pair("tasks", written(tasks)), std::pair("renames", written(renames)),
-          std::pair("marks", written(marks)), std::pair("skips", written(skips)),
-          std::pair("days_off", written(days_off)), std::pair("weekdays", written(weekdays))}) {
-        if (!decisions.empty())
-            members.emplace_back(name, decisions);
-    }
     if (!floors.empty())
         members.emplace_back("floors", stamps_of(floors));
     members.emplace_back("seen", object_of(seen, stamps_of));
@@ -368,7 +372,7 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
 {
     SyncState state = a;
     keep_later(state.clock, b.clock);
-    std::apply([&](auto... decisions) { ((state.*decisions).merge(b.*decisions), ...); },
+    std::apply([&](auto... parts) { ((state.*parts.second).merge(b.*parts.second), ...); },
                registers());
     const auto keep_later_stamps = [](Stamps &kept, const Stamps &other) {
         for (const auto &[key, stamp] : other)
@@ -386,7 +390,7 @@ SyncState SyncState::merged(const SyncState &a, const SyncState &b)
     }
     // What one side settled is settled for both.
     if (!state.floors.empty()) {
-        state.for_each_register([&state](auto &decisions) {
+        state.for_each_register([&state](const char *, auto &decisions) {
             decisions.drop_if([&state](const Stamp &stamp) { return state.is_settled(stamp); });
         });
     }

@@ -141,8 +141,8 @@ private:
     // counts.
     std::uint64_t least_now(qint64 now_ms, const std::string &machine) const;
     bool is_settled(const Stamp &stamp) const;
-    // Every register of decisions, as pointers to members: each is read, merged and settled
-    // alike.
+    // Every register of decisions, by its name in the member: each is read, written, merged
+    // and settled alike.
     static constexpr auto registers();
     template <typename Visit> void for_each_register(Visit visit);
     template <typename Visit> void for_each_register(Visit visit) const;

@@ -196,7 +196,8 @@ private slots:
         QCOMPARE(days_off.weekdays(QStringLiteral("A"), QDate(2024, 3, 4)), DaysOff::every_day);
         QCOMPARE(days_off.weekdays(QStringLiteral("A"), QDate(2024, 3, 6)),
                  DaysOff::weekday_bit(1) | DaysOff::weekday_bit(3));
-        QCOMPARE(days_off.scheduled_tasks(), std::vector<QString>{QStringLiteral("A")});
+        QCOMPARE(days_off.schedules.size(), size_t(1));
+        QVERIFY(days_off.schedules.count("A"));
 
         // A number past int's range is no weekday, however it would wrap.
         QCOMPARE(days_off.weekdays(QStringLiteral("A"), QDate(2024, 3, 11)),
@@ -291,7 +292,8 @@ private slots:
 
         // A rename takes the task's weekdays along.
         QVERIFY(record.rename_task(QStringLiteral("C"), QStringLiteral("Cook")));
-        QCOMPARE(stored().scheduled_tasks(), std::vector<QString>{QStringLiteral("Cook")});
+        QCOMPARE(stored().schedules.size(), size_t(1));
+        QVERIFY(stored().schedules.count("Cook"));
     }
 
     // A member edited by hand into another form is left as it is, and nothing is changed.

@@ -787,8 +787,8 @@ private slots:
                    QCOMPARE(days_off.day_off(monday.addDays(1)),
                             std::optional<QString>(u"Trip"_qs));
                    QCOMPARE(days_off.weekdays("C", monday), DaysOff::weekday_bit(1));
-                   QCOMPARE(days_off.skipped_on(today.addDays(-1)),
-                            (std::vector<QString>{"A", "B"}));
+                   QCOMPARE(days_off.skips.at(day_key(today.addDays(-1))),
+                            (std::set<std::string>{"A", "B"}));
                });
         QTest::newRow("a day off there, its note changed and then taken back here: the later")
             << Step([monday](RecordFixture &m) {

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "store/document/days_off.h"
+
+#include <QDate>
+#include <QString>
+
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// Whether a task is due on a day, and if not, why: the one rule the figures, the reminder, the
+// main window's notes and the day view ask. A task on the list is due on a day that is not
+// off, when it is not skipped on it and the day is one of its weekdays then; whether it was on
+// the list is the task periods' to say. Indexed once by day number and task number: the
+// figures of years ask for every day between two done ones.
+class DueRule {
+public:
+    enum class Reason { Due, DayOff, Skipped, NotAWeekday };
+    // A task the days off name, by number; any other task is `unnamed`, due on every day not
+    // off.
+    using Task = int;
+    static constexpr Task unnamed = -1;
+
+    explicit DueRule(const DaysOff &days_off);
+
+    Task task(const std::string &name) const;
+    Task task(const QString &name) const { return task(name.toStdString()); }
+    const std::string &name(Task task) const { return names[task]; }
+    int task_count() const { return static_cast<int>(names.size()); }
+
+    // Whether every task is due on every day it is on the list.
+    bool always_due() const { return off_days.empty() && skips.empty() && scheduled.empty(); }
+    bool day_off(const QDate &day) const { return off_days.count(day.toJulianDay()) > 0; }
+    Reason why_not_due(Task task, const QDate &day) const;
+    Reason why_not_due(const QString &name, const QDate &day) const
+    {
+        return why_not_due(task(name), day);
+    }
+    bool due(Task task, const QDate &day) const { return why_not_due(task, day) == Reason::Due; }
+    bool due(const QString &name, const QDate &day) const { return due(task(name), day); }
+    // Calls `visit` with each task that may be not due on `day` though the day is not off:
+    // those skipped on it, then those with weekdays of their own (a task may come twice).
+    // Few tasks are: the rest of a list of thousands is due.
+    template <typename Visit> void for_each_maybe_not_due(const QDate &day, Visit visit) const
+    {
+        const qint64 julian = day.toJulianDay();
+        for (auto skip = skips.lower_bound({julian, 0});
+             skip != skips.end() && skip->first == julian; ++skip)
+            visit(skip->second);
+        for (const Task task : scheduled)
+            visit(task);
+    }
+
+private:
+    Task number_of(const std::string &name);
+
+    std::vector<std::string> names;
+    std::unordered_map<std::string, Task> numbers;
+    std::set<qint64> off_days;                                         // by day number
+    std::set<std::pair<qint64, Task>> skips;                           // day, task
+    std::vector<std::vector<std::pair<qint64, unsigned>>> schedule_of; // by task: from, days
+    std::vector<Task> scheduled;                                       // tasks with weekdays
+};
