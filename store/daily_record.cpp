@@ -97,11 +97,11 @@ void DailyRecord::take_in_outside_change()
 
 // Merges what someone else wrote to the file since it was last read or written here into
 // the document. False, and why, when the file holds something that can't be used.
-bool DailyRecord::merge_with_disk(QString *problem)
+bool DailyRecord::merge_with_disk(QString *error)
 {
     bool news = false;
     switch (shared->merge_from_disk(data, day_key(day), watcher.now().toMSecsSinceEpoch(), &news,
-                                    problem)) {
+                                    error)) {
     case SharedFile::DiskMerge::Unusable:
         return false;
     case SharedFile::DiskMerge::Nothing:
@@ -386,22 +386,22 @@ void DailyRecord::save(void (DailyRecord::*changed)())
         emit save_failed(reason);
 }
 
-bool DailyRecord::write(QString *reason)
+bool DailyRecord::write(QString *error)
 {
-    if (lock && !lock->keep_held(reason))
+    if (lock && !lock->keep_held(error))
         return false;
     // A version that arrives while this one is being written is merged, and the save made
     // again, a few times over; a file that changes that often is left for the next save. Any
     // failed save is made once more: a sync tool's delivery may have been in its way.
     for (int attempt = 1;; ++attempt) {
         const FileStamp merged_from = shared->stamp_now();
-        QString problem;
-        if (!merge_with_disk(&problem)) {
-            *reason = tr("it was changed by another program and can't be used: %1").arg(problem);
+        QString unusable;
+        if (!merge_with_disk(&unusable)) {
+            *error = tr("it was changed by another program and can't be used: %1").arg(unusable);
             shared->tell_unusable_once(); // said here: not again when noticed
             return false;
         }
-        if (shared->write(data, merged_from, reason))
+        if (shared->write(data, merged_from, error))
             break;
         if (attempt == 5 || (attempt > 1 && !shared->changed_since(merged_from)))
             return false;

@@ -142,9 +142,9 @@ public:
     void check_day();
 
     // Saves a change that could not be saved before; false, and why, when it still can't be.
-    bool save_again(QString *reason)
+    bool save_again(QString *error)
     {
-        unsaved_change = !write(reason);
+        unsaved_change = !write(error);
         return !unsaved_change;
     }
     // The session is ending and no one can be asked: a change still unsaved is tried once
@@ -190,13 +190,13 @@ private:
     void took_in_from_elsewhere(bool news);
     bool step_back_or_on(bool back);
     void take_in_conflict_copies();
-    bool merge_with_disk(QString *problem);
+    bool merge_with_disk(QString *error);
     bool entry_writable();
     // Whether days off may be changed; tells when they can't.
     bool days_off_writable();
     void read_marks() { today_marks.read(data, day_key(day)); }
     void save(void (DailyRecord::*changed)());
-    bool write(QString *reason);
+    bool write(QString *error);
 
     QString path;
     Document data;

@@ -153,7 +153,7 @@ void InstanceLock::release()
     descriptor = -1;
 }
 
-bool InstanceLock::keep_held(QString *reason)
+bool InstanceLock::keep_held(QString *error)
 {
     struct stat held {
     }, there{};
@@ -165,17 +165,17 @@ bool InstanceLock::keep_held(QString *reason)
         ::close(descriptor);
     descriptor = -1;
     another_copy = false;
-    QString error;
-    if (acquire(&error))
+    QString taken_error;
+    if (acquire(&taken_error))
         return true;
-    *reason = another_copy
-                  ? QCoreApplication::translate(
-                        "InstanceLock",
-                        "its lock file \"%1\" was removed while Daily Tallyrow ran, and another "
-                        "copy of Daily Tallyrow has been started on the file since. Close that "
-                        "copy")
-                        .arg(native(lock_path))
-                  : error;
+    *error = another_copy
+                 ? QCoreApplication::translate(
+                       "InstanceLock",
+                       "its lock file \"%1\" was removed while Daily Tallyrow ran, and another "
+                       "copy of Daily Tallyrow has been started on the file since. Close that "
+                       "copy")
+                       .arg(native(lock_path))
+                 : taken_error;
     return false;
 }
 

@@ -20,7 +20,7 @@ public:
 
     // Whether the lock still keeps other copies off. When its file was removed or replaced,
     // it is taken anew; false, and why, when a copy started since holds it.
-    bool keep_held(QString *reason);
+    bool keep_held(QString *error);
     // After `acquire` failed: whether a running copy holds the lock (and not some other fault).
     bool held_by_another_copy() const { return another_copy; }
     QString lock_file() const { return lock_path; }

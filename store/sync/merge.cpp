@@ -60,22 +60,23 @@ Json day_value(const MergeSide &side, const Document::Day *day)
 Names merged_day(const std::string &key, const MergeSide *base, const MergeSide &ours,
                  const MergeSide &theirs)
 {
-    const Names o = ours.names_on(ours.day(key)), t = theirs.names_on(theirs.day(key));
-    const NameSet in_o = set_of(o), in_t = set_of(t);
-    std::optional<Names> b;
-    std::optional<NameSet> in_b;
+    const Names our_names = ours.names_on(ours.day(key)),
+                their_names = theirs.names_on(theirs.day(key));
+    const NameSet our_set = set_of(our_names), their_set = set_of(their_names);
+    std::optional<Names> base_names;
+    std::optional<NameSet> base_set;
     if (base) {
-        b = base->names_on(base->day(key));
-        in_b = set_of(*b);
+        base_names = base->names_on(base->day(key));
+        base_set = set_of(*base_names);
     }
     Names merged;
     NameSet taken;
-    for (const Names *side : {&o, &t}) {
+    for (const Names *side : {&our_names, &their_names}) {
         for (const std::string &name : *side) {
             if (!taken.insert(name).second)
                 continue;
-            if (kept(name, in_o, in_t, in_b ? &*in_b : nullptr, ours.sync.mark_stamp(key, name),
-                     theirs.sync.mark_stamp(key, name)))
+            if (kept(name, our_set, their_set, base_set ? &*base_set : nullptr,
+                     ours.sync.mark_stamp(key, name), theirs.sync.mark_stamp(key, name)))
                 merged.push_back(name);
         }
     }
@@ -84,30 +85,31 @@ Names merged_day(const std::string &key, const MergeSide *base, const MergeSide 
         std::sort(other.begin(), other.end());
         return one == other;
     };
-    return same_names(merged, t) ? t : merged;
+    return same_names(merged, their_names) ? their_names : merged;
 }
 
 void merge_days(Document &result, const MergeSide *base, const MergeSide &ours,
                 const MergeSide &theirs)
 {
     const auto merge_day = [&](const std::string &key) {
-        const Document::Day *o = ours.day(key), *t = theirs.day(key);
-        if ((o && o->other) || (t && t->other)) { // not a list of names: a value as a whole
+        const Document::Day *our_day = ours.day(key), *their_day = theirs.day(key);
+        if ((our_day && our_day->other) ||
+            (their_day && their_day->other)) { // not a list of names: a value as a whole
             const auto value_in = [&key](const MergeSide *side) -> std::optional<Json> {
                 const Document::Day *day = side ? side->day(key) : nullptr;
                 return day ? std::optional<Json>(day_value(*side, day)) : std::nullopt;
             };
-            const std::optional<Json> b = value_in(base), mine = value_in(&ours),
-                                      other = value_in(&theirs);
+            const std::optional<Json> base_value = value_in(base), our_value = value_in(&ours),
+                                      their_value = value_in(&theirs);
             const std::optional<Json> *chosen =
-                changed_one(b ? &b : nullptr, mine ? &mine : nullptr, other ? &other : nullptr,
-                            base != nullptr);
-            if (chosen && *chosen && !(other && **chosen == *other))
+                changed_one(base_value ? &base_value : nullptr, our_value ? &our_value : nullptr,
+                            their_value ? &their_value : nullptr, base != nullptr);
+            if (chosen && *chosen && !(their_value && **chosen == *their_value))
                 result.set_day_value(key, **chosen);
             return;
         }
         const Names merged = merged_day(key, base, ours, theirs);
-        if (t && merged == theirs.names_on(t))
+        if (their_day && merged == theirs.names_on(their_day))
             return;
         QStringList names;
         for (const std::string &name : merged)
@@ -115,9 +117,9 @@ void merge_days(Document &result, const MergeSide *base, const MergeSide &ours,
         set_done_on(result, key, names);
     };
     for (const Document::Day &day : theirs.document().days()) {
-        const Document::Day *o = ours.day(day.key);
+        const Document::Day *our_day = ours.day(day.key);
         // Most days stand as both sides have them.
-        if (o && ours.same_names(*o, theirs, day))
+        if (our_day && ours.same_names(*our_day, theirs, day))
             continue;
         merge_day(day.key);
     }
@@ -172,21 +174,22 @@ Json merged_items(const MergeSide *base, const MergeSide &ours, const MergeSide 
 std::optional<Json> merged_periods(const MergeSide *base, const MergeSide &ours,
                                    const MergeSide &theirs, const Json &items, const QDate &today)
 {
-    const Json *o = member_of(ours.document(), TaskPeriods::member_name);
-    const Json *t = member_of(theirs.document(), TaskPeriods::member_name);
-    if (!o && !t)
+    const Json *our_member = member_of(ours.document(), TaskPeriods::member_name);
+    const Json *their_member = member_of(theirs.document(), TaskPeriods::member_name);
+    if (!our_member && !their_member)
         return std::nullopt;
-    if ((o && !o->is_object()) || (t && !t->is_object())) {
-        const Json *b = base ? member_of(base->document(), TaskPeriods::member_name) : nullptr;
-        const Json *chosen = changed_one(b, o, t, base != nullptr);
+    if ((our_member && !our_member->is_object()) || (their_member && !their_member->is_object())) {
+        const Json *base_member =
+            base ? member_of(base->document(), TaskPeriods::member_name) : nullptr;
+        const Json *chosen = changed_one(base_member, our_member, their_member, base != nullptr);
         return chosen ? std::optional<Json>(*chosen) : std::nullopt;
     }
     // A side of a version that kept no periods has its tasks on the list from the first day it
     // records, as it shows them alone.
     Json implied;
-    if (!o || !t) {
-        implied = TaskPeriods::of((o ? theirs : ours).document(), today).to_json();
-        (o ? t : o) = &implied;
+    if (!our_member || !their_member) {
+        implied = TaskPeriods::of((our_member ? theirs : ours).document(), today).to_json();
+        (our_member ? their_member : our_member) = &implied;
     }
     // In one order whichever side is which: the tasks of the merged list in its order, then
     // the others by name. Two machines that merged the same versions in another order would
@@ -195,7 +198,8 @@ std::optional<Json> merged_periods(const MergeSide *base, const MergeSide &ours,
     const NameSet in_list = set_of(listed);
     // Each side's periods by task, found without the ordered object's linear search.
     std::unordered_map<std::string_view, const Json *> of_ours, of_theirs;
-    for (auto [side, found] : {std::pair(o, &of_ours), std::pair(t, &of_theirs)}) {
+    for (auto [side, found] :
+         {std::pair(our_member, &of_ours), std::pair(their_member, &of_theirs)}) {
         if (!side)
             continue;
         for (const auto &[task, value] : side->get_ref<const Json::object_t &>())
@@ -262,19 +266,22 @@ std::optional<typename Map::mapped_type> find_in(const Map &map, const auto &key
 void merge_days_off(Document &result, const MergeSide *base, const MergeSide &ours,
                     const MergeSide &theirs)
 {
-    const Json *o = member_of(ours.document(), DaysOff::member_name);
-    const Json *t = member_of(theirs.document(), DaysOff::member_name);
-    if (!o && !t)
+    const Json *our_member = member_of(ours.document(), DaysOff::member_name);
+    const Json *their_member = member_of(theirs.document(), DaysOff::member_name);
+    if (!our_member && !their_member)
         return;
-    if ((o && !o->is_object()) || (t && !t->is_object())) {
-        const Json *b = base ? member_of(base->document(), DaysOff::member_name) : nullptr;
-        if (const Json *chosen = changed_one(b, o, t, base != nullptr); chosen && chosen != t)
+    if ((our_member && !our_member->is_object()) || (their_member && !their_member->is_object())) {
+        const Json *base_member =
+            base ? member_of(base->document(), DaysOff::member_name) : nullptr;
+        if (const Json *chosen =
+                changed_one(base_member, our_member, their_member, base != nullptr);
+            chosen && chosen != their_member)
             result.set_member(DaysOff::member_name, *chosen);
         return;
     }
-    const DaysOff mine = o ? DaysOff::read(*o) : DaysOff(),
-                  other = t ? DaysOff::read(*t) : DaysOff();
-    const DaysOff common = base ? DaysOff::of(base->document()) : DaysOff();
+    const DaysOff our_days_off = our_member ? DaysOff::read(*our_member) : DaysOff(),
+                  their_days_off = their_member ? DaysOff::read(*their_member) : DaysOff();
+    const DaysOff base_days_off = base ? DaysOff::of(base->document()) : DaysOff();
     const bool has_base = base != nullptr;
     DaysOff merged;
     const auto each_key = [](const auto &one, const auto &two, auto work) {
@@ -286,19 +293,20 @@ void merge_days_off(Document &result, const MergeSide *base, const MergeSide &ou
         for (const std::string &key : keys)
             work(key);
     };
-    each_key(mine.off, other.off, [&](const std::string &day) {
-        if (auto note =
-                decided(find_in(common.off, day), find_in(mine.off, day), find_in(other.off, day),
-                        ours.sync.day_off_stamp(day), theirs.sync.day_off_stamp(day), has_base))
+    each_key(our_days_off.off, their_days_off.off, [&](const std::string &day) {
+        if (auto note = decided(find_in(base_days_off.off, day), find_in(our_days_off.off, day),
+                                find_in(their_days_off.off, day), ours.sync.day_off_stamp(day),
+                                theirs.sync.day_off_stamp(day), has_base))
             merged.off.emplace(day, std::move(*note));
     });
-    each_key(mine.schedules, other.schedules, [&](const std::string &task) {
-        if (auto entries = decided(find_in(common.schedules, task), find_in(mine.schedules, task),
-                                   find_in(other.schedules, task), ours.sync.weekdays_stamp(task),
-                                   theirs.sync.weekdays_stamp(task), has_base))
+    each_key(our_days_off.schedules, their_days_off.schedules, [&](const std::string &task) {
+        if (auto entries = decided(
+                find_in(base_days_off.schedules, task), find_in(our_days_off.schedules, task),
+                find_in(their_days_off.schedules, task), ours.sync.weekdays_stamp(task),
+                theirs.sync.weekdays_stamp(task), has_base))
             merged.schedules.emplace(task, std::move(*entries));
     });
-    each_key(mine.skips, other.skips, [&](const std::string &day) {
+    each_key(our_days_off.skips, their_days_off.skips, [&](const std::string &day) {
         const auto skipped = [&day](const DaysOff &side, const std::string &task) {
             const auto found = side.skips.find(day);
             return found != side.skips.end() && found->second.count(task)
@@ -306,14 +314,14 @@ void merge_days_off(Document &result, const MergeSide *base, const MergeSide &ou
                        : std::nullopt;
         };
         std::set<std::string> tasks;
-        for (const DaysOff *side : {&mine, &other}) {
+        for (const DaysOff *side : {&our_days_off, &their_days_off}) {
             if (const auto found = side->skips.find(day); found != side->skips.end())
                 tasks.insert(found->second.begin(), found->second.end());
         }
         for (const std::string &task : tasks) {
-            if (decided(skipped(common, task), skipped(mine, task), skipped(other, task),
-                        ours.sync.skip_stamp(day, task), theirs.sync.skip_stamp(day, task),
-                        has_base))
+            if (decided(skipped(base_days_off, task), skipped(our_days_off, task),
+                        skipped(their_days_off, task), ours.sync.skip_stamp(day, task),
+                        theirs.sync.skip_stamp(day, task), has_base))
                 merged.skips[day].insert(task);
         }
     });
@@ -329,8 +337,8 @@ bool program_member(const std::string &name)
 // Members the program does not use: theirs, unless ours changed them.
 void merge_other_members(Document &result, const Document *base, const Document &ours)
 {
-    const Json &mine = ours.members();
-    if (!mine.is_object())
+    const Json &our_members = ours.members();
+    if (!our_members.is_object())
         return;
     std::vector<std::string> names;
     for (const Document *side : {&ours, base}) {
@@ -342,10 +350,11 @@ void merge_other_members(Document &result, const Document *base, const Document 
     for (const std::string &name : names) {
         if (program_member(name))
             continue;
-        const Json *b = base ? member_of(*base, name.c_str()) : nullptr;
-        const Json *o = member_of(ours, name.c_str()), *t = member_of(result, name.c_str());
-        const Json *chosen = changed_one(b, o, t, base != nullptr);
-        if (chosen == t)
+        const Json *base_value = base ? member_of(*base, name.c_str()) : nullptr;
+        const Json *our_value = member_of(ours, name.c_str()),
+                   *their_value = member_of(result, name.c_str());
+        const Json *chosen = changed_one(base_value, our_value, their_value, base != nullptr);
+        if (chosen == their_value)
             continue;
         if (chosen)
             result.set_member(name, *chosen);
@@ -363,26 +372,27 @@ Document merged_document(const Document *base, const Document &ours, const Docum
         return ours.members().is_object() ? ours : theirs;
     const SyncState both = SyncState::merged(SyncState::of(ours).believed_at(now_ms),
                                              SyncState::of(theirs).believed_at(now_ms));
-    const MergeSide mine(ours, both), other(theirs, both);
-    std::optional<MergeSide> common;
+    const MergeSide our_side(ours, both), their_side(theirs, both);
+    std::optional<MergeSide> base_held;
     if (base && base->members().is_object())
-        common.emplace(*base, both);
-    const MergeSide *b = common ? &*common : nullptr;
+        base_held.emplace(*base, both);
+    const MergeSide *base_side = base_held ? &*base_held : nullptr;
 
-    Document result = other.document();
-    const Json items = merged_items(b, mine, other);
+    Document result = their_side.document();
+    const Json items = merged_items(base_side, our_side, their_side);
     if (const Json *listed = member_of(result, "items"); !listed || *listed != items)
         result.items() = items;
     if (ours.holds_days() || theirs.holds_days())
-        merge_days(result, b, mine, other);
+        merge_days(result, base_side, our_side, their_side);
     const QDate today = QDateTime::fromMSecsSinceEpoch(now_ms).date();
-    if (std::optional<Json> periods = merged_periods(b, mine, other, items, today)) {
+    if (std::optional<Json> periods =
+            merged_periods(base_side, our_side, their_side, items, today)) {
         if (const Json *stored = member_of(result, TaskPeriods::member_name);
             !stored || *stored != *periods)
             result.set_member(TaskPeriods::member_name, std::move(*periods));
     }
-    merge_days_off(result, b, mine, other);
-    merge_other_members(result, b ? &b->document() : nullptr, mine.document());
-    SyncState::merged(mine.sync, other.sync).write_into(result);
+    merge_days_off(result, base_side, our_side, their_side);
+    merge_other_members(result, base_side ? &base_side->document() : nullptr, our_side.document());
+    SyncState::merged(our_side.sync, their_side.sync).write_into(result);
     return result;
 }

@@ -192,17 +192,17 @@ void SharedFile::merge_copies_again()
 }
 
 SharedFile::DiskMerge SharedFile::merge_from_disk(Document &ours, const std::string &today,
-                                                  qint64 now_ms, bool *news, QString *problem)
+                                                  qint64 now_ms, bool *news, QString *error)
 {
     *news = false;
     const FileStamp now = stamp_now();
     // Unchanged, or gone: then ours is written anew, as at the first save.
     if (now == known_stamp || !now.exists)
         return DiskMerge::Nothing;
-    std::optional<Document> theirs = load_data(path, problem);
+    std::optional<Document> theirs = load_data(path, error);
     if (theirs)
-        *problem = document_problem(*theirs, today);
-    if (!problem->isEmpty())
+        *error = document_problem(*theirs, today);
+    if (!error->isEmpty())
         return DiskMerge::Unusable;
     known_stamp = now;
     if (*theirs == *base) // touched: the same content, written again or given a new time
@@ -238,9 +238,9 @@ bool SharedFile::changed_since(const FileStamp &stamp) const
     return !(stamp_now() == stamp);
 }
 
-bool SharedFile::write(const Document &document, const FileStamp &merged_from, QString *reason)
+bool SharedFile::write(const Document &document, const FileStamp &merged_from, QString *error)
 {
-    if (!save_data(path, document, writer, reason, &known_stamp, &merged_from))
+    if (!save_data(path, document, writer, error, &known_stamp, &merged_from))
         return false;
     base = std::make_shared<const Document>(document);
     written = std::make_pair(document.identity(), document.changes());

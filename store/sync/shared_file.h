@@ -46,10 +46,10 @@ public:
 
     enum class DiskMerge { Nothing, Merged, Unusable };
     // Merges into `ours` what another copy wrote to the file since it was last read or written
-    // here; `news` says whether `ours` changed. Unusable, and `problem` says why, when the file
+    // here; `news` says whether `ours` changed. Unusable, and `error` says why, when the file
     // holds something that can't be used.
     DiskMerge merge_from_disk(Document &ours, const std::string &today, qint64 now_ms, bool *news,
-                              QString *problem);
+                              QString *error);
     // Whether the unusable content now on disk is still to be told of; it is told from now on.
     bool tell_unusable_once();
 
@@ -58,7 +58,7 @@ public:
     bool changed_since(const FileStamp &stamp) const;
     // Writes `document` over the file unless what stands there is no longer the file as it
     // was at `merged_from`; false, and why, when it could not be written.
-    bool write(const Document &document, const FileStamp &merged_from, QString *reason);
+    bool write(const Document &document, const FileStamp &merged_from, QString *error);
     // The content last read from the file or written to it.
     const Document &last_version() const { return *base; }
     // The content last written, while `document` stands as it was written; null otherwise. A
