@@ -117,6 +117,35 @@ public:
     std::unique_ptr<MainWindow> window;
 };
 
+// A data file of these tasks, with `done` marked on `day`.
+inline QByteArray data_file(const QStringList &items, const QStringList &done = {},
+                            const char *day = "2024-03-01")
+{
+    Document document = empty_document();
+    for (const QString &name : items)
+        document.items().push_back(name.toStdString());
+    set_done_on(document, day, done);
+    return QByteArray::fromStdString(written_form(document));
+}
+
+inline QStringList numbered_tasks(int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names.append(QStringLiteral("Task %1").arg(i));
+    return names;
+}
+
+inline QImage pixels_of(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+inline QColor background_of(QWidget *widget)
+{
+    return widget->palette().color(QPalette::Window);
+}
+
 // The look every window test runs with, as the program does.
 inline void use_fusion()
 {
