@@ -1,8 +1,8 @@
 #include "window/day_view.h"
 
 #include "store/figures.h"
+#include "store/year_model.h"
 #include "window/theme.h"
-#include "window/year_map.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,7 +50,7 @@ void DayView::show_day(const Figures &figures, const QDate &day)
 {
     const int current_row = day == shown_day ? day_list->currentRow() : -1;
     shown_day = day;
-    day_label->setText(YearMap::day_text(figures, day));
+    day_label->setText(day_text(figures, day));
     day_list->setAccessibleName(tr("Tasks of %1").arg(shown_date(day)));
     {
         const QSignalBlocker quiet(day_list);

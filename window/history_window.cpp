@@ -106,8 +106,8 @@ void HistoryWindow::build_map(QVBoxLayout *layout)
     connect(map, &YearMap::day_chosen, this, &HistoryWindow::show_day);
     connect(map, &YearMap::day_wanted, this, &HistoryWindow::go_to_day);
     // The day's list follows the map's cursor, as a calendar's selection does.
-    connect(map, &QTableWidget::currentItemChanged, this, [this](QTableWidgetItem *cell) {
-        if (const QDate day = map->date_at(cell); day.isValid() && day != shown_day)
+    connect(map, &YearMap::current_day_changed, this, [this](const QDate &day) {
+        if (day != shown_day)
             show_day(day);
     });
     layout->addWidget(map->month_ruler());
@@ -222,7 +222,7 @@ void HistoryWindow::go_to_day(const QDate &day)
         std::clamp(day, QDate(figures->first_day().year(), 1, 1), figures->today());
     if (wanted.year() != year())
         show_year(wanted.year());
-    map->setCurrentItem(map->item_of(wanted));
+    map->set_current_day(wanted);
 }
 
 void HistoryWindow::show_day(const QDate &day)
@@ -235,8 +235,7 @@ void HistoryWindow::show_day(const QDate &day)
 
 void HistoryWindow::ask_for_days_off()
 {
-    const QDate from = map->date_at(map->currentItem()).isValid() ? map->date_at(map->currentItem())
-                                                                  : figures->today();
+    const QDate from = map->current_day().isValid() ? map->current_day() : figures->today();
     DaysOffDialog dialog(from, figures->days_off().day_off(from), this);
     if (dialog.exec() == QDialog::Accepted)
         emit days_off_wanted(dialog.from(), dialog.to(), dialog.note());

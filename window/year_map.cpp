@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include <array>
@@ -17,11 +16,7 @@
 namespace {
 
 constexpr int cell_size = 13;
-constexpr int weeks = 54; // the most columns a year can touch
-constexpr int date_role = Qt::UserRole;
-constexpr int today_role = Qt::UserRole + 1;
-constexpr int outline_role = Qt::UserRole + 2;
-constexpr int day_off_role = Qt::UserRole + 3;
+constexpr int weeks = YearModel::weeks;
 
 // A day with none of its tasks done, then four steps of green, each brighter; the first
 // stands at more than 3:1 against the window, as anything that carries meaning should, and
@@ -49,17 +44,6 @@ const std::array<Step, 5> steps{{
 const QColor outline_colour(0x58, 0x58, 0x58);
 const QBrush day_off_brush(QColor(0x8a, 0xb4, 0xf0), Qt::BDiagPattern);
 
-int step_of(int done, int total)
-{
-    if (done <= 0 || total <= 0)
-        return 0;
-    if (done >= total)
-        return 4;
-    if (2 * done < total)
-        return 1;
-    return 4 * done < 3 * total ? 2 : 3;
-}
-
 // Paints a day as a square of its colour, or an outline where it is judged against no list;
 // today has a white ring around a black one, which shows on every step.
 class DayDelegate : public QStyledItemDelegate {
@@ -69,16 +53,25 @@ public:
                const QModelIndex &index) const override
     {
         const QRect square = option.rect.adjusted(1, 1, -1, -1);
-        const QVariant colour = index.data(Qt::BackgroundRole);
-        if (colour.isValid()) {
-            painter->fillRect(square, colour.value<QColor>());
-        } else if (index.data(day_off_role).toBool()) {
+        if (!index.data(YearModel::DateRole).isValid())
+            return; // outside the year
+        switch (static_cast<Figures::DayKind>(index.data(YearModel::KindRole).toInt())) {
+        case Figures::DayKind::Tracked:
+            painter->fillRect(square, steps[index.data(YearModel::StepRole).toInt()].colour);
+            break;
+        case Figures::DayKind::DayOff:
             painter->fillRect(square, day_off_brush);
-        } else if (index.data(outline_role).toBool()) {
+            break;
+        case Figures::DayKind::AfterToday:
+            break;
+        case Figures::DayKind::NoTasks:
+        case Figures::DayKind::NotTracked:
+        case Figures::DayKind::LeftOut:
             painter->setPen(outline_colour);
             painter->drawRect(square.adjusted(0, 0, -1, -1));
+            break;
         }
-        if (index.data(today_role).toBool()) {
+        if (index.data(YearModel::TodayRole).toBool()) {
             painter->setPen(Qt::white);
             painter->drawRect(square.adjusted(0, 0, -1, -1));
             painter->setPen(Qt::black);
@@ -118,20 +111,16 @@ QWidget *make_swatch(const QBrush &fill, const QString &name, const QString &mea
     return item;
 }
 
-// How many cells of the first week belong to the year before.
-int days_before_january_1(int year)
-{
-    return (QDate(year, 1, 1).dayOfWeek() - QLocale().firstDayOfWeek() + 7) % 7;
-}
-
 } // namespace
 
 YearMap::YearMap(QWidget *parent)
-    : QTableWidget(7, weeks, parent)
+    : QTableView(parent)
+    , days(new YearModel(this))
     , months(new MonthRuler(cell_size, parent))
 {
     setObjectName(QStringLiteral("year_map"));
     setAccessibleName(tr("Days of the year"));
+    setModel(days);
     horizontalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(cell_size);
     horizontalHeader()->setDefaultSectionSize(cell_size);
@@ -147,27 +136,26 @@ YearMap::YearMap(QWidget *parent)
     setTabKeyNavigation(false); // Tab leaves the map for the rest of the window
     setItemDelegate(new DayDelegate(this));
     theme::set_colour(this, QPalette::Base, theme::window); // so that empty days show as squares
-    QStringList weekdays;
-    const int first = QLocale().firstDayOfWeek();
-    for (int row = 0; row < 7; ++row)
-        weekdays.append(QLocale().dayName((first - 1 + row) % 7 + 1, QLocale::ShortFormat));
-    setVerticalHeaderLabels(weekdays);
     setFixedSize(verticalHeader()->sizeHint().width() + weeks * cell_size + 2, 7 * cell_size + 2);
-    const auto choose = [this](QTableWidgetItem *cell) {
-        const QDate day = date_at(cell);
-        if (day.isValid())
+    const auto choose = [this](const QModelIndex &cell) {
+        if (const QDate day = date_at(cell); day.isValid())
             emit day_chosen(day);
     };
-    connect(this, &QTableWidget::itemClicked, this, choose);
-    connect(this, &QTableWidget::itemActivated, this, choose);
+    connect(this, &QTableView::clicked, this, choose);
+    connect(this, &QTableView::activated, this, choose);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &cell) {
+                if (const QDate day = date_at(cell); day.isValid())
+                    emit current_day_changed(day);
+            });
 }
 
 void YearMap::keyPressEvent(QKeyEvent *event)
 {
     // Up and down go a day, left and right a week, past the ends of the year too.
-    const QDate current = date_at(currentItem());
+    const QDate current = current_day();
     if (!current.isValid() || event->modifiers() & ~Qt::KeypadModifier) {
-        QTableWidget::keyPressEvent(event);
+        QTableView::keyPressEvent(event);
         return;
     }
     switch (event->key()) {
@@ -184,13 +172,13 @@ void YearMap::keyPressEvent(QKeyEvent *event)
         emit day_wanted(current.addDays(layoutDirection() == Qt::LeftToRight ? 7 : -7));
         break;
     case Qt::Key_Home:
-        emit day_wanted(QDate(shown_year, 1, 1));
+        emit day_wanted(QDate(year(), 1, 1));
         break;
     case Qt::Key_End:
-        emit day_wanted(QDate(shown_year, 12, 31));
+        emit day_wanted(QDate(year(), 12, 31));
         break;
     default:
-        QTableWidget::keyPressEvent(event);
+        QTableView::keyPressEvent(event);
     }
 }
 
@@ -218,125 +206,29 @@ QWidget *YearMap::make_legend()
     return legend;
 }
 
-QString YearMap::day_text(const Figures &figures, const QDate &day)
-{
-    const QString date =
-        day == figures.today() ? tr("%1 (today)").arg(shown_date(day)) : shown_date(day);
-    switch (figures.kind_of(day)) {
-    case Figures::DayKind::Tracked:
-        break;
-    case Figures::DayKind::NoTasks:
-        return tr("%1 \u00b7 not tracked: no tasks on the list").arg(date);
-    case Figures::DayKind::DayOff:
-        if (std::optional<QString> note = figures.days_off().day_off(day);
-            note && !note->isEmpty()) {
-            // A note edited into the file at length would widen the window's one-line heading.
-            if (note->size() > DaysOff::longest_note)
-                *note = note->left(DaysOff::longest_note - 1) + QChar(0x2026);
-            return tr("%1 \u00b7 day off: %2").arg(date, *note);
-        }
-        return tr("%1 \u00b7 day off").arg(date);
-    case Figures::DayKind::NotTracked:
-        return tr("%1 \u00b7 not tracked").arg(date);
-    case Figures::DayKind::AfterToday:
-        return tr("%1 \u00b7 after today").arg(date);
-    case Figures::DayKind::LeftOut:
-        return tr("%1 \u00b7 left out: its entry is not a list of task names").arg(date);
-    }
-    return tr("%1 \u00b7 %2 of %3 done")
-        .arg(date)
-        .arg(figures.done_count(day))
-        .arg(figures.due_count(day));
-}
-
 void YearMap::show_year(int year, const Figures &figures, const QDate &current_day)
 {
-    shown_year = year;
-    const QDate january_1(year, 1, 1);
-    const int offset = days_before_january_1(year);
+    days->show_year(year, figures);
     QList<std::pair<int, QString>> month_columns;
-    {
-        // The cells are filled quietly and the map repainted once: one signal per cell
-        // would lay the view out hundreds of times.
-        const QSignalBlocker quiet(model());
-        for (int index = 0; index < 7 * weeks; ++index) {
-            QTableWidgetItem *cell = item(index % 7, index / 7);
-            if (!cell) {
-                cell = new QTableWidgetItem;
-                setItem(index % 7, index / 7, cell);
-            }
-            const QDate day = january_1.addDays(index - offset);
-            if (day.year() != year) {
-                cell->setFlags(Qt::NoItemFlags);
-                cell->setData(date_role, QVariant());
-                cell->setData(today_role, false);
-                cell->setData(outline_role, false);
-                cell->setData(day_off_role, false);
-                cell->setData(Qt::BackgroundRole, QVariant());
-                cell->setToolTip(QString());
-                cell->setData(Qt::AccessibleTextRole, QVariant());
-                continue;
-            }
-            if (day.day() == 1)
-                month_columns.append(
-                    {index / 7, QLocale().monthName(day.month(), QLocale::ShortFormat)});
-            fill_day(cell, day, figures);
-        }
+    const int offset = YearModel::days_before_january_1(year);
+    for (int month = 1; month <= 12; ++month) {
+        const int place =
+            static_cast<int>(QDate(year, 1, 1).daysTo(QDate(year, month, 1))) + offset;
+        month_columns.append({place / 7, QLocale().monthName(month, QLocale::ShortFormat)});
     }
-    viewport()->update();
     months->set_months(verticalHeader()->sizeHint().width(), month_columns);
     const QDate current = current_day.year() == year       ? current_day
                           : year == figures.today().year() ? figures.today()
                                                            : QDate(year, 12, 31);
-    setCurrentItem(item_of(current));
+    set_current_day(current);
 }
 
 void YearMap::show_day_again(const QDate &day, const Figures &figures)
 {
-    QTableWidgetItem *cell = item_of(day);
-    if (!cell)
-        return;
-    {
-        const QSignalBlocker quiet(model());
-        fill_day(cell, day, figures);
-    }
-    viewport()->update(visualItemRect(cell));
+    days->show_day_again(day, figures);
 }
 
-QDate YearMap::date_at(const QTableWidgetItem *cell) const
+QDate YearMap::date_at(const QModelIndex &cell)
 {
-    return cell ? cell->data(date_role).toDate() : QDate();
-}
-
-QTableWidgetItem *YearMap::item_of(const QDate &day) const
-{
-    const int index = index_of(day);
-    return index < 0 ? nullptr : item(index % 7, index / 7);
-}
-
-int YearMap::index_of(const QDate &day) const
-{
-    if (day.year() != shown_year)
-        return -1;
-    return static_cast<int>(QDate(shown_year, 1, 1).daysTo(day)) +
-           days_before_january_1(shown_year);
-}
-
-void YearMap::fill_day(QTableWidgetItem *cell, const QDate &day, const Figures &figures)
-{
-    const Figures::DayKind kind = figures.kind_of(day);
-    const bool judged = kind == Figures::DayKind::Tracked;
-    cell->setData(date_role, day);
-    cell->setData(today_role, day == figures.today());
-    cell->setData(outline_role, kind != Figures::DayKind::AfterToday);
-    cell->setData(day_off_role, kind == Figures::DayKind::DayOff);
-    cell->setData(
-        Qt::BackgroundRole,
-        judged ? QVariant(steps[step_of(figures.done_count(day), figures.due_count(day))].colour)
-               : QVariant());
-    cell->setFlags(day > figures.today() ? Qt::NoItemFlags
-                                         : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    const QString text = day_text(figures, day);
-    cell->setToolTip(text);
-    cell->setData(Qt::AccessibleTextRole, text);
+    return cell.data(YearModel::DateRole).toDate();
 }

@@ -39,7 +39,7 @@ QString tool_tip_of(HistoryWindow *window, const QDate &day)
 {
     auto *map = window->findChild<YearMap *>();
     window->show_year(day.year());
-    return map->item_of(day)->toolTip();
+    return map->index_of(day).data(Qt::ToolTipRole).toString();
 }
 
 QStringList column(const QTableWidget *table, int column)
@@ -142,12 +142,12 @@ private slots:
             QTRY_COMPARE(entry_of(fixture->file(), "2024-03-08").size(), by_key ? 3 : 2);
             QTRY_COMPARE(day_items(window).last(),
                          by_key ? QStringLiteral("[x] C") : QStringLiteral("[ ] C"));
-            QCOMPARE(map->date_at(map->currentItem()), QDate(2024, 3, 8));
+            QCOMPARE(map->current_day(), QDate(2024, 3, 8));
             QVERIFY(heading->text().startsWith(QStringLiteral("2024-03-08")));
         }
         map->setFocus();
         QTest::keyClick(map, Qt::Key_Up);
-        QCOMPARE(map->date_at(map->currentItem()), QDate(2024, 3, 7));
+        QCOMPARE(map->current_day(), QDate(2024, 3, 7));
         QCOMPARE(heading->text(), QStringLiteral("2024-03-07 \u00b7 0 of 2 done"));
     }
 
@@ -231,7 +231,7 @@ private slots:
         auto *map = window->findChild<YearMap *>();
         const QImage drawn = map->viewport()->grab().toImage();
         const auto cell_image = [&](const QDate &day) {
-            return drawn.copy(map->visualItemRect(map->item_of(day)));
+            return drawn.copy(map->visualRect(map->index_of(day)));
         };
         QVERIFY(cell_image(QDate(2024, 3, 13)) != cell_image(QDate(2024, 3, 16)));
         QVERIFY(cell_image(QDate(2024, 3, 13)) != cell_image(QDate(2024, 2, 13)));

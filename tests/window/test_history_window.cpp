@@ -48,17 +48,17 @@ QStringList column(const QTableWidget *table, int column)
 }
 
 // The cell of a day, found by what each cell says it is.
-QTableWidgetItem *cell_of(HistoryWindow *window, const QDate &day)
+QModelIndex cell_of(HistoryWindow *window, const QDate &day)
 {
-    auto *map = window->findChild<YearMap *>();
-    for (int row = 0; row < map->rowCount(); ++row) {
-        for (int column = 0; column < map->columnCount(); ++column) {
-            QTableWidgetItem *item = map->item(row, column);
-            if (map->date_at(item) == day)
-                return item;
+    const QAbstractItemModel *days = window->findChild<YearMap *>()->model();
+    for (int row = 0; row < days->rowCount(); ++row) {
+        for (int column = 0; column < days->columnCount(); ++column) {
+            const QModelIndex cell = days->index(row, column);
+            if (YearMap::date_at(cell) == day)
+                return cell;
         }
     }
-    return nullptr;
+    return {};
 }
 
 // The legend's colours by the names a screen reader reads for them.
@@ -71,6 +71,14 @@ QMap<QString, QColor> legend_colours(HistoryWindow *window)
             colours.insert(swatch->accessibleName(), swatch->palette().color(QPalette::Window));
     }
     return colours;
+}
+
+// The colour a day's cell is painted in, at its middle.
+QColor painted_colour(HistoryWindow *window, const QDate &day)
+{
+    auto *map = window->findChild<YearMap *>();
+    const QRect cell = map->visualRect(cell_of(window, day));
+    return map->viewport()->grab(cell).toImage().pixelColor(cell.width() / 2, cell.height() / 2);
 }
 
 // Relative luminance and contrast ratio, as accessibility guidelines reckon them.
@@ -194,16 +202,17 @@ private slots:
                  QStringLiteral("3 entries of the file left out: not a day, or not a list of "
                                 "task names"));
 
-        QTableWidgetItem *ninth = cell_of(window, QDate(2024, 3, 9));
-        QCOMPARE(ninth->toolTip(), QStringLiteral("2024-03-09 \u00b7 3 of 3 done"));
-        QCOMPARE(ninth->data(Qt::AccessibleTextRole).toString(), ninth->toolTip());
-        QCOMPARE(cell_of(window, QDate(2024, 3, 5))->toolTip(),
+        const QModelIndex ninth = cell_of(window, QDate(2024, 3, 9));
+        QCOMPARE(ninth.data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("2024-03-09 \u00b7 3 of 3 done"));
+        QCOMPARE(ninth.data(Qt::AccessibleTextRole), ninth.data(Qt::ToolTipRole));
+        QCOMPARE(cell_of(window, QDate(2024, 3, 5)).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("2024-03-05 \u00b7 0 of 3 done"));
 
         // A click on a day lists it: done in the entry's order, removed names marked.
-        auto *map = window->findChild<QTableWidget *>(QStringLiteral("year_map"));
+        auto *map = window->findChild<QTableView *>(QStringLiteral("year_map"));
         QTest::mouseClick(map->viewport(), Qt::LeftButton, {},
-                          map->visualItemRect(cell_of(window, QDate(2024, 3, 7))).center());
+                          map->visualRect(cell_of(window, QDate(2024, 3, 7))).center());
         QCOMPARE(day_items(window), (QStringList{"[x] A", "[ ] B", "[ ] C", "[x] Gone (removed)"}));
 
         window->close();
@@ -217,7 +226,7 @@ private slots:
         HistoryWindow *window = history_of(*fixture);
         Pointer pointer;
         pointer.double_click(fixture->check_box(QStringLiteral("C")));
-        QCOMPARE(cell_of(window, QDate(2024, 3, 10))->toolTip(),
+        QCOMPARE(cell_of(window, QDate(2024, 3, 10)).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("2024-03-10 (today) \u00b7 2 of 3 done"));
         auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
         QCOMPARE(column(tasks, 1), (QStringList{"3", "3", "2"}));
@@ -242,15 +251,15 @@ private slots:
         QCOMPARE(listed(), (QStringList{"[ ] A", "[x] B", "[ ] C"}));
 
         // A flip in the main window shows in the day shown, and in today's cell only.
-        const QString ninth = cell_of(window, QDate(2024, 3, 9))->toolTip();
+        const QString ninth = cell_of(window, QDate(2024, 3, 9)).data(Qt::ToolTipRole).toString();
         Pointer pointer;
         pointer.double_click(fixture->check_box(QStringLiteral("A")));
         QCOMPARE(listed(), (QStringList{"[x] A", "[x] B", "[ ] C"}));
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("day_label"))->text(),
                  QStringLiteral("2024-03-10 (today) \u00b7 2 of 3 done"));
-        QCOMPARE(cell_of(window, QDate(2024, 3, 10))->toolTip(),
+        QCOMPARE(cell_of(window, QDate(2024, 3, 10)).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("2024-03-10 (today) \u00b7 2 of 3 done"));
-        QCOMPARE(cell_of(window, QDate(2024, 3, 9))->toolTip(), ninth);
+        QCOMPARE(cell_of(window, QDate(2024, 3, 9)).data(Qt::ToolTipRole).toString(), ninth);
 
         // Looking at an earlier year, a flip and an Add leave the year shown.
         window->show_year(2022);
@@ -267,7 +276,7 @@ private slots:
         QTest::mouseClick(fixture->button("add_task"), Qt::LeftButton);
         QCOMPARE(window->year(), 2022);
         // A day keeps the list it had: the task added today is not on it.
-        QCOMPARE(cell_of(window, QDate(2022, 6, 1))->toolTip(),
+        QCOMPARE(cell_of(window, QDate(2022, 6, 1)).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("2022-06-01 \u00b7 1 of 3 done"));
     }
 
@@ -294,10 +303,7 @@ private slots:
         window->show_year(2024);
         const QMap<QString, QColor> steps = legend_colours(window);
         const auto step_of = [&](int done) {
-            const QColor colour = cell_of(window, QDate(2024, 1, 1).addDays(done))
-                                      ->data(Qt::BackgroundRole)
-                                      .value<QColor>();
-            return steps.key(colour);
+            return steps.key(painted_colour(window, QDate(2024, 1, 1).addDays(done)));
         };
         QCOMPARE(step_of(0), QStringLiteral("None"));
         for (int done = 1; done <= 9; ++done)
@@ -307,7 +313,7 @@ private slots:
         for (int done = 15; done <= 19; ++done)
             QCOMPARE(step_of(done), QStringLiteral("Three quarters or more"));
         QCOMPARE(step_of(20), QStringLiteral("All"));
-        QCOMPARE(cell_of(window, QDate(2024, 1, 16))->toolTip(),
+        QCOMPARE(cell_of(window, QDate(2024, 1, 16)).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("2024-01-16 \u00b7 15 of 20 done"));
     }
 
@@ -356,8 +362,9 @@ private slots:
         QCOMPARE(day_view(6),
                  (QStringList{"2024-03-06 \u00b7 0 of 2 done", "[ ] Read", "[ ] Walk"}));
         // A day before the first is drawn apart from a missed one, and counts in no figure.
-        QVERIFY(!cell_of(window, QDate(2024, 3, 4))->data(Qt::BackgroundRole).isValid());
-        QVERIFY(cell_of(window, QDate(2024, 3, 6))->data(Qt::BackgroundRole).isValid());
+        const QColor unfilled = theme::window;
+        QCOMPARE(painted_colour(window, QDate(2024, 3, 4)), unfilled);
+        QVERIFY(painted_colour(window, QDate(2024, 3, 6)) != unfilled);
         auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
         QCOMPARE(column(tasks, 4), (QStringList{"1", "0"}));
     }
@@ -379,7 +386,7 @@ private slots:
         auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
         QCOMPARE(list->item(3)->data(Qt::AccessibleTextRole).toString(),
                  QStringLiteral("Odd: done, not on the list that day"));
-        QCOMPARE(cell_of(window, QDate(2024, 2, 29))->toolTip(),
+        QCOMPARE(cell_of(window, QDate(2024, 2, 29)).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("2024-02-29 \u00b7 not tracked: no tasks on the list"));
     }
 
@@ -468,8 +475,8 @@ private slots:
         QCOMPARE(window->year(), 2022);
         QVERIFY(!previous->isEnabled());
         QVERIFY(next->isEnabled());
-        QVERIFY(cell_of(window, QDate(2022, 6, 1)));
-        QCOMPARE(cell_of(window, QDate(2022, 6, 1))->toolTip(),
+        QVERIFY(cell_of(window, QDate(2022, 6, 1)).isValid());
+        QCOMPARE(cell_of(window, QDate(2022, 6, 1)).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("2022-06-01 \u00b7 1 of 3 done"));
     }
 
@@ -486,16 +493,16 @@ private slots:
             QCOMPARE(window->year(), year);
             const QDate january_1(year, 1, 1);
             for (QDate day = january_1; day.year() == year; day = day.addDays(1)) {
-                const QTableWidgetItem *cell = cell_of(window, day);
-                QVERIFY2(cell, qPrintable(day.toString(Qt::ISODate)));
-                QCOMPARE(map->verticalHeaderItem(cell->row())->text(),
+                const QModelIndex cell = cell_of(window, day);
+                QVERIFY2(cell.isValid(), qPrintable(day.toString(Qt::ISODate)));
+                QCOMPARE(map->model()->headerData(cell.row(), Qt::Vertical).toString(),
                          QLocale().dayName(day.dayOfWeek(), QLocale::ShortFormat));
                 // Weeks run left to right: a week later is one column on, in the same row.
                 const int week = static_cast<int>(
                     (january_1.daysTo(day) +
                      (january_1.dayOfWeek() - QLocale().firstDayOfWeek() + 7) % 7) /
                     7);
-                QCOMPARE(cell->column(), week);
+                QCOMPARE(cell.column(), week);
             }
         }
     }
@@ -532,9 +539,9 @@ private slots:
         QAccessibleInterface *table = QAccessible::queryAccessibleInterface(map);
         QVERIFY(table && table->tableInterface());
         const auto read_cell = [&](const QDate &day) {
-            const QTableWidgetItem *cell = cell_of(window, day);
+            const QModelIndex cell = cell_of(window, day);
             return table->tableInterface()
-                ->cellAt(cell->row(), cell->column())
+                ->cellAt(cell.row(), cell.column())
                 ->text(QAccessible::Name);
         };
         QCOMPARE(read_cell(QDate(2024, 3, 10)),
@@ -567,7 +574,7 @@ private slots:
         HistoryWindow *window = history_of(*fixture);
         auto *map = window->findChild<YearMap *>();
         map->setFocus();
-        const auto current = [map] { return map->date_at(map->currentItem()); };
+        const auto current = [map] { return map->current_day(); };
         QTest::keyClick(map, Qt::Key_Home);
         QCOMPARE(current(), QDate(2024, 1, 1));
         QTest::keyClick(map, Qt::Key_Up); // the day before: the year before
@@ -624,7 +631,7 @@ private slots:
         QCOMPARE(window->year(), 2025);
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("day_label"))->text(),
                  QStringLiteral("2025-01-01 (today) \u00b7 0 of 1 done"));
-        QVERIFY(cell_of(window, QDate(2025, 1, 1))->flags() & Qt::ItemIsEnabled);
+        QVERIFY(cell_of(window, QDate(2025, 1, 1)).flags() & Qt::ItemIsEnabled);
     }
 
     void fits_beside_the_main_window_on_a_1280_pixel_screen()
@@ -653,8 +660,8 @@ private slots:
         HistoryWindow *window = history_of(*fixture);
         QVERIFY(QTest::qWaitForWindowActive(window));
         auto *map = window->findChild<YearMap *>();
-        const QRect chosen = map->visualItemRect(cell_of(window, QDate(2024, 3, 8)));
-        const QRect other = map->visualItemRect(cell_of(window, QDate(2024, 3, 7)));
+        const QRect chosen = map->visualRect(cell_of(window, QDate(2024, 3, 8)));
+        const QRect other = map->visualRect(cell_of(window, QDate(2024, 3, 7)));
         QTest::mouseClick(map->viewport(), Qt::LeftButton, {}, chosen.center());
         const auto outlined = [map](const QRect &cell) {
             const QImage shown = map->viewport()->grab(cell).toImage();
@@ -680,12 +687,12 @@ private slots:
             new WindowFixture(record, QDateTime(QDate(2024, 3, 13), QTime(12, 0))));
         fixture->window->show_history();
         HistoryWindow *window = history_of(*fixture);
-        auto *map = window->findChild<QTableWidget *>(QStringLiteral("year_map"));
+        auto *map = window->findChild<QTableView *>(QStringLiteral("year_map"));
         map->setFocus();
-        QCOMPARE(map->currentItem(), cell_of(window, QDate(2024, 3, 13)));
+        QCOMPARE(map->currentIndex(), cell_of(window, QDate(2024, 3, 13)));
         QTest::keyClick(map, Qt::Key_Up);   // the day before
         QTest::keyClick(map, Qt::Key_Left); // a week before that
-        QCOMPARE(map->currentItem(), cell_of(window, QDate(2024, 3, 5)));
+        QCOMPARE(map->currentIndex(), cell_of(window, QDate(2024, 3, 5)));
         QTest::keyClick(map, Qt::Key_Return);
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("day_label"))->text(),
                  QStringLiteral("2024-03-05 \u00b7 0 of 3 done"));

@@ -1,0 +1,156 @@
+#include "store/year_model.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+QString day_text(const Figures &figures, const QDate &day)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("YearMap", text); };
+    const QString date =
+        day == figures.today() ? tr("%1 (today)").arg(shown_date(day)) : shown_date(day);
+    switch (figures.kind_of(day)) {
+    case Figures::DayKind::Tracked:
+        break;
+    case Figures::DayKind::NoTasks:
+        return tr("%1 \u00b7 not tracked: no tasks on the list").arg(date);
+    case Figures::DayKind::DayOff:
+        if (std::optional<QString> note = figures.days_off().day_off(day);
+            note && !note->isEmpty()) {
+            // A note edited into the file at length would widen the window's one-line heading.
+            if (note->size() > DaysOff::longest_note)
+                *note = note->left(DaysOff::longest_note - 1) + QChar(0x2026);
+            return tr("%1 \u00b7 day off: %2").arg(date, *note);
+        }
+        return tr("%1 \u00b7 day off").arg(date);
+    case Figures::DayKind::NotTracked:
+        return tr("%1 \u00b7 not tracked").arg(date);
+    case Figures::DayKind::AfterToday:
+        return tr("%1 \u00b7 after today").arg(date);
+    case Figures::DayKind::LeftOut:
+        return tr("%1 \u00b7 left out: its entry is not a list of task names").arg(date);
+    }
+    return tr("%1 \u00b7 %2 of %3 done")
+        .arg(date)
+        .arg(figures.done_count(day))
+        .arg(figures.due_count(day));
+}
+
+YearModel::YearModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void YearModel::show_year(int year, const Figures &figures)
+{
+    shown_year = year;
+    const QDate january_1(year, 1, 1);
+    const int offset = days_before_january_1(year);
+    for (int place = 0; place < 7 * weeks; ++place) {
+        const QDate date = january_1.addDays(place - offset);
+        days[place] = date.year() == year ? day_of(date, figures) : Day();
+    }
+    // The shape stays: the view keeps its current cell, and is painted once.
+    emit dataChanged(index(0, 0), index(6, weeks - 1));
+}
+
+void YearModel::show_day_again(const QDate &day, const Figures &figures)
+{
+    const int place = place_of(day);
+    if (place < 0)
+        return;
+    days[place] = day_of(day, figures);
+    const QModelIndex cell = index(place % 7, place / 7);
+    emit dataChanged(cell, cell);
+}
+
+QModelIndex YearModel::index_of(const QDate &day) const
+{
+    const int place = place_of(day);
+    return place < 0 ? QModelIndex() : index(place % 7, place / 7);
+}
+
+int YearModel::days_before_january_1(int year)
+{
+    return (QDate(year, 1, 1).dayOfWeek() - QLocale().firstDayOfWeek() + 7) % 7;
+}
+
+int YearModel::step_of(int done, int due)
+{
+    if (done <= 0 || due <= 0)
+        return 0;
+    if (done >= due)
+        return 4;
+    if (2 * done < due)
+        return 1;
+    return 4 * done < 3 * due ? 2 : 3;
+}
+
+int YearModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 7;
+}
+
+int YearModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : weeks;
+}
+
+QVariant YearModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const Day &day = days[index.column() * 7 + index.row()];
+    if (!day.date.isValid())
+        return {};
+    switch (role) {
+    case DateRole:
+        return day.date;
+    case KindRole:
+        return static_cast<int>(day.kind);
+    case StepRole:
+        return day.step;
+    case TodayRole:
+        return day.today;
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
+        return day.text;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags YearModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || !days[index.column() * 7 + index.row()].choosable)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QVariant YearModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Vertical || role != Qt::DisplayRole || section < 0 || section >= 7)
+        return {};
+    const int first = QLocale().firstDayOfWeek();
+    return QLocale().dayName((first - 1 + section) % 7 + 1, QLocale::ShortFormat);
+}
+
+YearModel::Day YearModel::day_of(const QDate &date, const Figures &figures)
+{
+    Day day;
+    day.date = date;
+    day.kind = figures.kind_of(date);
+    if (day.kind == Figures::DayKind::Tracked)
+        day.step = step_of(figures.done_count(date), figures.due_count(date));
+    day.today = date == figures.today();
+    day.choosable = date <= figures.today();
+    day.text = day_text(figures, date);
+    return day;
+}
+
+int YearModel::place_of(const QDate &day) const
+{
+    if (day.year() != shown_year)
+        return -1;
+    return static_cast<int>(QDate(shown_year, 1, 1).daysTo(day)) +
+           days_before_january_1(shown_year);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "store/figures.h"
+
+#include <QAbstractTableModel>
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+// What a day says, as the map's tooltip, to a screen reader and over the day's list: its date,
+// whether it is today, and how many of that day's tasks were done, or why it is not judged.
+QString day_text(const Figures &figures, const QDate &day);
+
+// A year of days as a table: a column per week, a row per weekday from the locale's first day
+// of the week, each cell a day of the year with what the figures say of it, or none at the
+// year's ends. What it shows is taken from the figures when a year or a day is shown, so the
+// figures may be made anew after.
+class YearModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        DateRole = Qt::UserRole, // QDate; none outside the year
+        KindRole,                // Figures::DayKind, as int
+        StepRole,                // of a day judged: 0 none done, 1 under half, 2 half or more,
+                                 // 3 three quarters or more, 4 all
+        TodayRole,               // bool
+    };
+    static constexpr int weeks = 54; // the most columns a year can touch
+
+    explicit YearModel(QObject *parent = nullptr);
+
+    int year() const { return shown_year; }
+    void show_year(int year, const Figures &figures);
+    // Takes one day again, where only its entry changed.
+    void show_day_again(const QDate &day, const Figures &figures);
+
+    // The cell of a day of the year shown; invalid for a day of another year.
+    QModelIndex index_of(const QDate &day) const;
+    // How many cells of the first week belong to the year before.
+    static int days_before_january_1(int year);
+    // The step of `done` out of `due`, as StepRole has it.
+    static int step_of(int done, int due);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Day {
+        QDate date; // invalid outside the year
+        Figures::DayKind kind = Figures::DayKind::AfterToday;
+        int step = 0;
+        bool today = false;
+        bool choosable = false;
+        QString text;
+    };
+    static Day day_of(const QDate &date, const Figures &figures);
+    int place_of(const QDate &day) const;
+
+    int shown_year = 0;
+    std::vector<Day> days = std::vector<Day>(7 * weeks); // down each week's column
+};
