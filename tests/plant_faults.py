@@ -622,6 +622,18 @@ FAULTS = [
      "    if (task != unnamed && skips.count({julian, task}))\n",
      "    if (false)\n",
      "a task skipped on a day is due on it"),
+    ("store/due_rule.h",
+     "        for (const Task task : scheduled)\n            visit(task);\n",
+     "",
+     "a task not due on one of its weekdays is counted due in a day's figures"),
+    ("store/year_model.cpp",
+     "    if (2 * done < due)\n",
+     "    if (2 * done <= due)\n",
+     "a day with half its tasks done is drawn as under half"),
+    ("window/year_map.cpp",
+     "        case Figures::DayKind::DayOff:\n            painter->fillRect(square, day_off_brush);\n",
+     "        case Figures::DayKind::DayOff:\n            painter->fillRect(square, steps[0].colour);\n",
+     "a day off is drawn as a day with nothing done"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"
