@@ -240,7 +240,7 @@ int Figures::due_count(const QDate &day) const
     if (rule.always_due() || listed == 0)
         return listed;
     if (rule.day_off(day))
-        return done_count(day);
+        return 0; // a task done anyway counts in its own figures, not in the day's
     std::set<int> not_due;
     rule.for_each_maybe_not_due(day, [&](DueRule::Task task) {
         const int number = number_of_rule_task[task];

@@ -20,10 +20,11 @@
 // judged against the tasks that were due that day, and the streaks and counts of each task and
 // of the days with every due task done. A task is due on a day when it was on the list that day,
 // the day was not off, the task not skipped and the day one of its weekdays; one done counts as
-// due. A day with nothing due neither breaks nor extends a streak, and a task's streak runs
-// across the days it was not due. Read-only, worked out once from a document and a
-// day. Entries whose name is not a real day (YYYY-MM-DD) or whose value is not a list of names
-// are left out of every figure, and counted; days after `today` count nowhere.
+// due, but on a day off, which stays a day off for the day's figures. A day with nothing due
+// neither breaks nor extends a streak, and a task's streak runs across the days it was not due.
+// Read-only, worked out once from a document and a day. Entries whose name is not a real day
+// (YYYY-MM-DD) or whose value is not a list of names are left out of every figure, and counted;
+// days after `today` count nowhere.
 class Figures {
 public:
     struct Streaks {
@@ -70,7 +71,7 @@ public:
     // Whether the task was ever on the list; in a file that never kept when tasks were on it,
     // every name it holds was.
     bool ever_listed(const QString &name) const;
-    // How many of the tasks on the list that day were due.
+    // How many of the tasks on the list that day were due: none on a day off.
     int due_count(const QDate &day) const;
     // How many of the tasks on the list that day the entry of `day` holds.
     int done_count(const QDate &day) const;

@@ -13,15 +13,20 @@ QString day_text(const Figures &figures, const QDate &day)
         break;
     case Figures::DayKind::NoTasks:
         return tr("%1 \u00b7 not tracked: no tasks on the list").arg(date);
-    case Figures::DayKind::DayOff:
+    case Figures::DayKind::DayOff: {
+        QString off = tr("%1 \u00b7 day off").arg(date);
         if (std::optional<QString> note = figures.days_off().day_off(day);
             note && !note->isEmpty()) {
             // A note edited into the file at length would widen the window's one-line heading.
             if (note->size() > DaysOff::longest_note)
                 *note = note->left(DaysOff::longest_note - 1) + QChar(0x2026);
-            return tr("%1 \u00b7 day off: %2").arg(date, *note);
+            off = tr("%1 \u00b7 day off: %2").arg(date, *note);
         }
-        return tr("%1 \u00b7 day off").arg(date);
+        // Done anyway: counted in the tasks' own figures.
+        if (const int done = figures.done_count(day); done > 0)
+            return tr("%1 \u00b7 %2 done").arg(off).arg(done);
+        return off;
+    }
     case Figures::DayKind::NotTracked:
         return tr("%1 \u00b7 not tracked").arg(date);
     case Figures::DayKind::AfterToday:

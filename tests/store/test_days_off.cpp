@@ -146,9 +146,10 @@ private slots:
         // Every task skipped, or the day off: nothing due.
         QCOMPARE(history.kind_of(QDate(2024, 3, 2)), Figures::DayKind::DayOff);
         QCOMPARE(history.kind_of(QDate(2024, 3, 3)), Figures::DayKind::DayOff);
-        // Done on a day off: done, and so due.
-        QCOMPARE(history.due_count(QDate(2024, 3, 4)), 1);
-        QCOMPARE(history.kind_of(QDate(2024, 3, 4)), Figures::DayKind::Tracked);
+        // Done on a day off: the day stays off; the task's own figures have it.
+        QCOMPARE(history.due_count(QDate(2024, 3, 4)), 0);
+        QCOMPARE(history.done_count(QDate(2024, 3, 4)), 1);
+        QCOMPARE(history.kind_of(QDate(2024, 3, 4)), Figures::DayKind::DayOff);
         // C is due on Mondays from today, Tuesday 5 March.
         QCOMPARE(history.due_count(QDate(2024, 3, 5)), 3);
         // A holiday entered ahead is drawn as off; other days ahead stay blank.

@@ -2,6 +2,7 @@
 
 #include "store/day_left.h"
 #include "store/figures.h"
+#include "store/year_model.h"
 
 #include <QTest>
 
@@ -295,6 +296,31 @@ private slots:
         QCOMPARE(perfect.best_streak, expected.best_streak);
         QCOMPARE(perfect.last_30_days, expected.last_30_days);
         QCOMPARE(perfect.all_days, expected.all_days);
+    }
+
+    // A tick on a holiday is the task's: the day stays a day off, neither perfect nor missed,
+    // and the task's own streak goes on through it.
+    void a_day_off_stays_a_day_off_with_a_task_done_on_it()
+    {
+        const Figures figures = history_of(
+            R"({"items": ["A", "B"], "history": {"2024-03-07": ["A", "B"], "2024-03-08": ["A"],
+                "2024-03-09": ["A", "B"]}, "task_periods": {"A": [{"from": "2024-03-07"}],
+                "B": [{"from": "2024-03-07"}]}, "days_off": {"off": {"2024-03-08": "Away"}}})",
+            QDate(2024, 3, 9));
+        const QDate off(2024, 3, 8);
+        QCOMPARE(int(figures.kind_of(off)), int(Figures::DayKind::DayOff));
+        QCOMPARE(figures.due_count(off), 0);
+        QCOMPARE(figures.done_count(off), 1);
+        QCOMPARE(day_text(figures, off),
+                 QStringLiteral("2024-03-08 \u00b7 day off: Away \u00b7 1 done"));
+        const Figures::Streaks perfect = figures.perfect_days();
+        QCOMPARE(perfect.all_days, 2); // the 7th and the 9th
+        QCOMPARE(perfect.current_streak, 2);
+        const QList<Figures::TaskFigures> tasks = figures.task_figures();
+        QCOMPARE(tasks[0].all_days, 3); // A's tick on the holiday is A's
+        QCOMPARE(tasks[0].current_streak, 3);
+        QCOMPARE(tasks[1].all_days, 2);
+        QCOMPARE(tasks[1].current_streak, 2); // B's streak runs across the day off
     }
 
     void what_kind_of_day_each_is()

@@ -227,7 +227,8 @@ private slots:
                  QStringLiteral("2024-03-13 \u00b7 day off: Holiday"));
         QCOMPARE(tool_tip_of(window, QDate(2024, 3, 16)),
                  QStringLiteral("2024-03-16 \u00b7 after today"));
-        // Drawn apart from the blank days after today and from the outline of a day not tracked.
+        // Drawn apart from the blank days after today, from the outline of a day not tracked
+        // and from a day with nothing done.
         auto *map = window->findChild<YearMap *>();
         const QImage drawn = map->viewport()->grab().toImage();
         const auto cell_image = [&](const QDate &day) {
@@ -235,6 +236,7 @@ private slots:
         };
         QVERIFY(cell_image(QDate(2024, 3, 13)) != cell_image(QDate(2024, 3, 16)));
         QVERIFY(cell_image(QDate(2024, 3, 13)) != cell_image(QDate(2024, 2, 13)));
+        QVERIFY(cell_image(QDate(2024, 3, 13)) != cell_image(QDate(2024, 3, 5)));
         // A note edited into the file at length is cut short where the heading shows it.
         QVERIFY(fixture->record->set_days_off(QDate(2024, 3, 20), QDate(2024, 3, 20),
                                               QString(60, u'x')));
