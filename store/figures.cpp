@@ -186,8 +186,8 @@ bool Figures::done_by(int number, const QDate &day) const
 Figures::DayKind Figures::kind_of(const QDate &day) const
 {
     const int listed = task_count_on(day);
-    if (day > day_today)
-        return listed > 0 && due_count(day) == 0 ? DayKind::DayOff : DayKind::AfterToday;
+    if (day > day_today) // only a day taken off ahead is known to have nothing due
+        return listed > 0 && rule.day_off(day) ? DayKind::DayOff : DayKind::AfterToday;
     if (left_out_days.count(day))
         return DayKind::LeftOut;
     if (day < first_tracked)

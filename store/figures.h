@@ -41,7 +41,7 @@ public:
     enum class DayKind {
         Tracked,    // judged against the tasks on the list that day
         NoTasks,    // tracked, but the list was empty
-        DayOff,     // nothing due, though tasks were on the list; after today too
+        DayOff,     // nothing due, though tasks were on the list; after today, taken off
         NotTracked, // before the first day the file records
         AfterToday, // and not off
         LeftOut,    // its entry is not a list of task names

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-QString day_text(const Figures &figures, const QDate &day)
+QString day_text(const Figures &figures, const QDate &day, NoteLength note_length)
 {
     const auto tr = [](const char *text) { return QCoreApplication::translate("YearMap", text); };
     const QString date =
@@ -18,7 +18,7 @@ QString day_text(const Figures &figures, const QDate &day)
         if (std::optional<QString> note = figures.days_off().day_off(day);
             note && !note->isEmpty()) {
             // A note edited into the file at length would widen the window's one-line heading.
-            if (note->size() > DaysOff::longest_note)
+            if (note_length == NoteLength::Shown && note->size() > DaysOff::longest_note)
                 *note = note->left(DaysOff::longest_note - 1) + QChar(0x2026);
             off = tr("%1 \u00b7 day off: %2").arg(date, *note);
         }
@@ -117,6 +117,7 @@ QVariant YearModel::data(const QModelIndex &index, int role) const
     case TodayRole:
         return day.today;
     case Qt::ToolTipRole:
+        return day.shown;
     case Qt::AccessibleTextRole:
         return day.text;
     default:
@@ -147,8 +148,9 @@ YearModel::Day YearModel::day_of(const QDate &date, const Figures &figures)
     if (day.kind == Figures::DayKind::Tracked)
         day.step = step_of(figures.done_count(date), figures.due_count(date));
     day.today = date == figures.today();
-    day.choosable = date <= figures.today();
+    day.choosable = true; // a day ahead is listed and heard too: a holiday entered ahead
     day.text = day_text(figures, date);
+    day.shown = day_text(figures, date, NoteLength::Shown);
     return day;
 }
 

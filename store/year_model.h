@@ -8,9 +8,12 @@
 
 #include <vector>
 
+// How much of a day off's note a day's text holds: all of it, for a screen reader, or what a
+// one-line heading and a tooltip show.
+enum class NoteLength { Whole, Shown };
 // What a day says, as the map's tooltip, to a screen reader and over the day's list: its date,
 // whether it is today, and how many of that day's tasks were done, or why it is not judged.
-QString day_text(const Figures &figures, const QDate &day);
+QString day_text(const Figures &figures, const QDate &day, NoteLength note = NoteLength::Whole);
 
 // A year of days as a table: a column per week, a row per weekday from the locale's first day
 // of the week, each cell a day of the year with what the figures say of it, or none at the
@@ -26,6 +29,8 @@ public:
                                  // 3 three quarters or more, 4 all
         TodayRole,               // bool
     };
+    // Qt::AccessibleTextRole holds the day's whole text, Qt::ToolTipRole the text a tooltip
+    // shows.
     static constexpr int weeks = 54; // the most columns a year can touch
 
     explicit YearModel(QObject *parent = nullptr);
@@ -55,7 +60,8 @@ private:
         int step = 0;
         bool today = false;
         bool choosable = false;
-        QString text;
+        QString text;  // whole
+        QString shown; // its note cut as a tooltip shows it
     };
     static Day day_of(const QDate &date, const Figures &figures);
     int place_of(const QDate &day) const;

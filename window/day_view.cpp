@@ -50,7 +50,8 @@ void DayView::show_day(const Figures &figures, const QDate &day)
 {
     const int current_row = day == shown_day ? day_list->currentRow() : -1;
     shown_day = day;
-    day_label->setText(day_text(figures, day));
+    day_label->setText(day_text(figures, day, NoteLength::Shown));
+    day_label->setAccessibleName(day_text(figures, day)); // a note cut short is heard whole
     day_list->setAccessibleName(tr("Tasks of %1").arg(shown_date(day)));
     {
         const QSignalBlocker quiet(day_list);
@@ -74,9 +75,11 @@ void DayView::fill(const Figures &figures, const QDate &day)
     const QSet<QString> listed_now(figures.tasks().begin(), figures.tasks().end());
     if (kind == Figures::DayKind::NotTracked) {
         // Marking one of the first day's tasks starts the record on this day.
-        for (const QString &name : figures.tasks_on(figures.first_day()))
-            add_item(name, name, tr("%1: not tracked").arg(name), Qt::Unchecked, true,
-                     listed_now.contains(name));
+        for (const QString &name : figures.tasks_on(figures.first_day())) {
+            const bool now = listed_now.contains(name);
+            const QString shown = now ? name : tr("%1 (removed)").arg(name);
+            add_item(name, shown, tr("%1: not tracked").arg(shown), Qt::Unchecked, true, now);
+        }
         return;
     }
     const QStringList done = figures.done_on(day);

@@ -218,8 +218,9 @@ void HistoryWindow::go_to_day(const QDate &day)
 {
     if (!figures)
         return;
-    const QDate wanted =
-        std::clamp(day, QDate(figures->first_day().year(), 1, 1), figures->today());
+    // Days ahead are reached too, to the end of this year: holidays are entered ahead.
+    const QDate wanted = std::clamp(day, QDate(figures->first_day().year(), 1, 1),
+                                    QDate(figures->today().year(), 12, 31));
     if (wanted.year() != year())
         show_year(wanted.year());
     map->set_current_day(wanted);

@@ -150,7 +150,7 @@ void MainWindow::connect_record()
     connect(record, &DailyRecord::days_off_changed, this, &MainWindow::show_marks);
     connect(record, &DailyRecord::day_changed, this, [this](const QDate &today) {
         date_label->setText(shown_date(today));
-        task_list->show_days_off(DueRule(record->days_off()), today);
+        task_list->show_days_off(DueRule(record->days_off()), today, record->marks());
     });
     connect(record, &DailyRecord::list_changed, this, &MainWindow::forget_selection_of_gone_task);
     connect(record, &DailyRecord::merged_from_elsewhere, this, [this](const QString &what) {
@@ -168,7 +168,7 @@ void MainWindow::show_list()
 {
     task_list->show_tasks(record->tasks(), record->marks());
     show_progress();
-    task_list->show_days_off(DueRule(record->days_off()), record->today());
+    task_list->show_days_off(DueRule(record->days_off()), record->today(), record->marks());
 }
 
 void MainWindow::show_marks()
@@ -176,7 +176,7 @@ void MainWindow::show_marks()
     task_list->show_marks(record->marks());
     show_progress();
     // A task marked done is no longer skipped.
-    task_list->show_days_off(DueRule(record->days_off()), record->today());
+    task_list->show_days_off(DueRule(record->days_off()), record->today(), record->marks());
 }
 
 void MainWindow::show_progress()

@@ -105,7 +105,7 @@ void TaskList::show_marks(const QSet<QString> &marks)
         row->set_done(marks.contains(row->name()));
 }
 
-void TaskList::show_days_off(const DueRule &rule, const QDate &today)
+void TaskList::show_days_off(const DueRule &rule, const QDate &today, const QSet<QString> &marks)
 {
     QHash<QString, QString> notes;
     if (rule.day_off(today)) {
@@ -114,6 +114,8 @@ void TaskList::show_days_off(const DueRule &rule, const QDate &today)
     } else {
         rule.for_each_maybe_not_due(today, [&](DueRule::Task task) {
             const QString name = QString::fromStdString(rule.name(task));
+            if (marks.contains(name))
+                return;
             switch (rule.why_not_due(task, today)) {
             case DueRule::Reason::Skipped:
                 notes.insert(name, tr("skipped today"));

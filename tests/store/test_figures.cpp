@@ -323,6 +323,23 @@ private slots:
         QCOMPARE(tasks[1].current_streak, 2); // B's streak runs across the day off
     }
 
+    // Ahead, only a day taken off is known to have nothing due: a day that is none of a task's
+    // weekdays stays blank.
+    void days_ahead_are_blank_but_days_taken_off()
+    {
+        const Figures figures = history_of(
+            R"({"items": ["A"], "history": {"2024-03-04": ["A"]},
+                "task_periods": {"A": [{"from": "2024-03-04"}]},
+                "days_off": {"off": {"2024-03-15": "Trip"},
+                             "weekdays": {"A": [{"from": "2024-03-04", "days": [1]}]}}})",
+            QDate(2024, 3, 10));
+        using Kind = Figures::DayKind;
+        QCOMPARE(int(figures.kind_of(QDate(2024, 3, 5))), int(Kind::DayOff));      // a past Tuesday
+        QCOMPARE(int(figures.kind_of(QDate(2024, 3, 12))), int(Kind::AfterToday)); // Tuesday
+        QCOMPARE(int(figures.kind_of(QDate(2024, 3, 15))), int(Kind::DayOff));
+        QCOMPARE(int(figures.kind_of(QDate(2024, 3, 18))), int(Kind::AfterToday)); // Monday
+    }
+
     void what_kind_of_day_each_is()
     {
         const Figures history = history_of(

@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(cell.data(Qt::ToolTipRole).toString(), text);
         QCOMPARE(cell.data(Qt::AccessibleTextRole).toString(), text);
         QCOMPARE(cell.data(YearModel::TodayRole).toBool(), false);
-        QCOMPARE(bool(cell.flags() & Qt::ItemIsSelectable), kind != Figures::DayKind::AfterToday);
+        QVERIFY(cell.flags() & Qt::ItemIsSelectable); // days ahead too: holidays are entered ahead
     }
 
     void today_is_marked_and_said()

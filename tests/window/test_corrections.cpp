@@ -242,6 +242,9 @@ private slots:
                                               QString(60, u'x')));
         QCOMPARE(tool_tip_of(window, QDate(2024, 3, 20)),
                  QStringLiteral("2024-03-20 \u00b7 day off: ") + QString(39, u'x') + u'\u2026');
+        // A screen reader hears it whole, on the day's cell and over its list.
+        const QString whole = QStringLiteral("2024-03-20 \u00b7 day off: ") + QString(60, u'x');
+        QCOMPARE(map->index_of(QDate(2024, 3, 20)).data(Qt::AccessibleTextRole).toString(), whole);
         enter(QDate(2024, 3, 12), QDate(2024, 3, 12), QString(), "not_off");
         QTRY_COMPARE(days_off_in(fixture->file()).off.size(), size_t(4));
         QCOMPARE(tool_tip_of(window, QDate(2024, 3, 12)),
@@ -251,6 +254,11 @@ private slots:
         QTRY_COMPARE(days_off_in(fixture->file()).off.size(), size_t(5));
         QCOMPARE(days_off_in(fixture->file()).day_off(QDate(2024, 3, 18)),
                  std::optional<QString>(QStringLiteral("Trip")));
+        // A click on the day ahead takes the cursor there, and its heading is heard whole.
+        QTest::mouseClick(map->viewport(), Qt::LeftButton, {},
+                          map->visualRect(map->index_of(QDate(2024, 3, 20))).center());
+        QCOMPARE(map->current_day(), QDate(2024, 3, 20));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("day_label"))->accessibleName(), whole);
     }
 
     // A "days_off" member edited by hand into another form: a change of days off says why it

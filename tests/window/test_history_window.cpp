@@ -339,6 +339,22 @@ private slots:
             QVERIFY(std::max(contrast(step, Qt::white), contrast(step, Qt::black)) >= 3.0);
     }
 
+    // A hand edit left a task done and skipped today: done, in its row as in the history.
+    void a_task_done_and_skipped_by_hand_reads_done_everywhere()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(
+            R"({"items": ["A", "B"], "history": {"2024-03-10": ["A"]},
+                "days_off": {"skipped": {"2024-03-10": ["A", "B"]}}})"));
+        QVERIFY(fixture->check_box(QStringLiteral("A"))->isChecked());
+        QCOMPARE(fixture->check_box(QStringLiteral("A"))->toolTip(), QString());
+        QCOMPARE(fixture->check_box(QStringLiteral("B"))->toolTip(),
+                 QStringLiteral("skipped today"));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        window->show_day(QDate(2024, 3, 10));
+        QCOMPARE(day_items(window), (QStringList{"[x] A", "[-] B (skipped)"}));
+    }
+
     void days_that_are_not_judged_say_why()
     {
         // The file begins on the 5th; the 7th's entry is odd; the 12th is after today.
@@ -367,6 +383,10 @@ private slots:
         QVERIFY(painted_colour(window, QDate(2024, 3, 6)) != unfilled);
         auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
         QCOMPARE(column(tasks, 4), (QStringList{"1", "0"}));
+        // Before the first day, a task of that day removed since is said to be removed.
+        QVERIFY(fixture->record->remove_task(QStringLiteral("Walk")));
+        QCOMPARE(day_view(4),
+                 (QStringList{"2024-03-04 \u00b7 not tracked", "[ ] Read", "[ ] Walk (removed)"}));
     }
 
     // A task on the day's list and removed since is said to be removed; a name done that no
@@ -583,10 +603,13 @@ private slots:
         QTest::keyClick(map, Qt::Key_Right); // a week on: back in 2024
         QCOMPARE(window->year(), 2024);
         QCOMPARE(current(), QDate(2024, 1, 7));
-        QTest::keyClick(map, Qt::Key_End); // no further than today
-        QCOMPARE(current(), QDate(2024, 3, 10));
+        // Past today to the year's end, where a holiday entered ahead is heard; no year after.
+        QTest::keyClick(map, Qt::Key_End);
+        QCOMPARE(current(), QDate(2024, 12, 31));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("day_label"))->text(),
+                 QStringLiteral("2024-12-31 \u00b7 after today"));
         QTest::keyClick(map, Qt::Key_Down);
-        QCOMPARE(current(), QDate(2024, 3, 10));
+        QCOMPARE(current(), QDate(2024, 12, 31));
         window->show_year(2022);
         QTest::keyClick(map, Qt::Key_Home);
         QTest::keyClick(map, Qt::Key_Left); // nothing before the first year
