@@ -528,8 +528,7 @@ private slots:
             data_file, R"({"items": ["Read", "Walk"], "history": {")" + today + R"(": ["Walk"]}})",
             nullptr));
         QTRY_VERIFY_WITH_TIMEOUT(
-            notifications.shown().contains("Changes made on another machine were taken in."),
-            10000);
+            notifications.shown().contains("From another machine: Walk done today."), 10000);
         QVERIFY(notifications.shown().contains("Daily Tallyrow"));
         // And a conflict copy the sync tool left.
         QVERIFY(write_data_file(folder.filePath("tallyrow_data.sync-conflict-20260101-120000-"

@@ -2,8 +2,10 @@
 
 #include "store/document/document_reader.h"
 #include "store/sync/merge.h"
+#include "store/sync/merge_news.h"
 #include "store/sync/watched_paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -211,11 +213,15 @@ SharedFile::DiskMerge SharedFile::merge_from_disk(Document &ours, const std::str
     // or written here.
     Document merged = merged_document(base.get(), ours, *theirs, now_ms);
     *news = !(merged == ours);
+    QString told;
+    if (*news)
+        told = told_from_another_machine(
+            merge_news(ours, merged, QDateTime::fromMSecsSinceEpoch(now_ms).date()));
     ours = std::move(merged);
     base = std::make_shared<const Document>(std::move(*theirs));
     written.reset();
     if (*news)
-        emit merged_from_elsewhere(tr("Changes made on another machine were taken in."));
+        emit merged_from_elsewhere(told);
     return DiskMerge::Merged;
 }
 

@@ -142,7 +142,7 @@ private slots:
         elsewhere["history"]["2024-03-10"] = {"B", "C"};
         QVERIFY(write_data_file(fixture->path, elsewhere.dump(), nullptr));
         QTRY_VERIFY(note->isVisible());
-        QVERIFY2(note->text().endsWith("Changes made on another machine were taken in."),
+        QVERIFY2(note->text().endsWith("From another machine: C done today."),
                  qPrintable(note->text()));
         QCOMPARE(day_items(window), (QStringList{"[ ] A", "[x] B", "[x] C"}));
 
