@@ -49,10 +49,30 @@ void YearModel::show_year(int year, const Figures &figures)
 {
     shown_year = year;
     const QDate january_1(year, 1, 1);
-    const int offset = days_before_january_1(year);
+    show_days(january_1.addDays(-days_before_january_1(year)), january_1, QDate(year, 12, 31),
+              figures);
+}
+
+void YearModel::show_weeks_to_today(const Figures &figures)
+{
+    shown_year = 0;
+    const QDate today = figures.today();
+    const QDate this_week =
+        today.addDays(-((today.dayOfWeek() - QLocale().firstDayOfWeek() + 7) % 7));
+    // The first column stays empty: 53 weeks, as the map is as wide as a year can touch.
+    const QDate first_cell = this_week.addDays(-7 * (weeks - 1));
+    show_days(first_cell, first_cell.addDays(7), this_week.addDays(6), figures);
+}
+
+void YearModel::show_days(const QDate &first_cell, const QDate &from, const QDate &to,
+                          const Figures &figures)
+{
+    start = first_cell;
+    first = from;
+    last = to;
     for (int place = 0; place < 7 * weeks; ++place) {
-        const QDate date = january_1.addDays(place - offset);
-        days[place] = date.year() == year ? day_of(date, figures) : Day();
+        const QDate date = start.addDays(place);
+        days[place] = first <= date && date <= last ? day_of(date, figures) : Day();
     }
     // The shape stays: the view keeps its current cell, and is painted once.
     emit dataChanged(index(0, 0), index(6, weeks - 1));
@@ -136,8 +156,8 @@ QVariant YearModel::headerData(int section, Qt::Orientation orientation, int rol
 {
     if (orientation != Qt::Vertical || role != Qt::DisplayRole || section < 0 || section >= 7)
         return {};
-    const int first = QLocale().firstDayOfWeek();
-    return QLocale().dayName((first - 1 + section) % 7 + 1, QLocale::ShortFormat);
+    const int first_weekday = QLocale().firstDayOfWeek();
+    return QLocale().dayName((first_weekday - 1 + section) % 7 + 1, QLocale::ShortFormat);
 }
 
 YearModel::Day YearModel::day_of(const QDate &date, const Figures &figures)
@@ -156,8 +176,7 @@ YearModel::Day YearModel::day_of(const QDate &date, const Figures &figures)
 
 int YearModel::place_of(const QDate &day) const
 {
-    if (day.year() != shown_year)
+    if (!first.isValid() || day < first || day > last)
         return -1;
-    return static_cast<int>(QDate(shown_year, 1, 1).daysTo(day)) +
-           days_before_january_1(shown_year);
+    return static_cast<int>(start.daysTo(day));
 }

@@ -15,10 +15,10 @@ enum class NoteLength { Whole, Shown };
 // whether it is today, and how many of that day's tasks were done, or why it is not judged.
 QString day_text(const Figures &figures, const QDate &day, NoteLength note = NoteLength::Whole);
 
-// A year of days as a table: a column per week, a row per weekday from the locale's first day
-// of the week, each cell a day of the year with what the figures say of it, or none at the
-// year's ends. What it shows is taken from the figures when a year or a day is shown, so the
-// figures may be made anew after.
+// Days as a table: a column per week, a row per weekday from the locale's first day of the
+// week, each cell a day with what the figures say of it: a calendar year (none at its ends),
+// or the 53 weeks that end with today's, today in the last column. What it shows is taken from
+// the figures when days are shown, so the figures may be made anew after.
 class YearModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -35,12 +35,16 @@ public:
 
     explicit YearModel(QObject *parent = nullptr);
 
+    // The calendar year shown; 0 while the weeks to today are.
     int year() const { return shown_year; }
     void show_year(int year, const Figures &figures);
+    void show_weeks_to_today(const Figures &figures);
+    QDate first_day() const { return first; }
+    QDate last_day() const { return last; }
     // Takes one day again, where only its entry changed.
     void show_day_again(const QDate &day, const Figures &figures);
 
-    // The cell of a day of the year shown; invalid for a day of another year.
+    // The cell of a day shown; invalid for any other.
     QModelIndex index_of(const QDate &day) const;
     // How many cells of the first week belong to the year before.
     static int days_before_january_1(int year);
@@ -64,8 +68,12 @@ private:
         QString shown; // its note cut as a tooltip shows it
     };
     static Day day_of(const QDate &date, const Figures &figures);
+    // Shows the days from `from` to `to`, the first cell on `first_cell`.
+    void show_days(const QDate &first_cell, const QDate &from, const QDate &to,
+                   const Figures &figures);
     int place_of(const QDate &day) const;
 
     int shown_year = 0;
+    QDate start, first, last; // of the first cell, the first day and the last shown
     std::vector<Day> days = std::vector<Day>(7 * weeks); // down each week's column
 };

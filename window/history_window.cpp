@@ -82,8 +82,15 @@ void HistoryWindow::build_year_row(QVBoxLayout *layout)
     next_year->setAccessibleName(tr("Next year"));
     year_label = theme::make_label(QString(), theme::heading, theme::font(13, QFont::Bold));
     year_label->setObjectName(QStringLiteral("year_label"));
-    connect(previous_year, &QToolButton::clicked, this, [this] { show_year(year() - 1); });
-    connect(next_year, &QToolButton::clicked, this, [this] { show_year(year() + 1); });
+    // The last twelve months come after this calendar year.
+    connect(previous_year, &QToolButton::clicked, this,
+            [this] { show_year(year() == 0 ? figures->today().year() : year() - 1); });
+    connect(next_year, &QToolButton::clicked, this, [this] {
+        if (year() == figures->today().year())
+            show_last_months();
+        else
+            show_year(year() + 1);
+    });
     row->addWidget(previous_year);
     row->addWidget(year_label);
     row->addWidget(next_year);
@@ -181,7 +188,10 @@ void HistoryWindow::show_document(const Document &document, const QDate &today)
     show_tables();
     if (!shown_day.isValid())
         shown_day = today;
-    show_year(year() == 0 ? today.year() : year());
+    if (year() == 0)
+        show_last_months();
+    else
+        show_year(year());
     show_day(shown_day);
 }
 
@@ -197,8 +207,16 @@ void HistoryWindow::show_year(int year)
     const int shown = std::clamp(year, first, last);
     year_label->setText(QString::number(shown));
     previous_year->setEnabled(shown > first);
-    next_year->setEnabled(shown < last);
+    next_year->setEnabled(true);
     map->show_year(shown, *figures, shown_day);
+}
+
+void HistoryWindow::show_last_months()
+{
+    year_label->setText(tr("The last 12 months"));
+    previous_year->setEnabled(true);
+    next_year->setEnabled(false);
+    map->show_weeks_to_today(*figures, shown_day);
 }
 
 void HistoryWindow::show_entry_change(const Document &document, const QDate &today)
@@ -219,9 +237,11 @@ void HistoryWindow::go_to_day(const QDate &day)
     if (!figures)
         return;
     // Days ahead are reached too, to the end of this year: holidays are entered ahead.
-    const QDate wanted = std::clamp(day, QDate(figures->first_day().year(), 1, 1),
-                                    QDate(figures->today().year(), 12, 31));
-    if (wanted.year() != year())
+    QDate wanted = std::clamp(day, QDate(figures->first_day().year(), 1, 1),
+                              QDate(figures->today().year(), 12, 31));
+    if (year() == 0 && wanted > map->last_day())
+        wanted = map->last_day(); // the last twelve months end with this week
+    else if (!map->index_of(wanted).isValid())
         show_year(wanted.year());
     map->set_current_day(wanted);
 }

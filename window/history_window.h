@@ -14,9 +14,10 @@ class QVBoxLayout;
 class TaskFiguresTable;
 class YearMap;
 
-// A window for looking back: a year of days as a heat map, one day's tasks, the days with every
-// task done, and each task's streaks and counts. It changes nothing itself: a mark flipped in
-// the day view is asked of whoever keeps the record, and shown once it is made.
+// A window for looking back: the days of the last twelve months, or of a calendar year, as a
+// heat map, one day's tasks, the days with every task done, and each task's streaks and counts. It
+// changes nothing itself: a mark flipped in the day view is asked of whoever keeps the record, and
+// shown once it is made.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -27,10 +28,13 @@ public:
     // The same after a change of today's entry alone.
     void show_entry_change(const Document &document, const QDate &today);
 
+    // The calendar year shown; 0 while the last twelve months are, as the window opens.
     int year() const;
     void show_year(int year);
+    void show_last_months();
     void show_day(const QDate &day);
-    // Makes `day` the map's current day, in its year; kept between the first year and today.
+    // Makes `day` the map's current day, in the days shown if it is one of them, else in its
+    // year; kept between the first year and the end of this one.
     void go_to_day(const QDate &day);
     // Says, below the rest, what was last merged from elsewhere; nothing when empty.
     void show_merge_note(const QString &note);

@@ -172,10 +172,10 @@ void YearMap::keyPressEvent(QKeyEvent *event)
         emit day_wanted(current.addDays(layoutDirection() == Qt::LeftToRight ? 7 : -7));
         break;
     case Qt::Key_Home:
-        emit day_wanted(QDate(year(), 1, 1));
+        emit day_wanted(first_day());
         break;
     case Qt::Key_End:
-        emit day_wanted(QDate(year(), 12, 31));
+        emit day_wanted(last_day());
         break;
     default:
         QTableView::keyPressEvent(event);
@@ -209,18 +209,29 @@ QWidget *YearMap::make_legend()
 void YearMap::show_year(int year, const Figures &figures, const QDate &current_day)
 {
     days->show_year(year, figures);
+    shown(figures, current_day);
+}
+
+void YearMap::show_weeks_to_today(const Figures &figures, const QDate &current_day)
+{
+    days->show_weeks_to_today(figures);
+    shown(figures, current_day);
+}
+
+void YearMap::shown(const Figures &figures, const QDate &current_day)
+{
     QList<std::pair<int, QString>> month_columns;
-    const int offset = YearModel::days_before_january_1(year);
-    for (int month = 1; month <= 12; ++month) {
-        const int place =
-            static_cast<int>(QDate(year, 1, 1).daysTo(QDate(year, month, 1))) + offset;
-        month_columns.append({place / 7, QLocale().monthName(month, QLocale::ShortFormat)});
+    for (QDate month(first_day().year(), first_day().month(), 1); month <= last_day();
+         month = month.addMonths(1)) {
+        if (const QModelIndex cell = index_of(month); cell.isValid())
+            month_columns.append(
+                {cell.column(), QLocale().monthName(month.month(), QLocale::ShortFormat)});
     }
     months->set_months(verticalHeader()->sizeHint().width(), month_columns);
-    const QDate current = current_day.year() == year       ? current_day
-                          : year == figures.today().year() ? figures.today()
-                                                           : QDate(year, 12, 31);
-    set_current_day(current);
+    const auto shown_here = [this](const QDate &day) { return index_of(day).isValid(); };
+    set_current_day(shown_here(current_day)       ? current_day
+                    : shown_here(figures.today()) ? figures.today()
+                                                  : last_day());
 }
 
 void YearMap::show_day_again(const QDate &day, const Figures &figures)

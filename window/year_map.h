@@ -21,10 +21,14 @@ public:
     // What each colour stands for; to be placed below the map.
     static QWidget *make_legend();
 
+    // The calendar year shown; 0 while the weeks to today are.
     int year() const { return days->year(); }
-    // Shows a year, its current cell on `current_day` when that is of the year, else on today
-    // or the year's last day.
+    QDate first_day() const { return days->first_day(); }
+    QDate last_day() const { return days->last_day(); }
+    // Shows a year, or the 53 weeks to today, its current cell on `current_day` when that is
+    // shown, else on today or the last day shown.
     void show_year(int year, const Figures &figures, const QDate &current_day = {});
+    void show_weeks_to_today(const Figures &figures, const QDate &current_day = {});
     // Paints one day again, where only its entry changed.
     void show_day_again(const QDate &day, const Figures &figures);
 
@@ -46,6 +50,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The months over the days shown, and the current cell.
+    void shown(const Figures &figures, const QDate &current_day);
+
     YearModel *days;
     MonthRuler *months;
 };

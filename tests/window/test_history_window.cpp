@@ -1,6 +1,7 @@
 // The history window, opened from the main window and driven by real events.
 
 #include "store/disk/data_file.h"
+#include "store/year_model.h"
 #include "tests/support/history_items.h"
 #include "tests/support/pointer.h"
 #include "tests/support/window_fixture.h"
@@ -442,8 +443,10 @@ private slots:
         QVERIFY2(disabled + 60 < enabled,
                  qPrintable(QStringLiteral("%1, %2").arg(disabled).arg(enabled)));
 
-        QTest::mouseClick(window->findChild<QToolButton *>(QStringLiteral("previous_year")),
-                          Qt::LeftButton);
+        // Back from the last twelve months to this year, then to the year before.
+        for (int click = 0; click < 2; ++click)
+            QTest::mouseClick(window->findChild<QToolButton *>(QStringLiteral("previous_year")),
+                              Qt::LeftButton);
         QCOMPARE(heading->text(), QStringLiteral("2023-12-31 \u00b7 0 of 3 done"));
         QCOMPARE(window->findChild<QListWidget *>(QStringLiteral("day_list"))->accessibleName(),
                  QStringLiteral("Tasks of 2023-12-31"));
@@ -481,6 +484,48 @@ private slots:
                                 "all \u00b7 streak 1, best 3"));
     }
 
+    // On 1 January the map still shows the year gone by: the 53 weeks that end with this one,
+    // today in the last column; Home and End keep to them, and a step before them goes to the
+    // calendar year it falls in.
+    void opens_on_the_last_twelve_months()
+    {
+        std::unique_ptr<WindowFixture> fixture(new WindowFixture(
+            R"({"items": ["A"], "history": {"2023-06-01": ["A"], "2024-02-01": ["A"],
+                                  "2024-06-01": ["A"], "2024-12-31": ["A"]}})",
+            QDateTime(QDate(2025, 1, 1), QTime(9, 0))));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        auto *map = window->findChild<YearMap *>();
+        QCOMPARE(window->year(), 0);
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("year_label"))->text(),
+                 QStringLiteral("The last 12 months"));
+        QCOMPARE(cell_of(window, QDate(2025, 1, 1)).column(), YearModel::weeks - 1);
+        QCOMPARE(map->current_day(), QDate(2025, 1, 1));
+        QCOMPARE(cell_of(window, QDate(2024, 6, 1)).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("2024-06-01 \u00b7 1 of 1 done"));
+        QCOMPARE(map->first_day().daysTo(map->last_day()), 53 * 7 - 1);
+        QVERIFY(!cell_of(window, map->first_day().addDays(-1)).isValid());
+        map->setFocus();
+        QTest::keyClick(map, Qt::Key_End);
+        QCOMPARE(map->current_day(), map->last_day()); // this week's end
+        QTest::keyClick(map, Qt::Key_Right);
+        QCOMPARE(map->current_day(), map->last_day());
+        QTest::keyClick(map, Qt::Key_Home);
+        const QDate first = map->first_day();
+        QCOMPARE(map->current_day(), first);
+        QCOMPARE(first.addDays(53 * 7 - 1), map->last_day());
+        QTest::keyClick(map, Qt::Key_Up); // the day before: its calendar year
+        QCOMPARE(window->year(), first.addDays(-1).year());
+        QCOMPARE(map->current_day(), first.addDays(-1));
+        // Forward through the years to this one, and then to the last twelve months again.
+        auto *next = window->findChild<QToolButton *>(QStringLiteral("next_year"));
+        for (const int year : {2024, 2025, 0}) {
+            QTest::mouseClick(next, Qt::LeftButton);
+            QCOMPARE(window->year(), year);
+        }
+        QVERIFY(!next->isEnabled());
+    }
+
     void goes_back_to_the_first_recorded_year_and_no_further_than_this_one()
     {
         std::unique_ptr<WindowFixture> fixture(open_fixture(record));
@@ -488,8 +533,12 @@ private slots:
         HistoryWindow *window = history_of(*fixture);
         auto *previous = window->findChild<QToolButton *>(QStringLiteral("previous_year"));
         auto *next = window->findChild<QToolButton *>(QStringLiteral("next_year"));
-        QCOMPARE(window->year(), 2024);
+        QCOMPARE(window->year(), 0); // the last twelve months
         QVERIFY(!next->isEnabled());
+        QTest::mouseClick(previous, Qt::LeftButton);
+        QCOMPARE(window->year(), 2024);
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("year_label"))->text(),
+                 QStringLiteral("2024"));
         QTest::mouseClick(previous, Qt::LeftButton);
         QTest::mouseClick(previous, Qt::LeftButton);
         QCOMPARE(window->year(), 2022);
@@ -595,6 +644,7 @@ private slots:
         auto *map = window->findChild<YearMap *>();
         map->setFocus();
         const auto current = [map] { return map->current_day(); };
+        window->show_year(2024);
         QTest::keyClick(map, Qt::Key_Home);
         QCOMPARE(current(), QDate(2024, 1, 1));
         QTest::keyClick(map, Qt::Key_Up); // the day before: the year before
@@ -648,13 +698,22 @@ private slots:
                               QDateTime(QDate(2024, 12, 31), QTime(23, 59))));
         fixture->window->show_history();
         HistoryWindow *window = history_of(*fixture);
-        window->show_day(QDate(2024, 12, 31));
-        fixture->now = QDateTime(QDate(2025, 1, 1), QTime(0, 0, 1));
-        fixture->record->check_day();
-        QCOMPARE(window->year(), 2025);
-        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("day_label"))->text(),
-                 QStringLiteral("2025-01-01 (today) \u00b7 0 of 1 done"));
-        QVERIFY(cell_of(window, QDate(2025, 1, 1)).flags() & Qt::ItemIsEnabled);
+        // The last twelve months follow today; this calendar year shown turns to the new one.
+        for (const bool calendar : {false, true}) {
+            const QDate yesterday = fixture->now.date();
+            if (calendar)
+                window->show_year(yesterday.year());
+            window->show_day(yesterday);
+            fixture->now = QDateTime(yesterday.addDays(1), QTime(0, 0, 1));
+            fixture->record->check_day();
+            const QDate today = fixture->now.date();
+            QCOMPARE(window->year(), calendar ? today.year() : 0);
+            QCOMPARE(window->findChild<QLabel *>(QStringLiteral("day_label"))->text(),
+                     QStringLiteral("%1 (today) \u00b7 0 of 1 done").arg(shown_date(today)));
+            QVERIFY(cell_of(window, today).flags() & Qt::ItemIsEnabled);
+            fixture->now = QDateTime(QDate(today.year(), 12, 31), QTime(23, 59));
+            fixture->record->check_day();
+        }
     }
 
     void fits_beside_the_main_window_on_a_1280_pixel_screen()
