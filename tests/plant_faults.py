@@ -666,6 +666,14 @@ FAULTS = [
      "    if (news.size() <= named)",
      "    if (true)",
      "every change from another machine is named in the line, however many"),
+    ("window/history_window.cpp",
+     "    if (year() == 0)\n        show_last_months();\n    else\n        show_year(year());",
+     "    show_year(year() == 0 ? today.year() : year());",
+     "the history window opens on the calendar year"),
+    ("store/year_model.cpp",
+     "    const QDate first_cell = this_week.addDays(-7 * (weeks - 1));",
+     "    const QDate first_cell = this_week.addDays(-7 * (weeks - 2));",
+     "the last twelve months end a week after today's"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"
