@@ -127,6 +127,13 @@ YearMap::YearMap(QWidget *parent)
     verticalHeader()->setMinimumSectionSize(cell_size);
     verticalHeader()->setDefaultSectionSize(cell_size);
     verticalHeader()->setFont(theme::font(7));
+    // The weekdays are labels, not buttons: on the map's own ground, unframed, none lit. The
+    // style sheet is the header's alone, made when the history opens.
+    verticalHeader()->setHighlightSections(false);
+    verticalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView, QHeaderView::section { background: %1; border: none; "
+                       "color: %2; padding-right: 4px; }")
+            .arg(theme::window.name(), theme::date.name()));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setShowGrid(false);

@@ -214,15 +214,18 @@ struct MenuItem {
 };
 
 // Opens the menu of the right button over `widget` and chooses its item `text`; gives every
-// item offered.
-inline QList<MenuItem> choose_from_menu(QWidget *widget, const QString &text)
+// item offered, and the colour of the menu's ground in `ground`.
+inline QList<MenuItem> choose_from_menu(QWidget *widget, const QString &text,
+                                        QColor *ground = nullptr)
 {
     QList<MenuItem> offered;
     auto *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, &offered, text] {
+    QObject::connect(timer, &QTimer::timeout, [timer, &offered, text, ground] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return;
+        if (ground)
+            *ground = menu->palette().color(QPalette::Window);
         timer->stop();
         timer->deleteLater();
         QAction *chosen = nullptr;

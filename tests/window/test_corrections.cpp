@@ -5,6 +5,7 @@
 #include "tests/support/pointer.h"
 #include "tests/support/window_fixture.h"
 #include "window/history_window.h"
+#include "window/theme.h"
 #include "window/year_map.h"
 
 #include <QCheckBox>
@@ -174,9 +175,13 @@ private slots:
         QTRY_COMPARE(day_items(window), (QStringList{"[x] A", "[x] B", "[ ] C"}));
         QVERIFY(!fixture->file().contains(DaysOff::member_name));
 
-        // The right button over A, which was done: skipped, and so no longer done.
-        const QList<MenuItem> offered = choose_from_menu(list->viewport(), QStringLiteral("Skip"));
+        // The right button over A, which was done: skipped, and so no longer done. The menu is
+        // in the window's dark colours.
+        QColor ground;
+        const QList<MenuItem> offered =
+            choose_from_menu(list->viewport(), QStringLiteral("Skip"), &ground);
         QCOMPARE(offered.first().text, QStringLiteral("Skip"));
+        QCOMPARE(ground, theme::window);
         QTRY_COMPARE(day_items(window), (QStringList{"[-] A (skipped)", "[x] B", "[ ] C"}));
         QCOMPARE(entry_of(fixture->file(), "2024-03-08"), QStringList{"B"});
         // Its box clicked: done, and no longer skipped.

@@ -487,6 +487,17 @@ private slots:
     // On 1 January the map still shows the year gone by: the 53 weeks that end with this one,
     // today in the last column; Home and End keep to them, and a step before them goes to the
     // calendar year it falls in.
+    // The weekdays beside the map are labels on its ground, not buttons.
+    void the_weekdays_are_labels_on_the_maps_ground()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
+        auto *map = history_of(*fixture)->findChild<YearMap *>();
+        const QImage labels = map->verticalHeader()->grab().toImage();
+        QCOMPARE(labels.pixelColor(1, 1), theme::window);
+        QCOMPARE(labels.pixelColor(1, labels.height() - 2), theme::window);
+    }
+
     void opens_on_the_last_twelve_months()
     {
         std::unique_ptr<WindowFixture> fixture(new WindowFixture(
