@@ -674,6 +674,14 @@ FAULTS = [
      "    const QDate first_cell = this_week.addDays(-7 * (weeks - 1));",
      "    const QDate first_cell = this_week.addDays(-7 * (weeks - 2));",
      "the last twelve months end a week after today's"),
+    ("window/day_view.cpp",
+     "    menu.setPalette(window()->palette());\n",
+     "",
+     "the day list's menu takes the desktop's colours"),
+    ("window/year_map.cpp",
+     "    verticalHeader()->setStyleSheet(",
+     "    QString().append(",
+     "the weekdays are drawn as buttons"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"
