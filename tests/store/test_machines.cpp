@@ -82,6 +82,7 @@ public:
         for (int i = 0; i < count; ++i) {
             Machine &machine = machines.emplace_back();
             machine.known.assign(count, 0);
+            machine.version.assign(count, 0);
             machine.pending.assign(count, 0);
             if (wrong_clocks && i > 0)
                 machine.off_by_ms = clock_errors_ms[random.bounded(int(clock_errors_ms.size()))];
@@ -98,10 +99,6 @@ public:
             machine.seen = start;
             machine.modified_by = machines.front().device;
             open(machine);
-        }
-        for (int i = 0; i < count; ++i) {
-            for (int j = i + 1; j < count; ++j)
-                in_common[{i, j}] = start;
         }
         for (const char *task : {"A", "B", "C"})
             list_decisions.push_back({task, true, {}, {}});
@@ -254,6 +251,9 @@ private:
         QString modified_by; // the device whose change that was
         qint64 off_by_ms = 0;
         Known known, pending;
+        // Each device's changes the file holds, as Syncthing's version vector: a version
+        // received is no change of the receiver's.
+        std::vector<int> version;
     };
     // Who made a decision, as which of theirs, having seen what.
     struct Cause {
@@ -578,6 +578,7 @@ private:
             machine.seen = content;
             machine.modified = now.toMSecsSinceEpoch();
             machine.modified_by = machine.device;
+            ++machine.version[size_t(&machine - machines.data())];
         }
     }
 
@@ -588,25 +589,36 @@ private:
         machine.seen = from.seen;
         machine.modified = from.modified;
         machine.modified_by = from.modified_by;
+        machine.version = from.version;
     }
 
-    // Syncthing between two machines: a file changed on one side only goes to the other; changed
-    // on both, the later one is kept on both and the earlier one put beside it on both, named
-    // after its time and the device that changed it last (equal times: the larger device id
-    // loses).
+    // Syncthing between two machines: a version that holds every change of the other's goes to
+    // it; two versions each with a change the other lacks are in conflict, and the later one is
+    // kept on both and the earlier one put beside it on both, named after its time and the
+    // device that changed it last (equal times: the larger device id loses).
     void meet(int i, int j)
     {
         now = now.addSecs(1);
         Machine &one = machines[i], &other = machines[j];
         look_at(one);
         look_at(other);
-        QByteArray &common = in_common[{i, j}];
-        if (one.seen != other.seen) {
-            const bool one_changed = one.seen != common, other_changed = other.seen != common;
-            if (one_changed && !other_changed) {
+        const auto holds_all_of = [](const std::vector<int> &version, const std::vector<int> &of) {
+            for (size_t k = 0; k < version.size(); ++k) {
+                if (version[k] < of[k])
+                    return false;
+            }
+            return true;
+        };
+        std::vector<int> both = one.version;
+        for (size_t k = 0; k < both.size(); ++k)
+            both[k] = std::max(both[k], other.version[k]);
+        if (one.seen == other.seen) {
+            one.version = other.version = both; // the same content: no conflict
+        } else {
+            if (holds_all_of(one.version, other.version)) {
                 put(other, one);
                 join(other.known, one.known);
-            } else if (other_changed && !one_changed) {
+            } else if (holds_all_of(other.version, one.version)) {
                 put(one, other);
                 join(one.known, other.known);
             } else {
@@ -621,6 +633,7 @@ private:
                 for (Machine *side : {&one, &other})
                     write_data_file(QDir(side->folder).filePath(copy), lost.seen.toStdString(),
                                     nullptr);
+                kept.version = both; // the conflict is resolved: it holds both
                 put(lost, kept);
                 // The lost file is now a copy beside both, merged by each program once it runs.
                 const Known lost_known = lost.known;
@@ -634,7 +647,6 @@ private:
             log += QStringLiteral("%1 %2 meets %3\n")
                        .arg(now.toString(Qt::ISODate), one.device, other.device);
         }
-        common = one.seen;
         for (Machine *side : {&one, &other}) {
             if (side->record)
                 side->record->take_in_outside_change();
@@ -653,7 +665,6 @@ private:
                            ? QStringLiteral("/dev/shm/tallyrow-machines-XXXXXX")
                            : QDir::tempPath() + QStringLiteral("/tallyrow-machines-XXXXXX")};
     std::vector<Machine> machines;
-    std::map<std::pair<int, int>, QByteArray> in_common;
     std::vector<MarkDecision> mark_decisions;
     std::vector<MarkDecision> skip_decisions;
     std::vector<OffDecision> off_decisions;
