@@ -12,7 +12,8 @@ start_private_x 1024x768
 # A session bus of its own, as a desktop has: the program takes a name on it at start.
 bus=$(dbus-daemon --session --address="unix:dir=$work" --fork --print-address=1 --print-pid=3 \
     3>"$work/bus.pid")
-trap 'kill $xvfb $(cat "$work/bus.pid") 2>/dev/null; rm -rf "$work"' EXIT
+# A process already ended makes kill fail, and set -e would end the trap before the rm.
+trap 'kill $xvfb $(cat "$work/bus.pid") 2>/dev/null || true; rm -rf "$work"' EXIT
 export DBUS_SESSION_BUS_ADDRESS=$bus
 # A runtime folder of its own too, as a desktop session has one.
 mkdir -m 700 "$work/runtime"

@@ -8,7 +8,8 @@ set -eu
 cd "$(dirname "$0")/.."
 folder=$(mktemp -d)
 bus=""
-trap 'kill ${program:-} ${remind:-} ${xvfb:-} ${bus:-} ${dunst:-} 2>/dev/null; rm -rf "$folder"' EXIT
+# A process already ended makes kill fail, and set -e would end the trap before the rm.
+trap 'kill ${program:-} ${remind:-} ${xvfb:-} ${bus:-} ${dunst:-} 2>/dev/null || true; rm -rf "$folder"' EXIT
 cp build/tallyrow "$folder/"
 today=$(date +%F)
 cat > "$folder/tallyrow_data.json" <<JSON
