@@ -54,7 +54,7 @@ public:
     {
         const QRect square = option.rect.adjusted(1, 1, -1, -1);
         if (!index.data(YearModel::DateRole).isValid())
-            return; // outside the year
+            return; // not one of the days shown
         switch (static_cast<Figures::DayKind>(index.data(YearModel::KindRole).toInt())) {
         case Figures::DayKind::Tracked:
             painter->fillRect(square, steps[index.data(YearModel::StepRole).toInt()].colour);
@@ -213,19 +213,19 @@ QWidget *YearMap::make_legend()
     return legend;
 }
 
-void YearMap::show_year(int year, const Figures &figures, const QDate &current_day)
+void YearMap::show_year(int year, const Figures &figures, const QDate &chosen_day)
 {
     days->show_year(year, figures);
-    shown(figures, current_day);
+    shown(figures, chosen_day);
 }
 
-void YearMap::show_weeks_to_today(const Figures &figures, const QDate &current_day)
+void YearMap::show_weeks_to_today(const Figures &figures, const QDate &chosen_day)
 {
     days->show_weeks_to_today(figures);
-    shown(figures, current_day);
+    shown(figures, chosen_day);
 }
 
-void YearMap::shown(const Figures &figures, const QDate &current_day)
+void YearMap::shown(const Figures &figures, const QDate &chosen_day)
 {
     QList<std::pair<int, QString>> month_columns;
     for (QDate month(first_day().year(), first_day().month(), 1); month <= last_day();
@@ -236,7 +236,7 @@ void YearMap::shown(const Figures &figures, const QDate &current_day)
     }
     months->set_months(verticalHeader()->sizeHint().width(), month_columns);
     const auto shown_here = [this](const QDate &day) { return index_of(day).isValid(); };
-    set_current_day(shown_here(current_day)       ? current_day
+    set_current_day(shown_here(chosen_day)        ? chosen_day
                     : shown_here(figures.today()) ? figures.today()
                                                   : last_day());
 }

@@ -25,10 +25,10 @@ public:
     int year() const { return days->year(); }
     QDate first_day() const { return days->first_day(); }
     QDate last_day() const { return days->last_day(); }
-    // Shows a year, or the 53 weeks to today, its current cell on `current_day` when that is
+    // Shows a year, or the 53 weeks to today, its current cell on `chosen_day` when that is
     // shown, else on today or the last day shown.
-    void show_year(int year, const Figures &figures, const QDate &current_day = {});
-    void show_weeks_to_today(const Figures &figures, const QDate &current_day = {});
+    void show_year(int year, const Figures &figures, const QDate &chosen_day = {});
+    void show_weeks_to_today(const Figures &figures, const QDate &chosen_day = {});
     // Paints one day again, where only its entry changed.
     void show_day_again(const QDate &day, const Figures &figures);
 
@@ -51,7 +51,7 @@ protected:
 
 private:
     // The months over the days shown, and the current cell.
-    void shown(const Figures &figures, const QDate &current_day);
+    void shown(const Figures &figures, const QDate &chosen_day);
 
     YearModel *days;
     MonthRuler *months;
