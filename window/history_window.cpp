@@ -237,12 +237,10 @@ void HistoryWindow::go_to_day(const QDate &day)
     if (!figures)
         return;
     // Days ahead are reached too, to the end of this year: holidays are entered ahead.
-    QDate wanted = std::clamp(day, QDate(figures->first_day().year(), 1, 1),
-                              QDate(figures->today().year(), 12, 31));
-    if (year() == 0 && wanted > map->last_day())
-        wanted = map->last_day(); // the last twelve months end with this week
-    else if (!map->index_of(wanted).isValid())
-        show_year(wanted.year());
+    const QDate wanted = std::clamp(day, QDate(figures->first_day().year(), 1, 1),
+                                    QDate(figures->today().year(), 12, 31));
+    if (!map->index_of(wanted).isValid())
+        show_year(wanted.year()); // from the last twelve months too, either way
     map->set_current_day(wanted);
 }
 

@@ -518,9 +518,18 @@ private slots:
         QVERIFY(!cell_of(window, map->first_day().addDays(-1)).isValid());
         map->setFocus();
         QTest::keyClick(map, Qt::Key_End);
-        QCOMPARE(map->current_day(), map->last_day()); // this week's end
-        QTest::keyClick(map, Qt::Key_Right);
-        QCOMPARE(map->current_day(), map->last_day());
+        const QDate last = map->last_day();
+        QCOMPARE(
+            last,
+            QDate(2025, 1, 1)
+                .addDays(6 - (QDate(2025, 1, 1).dayOfWeek() - QLocale().firstDayOfWeek() + 7) % 7));
+        QCOMPARE(map->current_day(), last);  // this week's end
+        QTest::keyClick(map, Qt::Key_Right); // a week on: this calendar year, with days ahead
+        QCOMPARE(window->year(), 2025);
+        QCOMPARE(map->current_day(), last.addDays(7));
+        QTest::mouseClick(window->findChild<QToolButton *>(QStringLiteral("next_year")),
+                          Qt::LeftButton);
+        QCOMPARE(window->year(), 0);
         QTest::keyClick(map, Qt::Key_Home);
         const QDate first = map->first_day();
         QCOMPARE(map->current_day(), first);
