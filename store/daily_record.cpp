@@ -97,7 +97,7 @@ void DailyRecord::take_in_outside_change()
 
 // Merges what someone else wrote to the file since it was last read or written here into
 // the document. False, and why, when the file holds something that can't be used.
-bool DailyRecord::merge_with_disk(QString *error, bool *news_here)
+bool DailyRecord::merge_with_disk(QString *error)
 {
     bool news = false;
     switch (shared->merge_from_disk(data, day_key(day), watcher.now().toMSecsSinceEpoch(), &news,
@@ -112,8 +112,6 @@ bool DailyRecord::merge_with_disk(QString *error, bool *news_here)
     // Touched, or written with nothing this copy lacks: what can be undone is kept.
     took_in_from_elsewhere(news);
     took_in = true;
-    if (news_here)
-        *news_here = *news_here || news;
     return true;
 }
 
@@ -300,10 +298,11 @@ bool DailyRecord::step_back_or_on(bool back)
     const Snapshot standing = Snapshot::of(data, taken.day_keys());
     taken.restore_into(data);
     read_marks();
-    Rename renamed = step.renamed;
-    if (renamed && back)
-        renamed = std::make_pair(renamed->second, renamed->first);
-    save(&DailyRecord::list_changed, Change{&standing, renamed});
+    change_before = &standing;
+    change_renames = step.renamed;
+    if (change_renames && back)
+        change_renames = std::make_pair(change_renames->second, change_renames->first);
+    save(&DailyRecord::list_changed);
     emit undo_changed();
     return true;
 }
@@ -318,7 +317,11 @@ bool DailyRecord::recorded(const QString &name, const std::vector<std::string> &
         return false;
     if (changed != &DailyRecord::marks_changed) // those keep today's marks themselves
         read_marks();
-    if (save(changed, Change{&before, renamed}).news)
+    const std::uint64_t forgotten = undo_history.times_forgotten();
+    change_before = &before;
+    change_renames = renamed;
+    save(changed);
+    if (forgotten != undo_history.times_forgotten())
         return true; // its save merged another copy's changes: not to be undone
     undo_history.keep(name, std::move(before), data, renamed);
     emit undo_changed();
@@ -364,15 +367,15 @@ bool DailyRecord::entry_writable()
 
 // Saves the change just made; then those who show the record see it, and only then hear of a
 // save that failed, so that they show what the document holds while they say so.
-DailyRecord::Saved DailyRecord::save(void (DailyRecord::*changed)(),
-                                     const std::optional<Change> &change)
+void DailyRecord::save(void (DailyRecord::*changed)())
 {
-    if (change)
-        note_decisions(data, *change->before, change->renamed, watcher.now().toMSecsSinceEpoch(),
+    if (change_before) {
+        note_decisions(data, *change_before, change_renames, watcher.now().toMSecsSinceEpoch(),
                        machine);
+        change_before = nullptr;
+    }
     QString reason;
-    Saved saved;
-    unsaved_change = !write(&reason, &saved.news);
+    unsaved_change = !write(&reason);
     emit(this->*changed)();
     if (took_in) {
         took_in = false;
@@ -381,10 +384,9 @@ DailyRecord::Saved DailyRecord::save(void (DailyRecord::*changed)(),
     }
     if (unsaved_change)
         emit save_failed(reason);
-    return saved;
 }
 
-bool DailyRecord::write(QString *error, bool *news)
+bool DailyRecord::write(QString *error)
 {
     if (lock && !lock->keep_held(error))
         return false;
@@ -394,7 +396,7 @@ bool DailyRecord::write(QString *error, bool *news)
     for (int attempt = 1;; ++attempt) {
         const FileStamp merged_from = shared->stamp_now();
         QString unusable;
-        if (!merge_with_disk(&unusable, news)) {
+        if (!merge_with_disk(&unusable)) {
             *error = tr("it was changed by another program and can't be used: %1").arg(unusable);
             shared->tell_unusable_once(); // said here: not again when noticed
             return false;

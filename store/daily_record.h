@@ -190,27 +190,13 @@ private:
     void took_in_from_elsewhere(bool news);
     bool step_back_or_on(bool back);
     void take_in_conflict_copies();
-    // False, and why, when the file holds what can't be used; `news` says whether another
-    // copy's changes came in.
-    bool merge_with_disk(QString *error, bool *news = nullptr);
+    bool merge_with_disk(QString *error);
     bool entry_writable();
     // Whether days off may be changed; tells when they can't.
     bool days_off_writable();
     void read_marks() { today_marks.read(data, day_key(day)); }
-    // A change to be saved: the document as it stood before it, and the task it renames; its
-    // decisions are stamped as it is saved.
-    struct Change {
-        const Snapshot *before;
-        Rename renamed;
-    };
-    // Whether a save took in another copy's changes on the way: then the change it saved can't
-    // be taken back alone.
-    struct Saved {
-        bool news = false;
-    };
-    Saved save(void (DailyRecord::*changed)(), const std::optional<Change> &change = {});
-    // False, and why, when it could not be written; `news` as for merge_with_disk.
-    bool write(QString *error, bool *news = nullptr);
+    void save(void (DailyRecord::*changed)());
+    bool write(QString *error);
 
     QString path;
     Document data;
@@ -221,7 +207,11 @@ private:
     std::function<bool()> day_turn_held;
     InstanceLock *lock = nullptr;
     UndoHistory undo_history;
-    std::string machine;            // this copy's name in the stamps of its decisions
+    std::string machine; // this copy's name in the stamps of its decisions
+    // The change being made, as it stood before, and the task it renames: its decisions are
+    // stamped when it is saved.
+    const Snapshot *change_before = nullptr;
+    Rename change_renames;
     bool took_in = false;           // a change on disk was merged since the last signal
     bool next_slice_queued = false; // of conflict copies, to merge after the events waiting
     SharedFile *shared;             // the file, as other copies write it too

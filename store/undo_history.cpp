@@ -247,6 +247,7 @@ const UndoHistory::Step *UndoHistory::step_on()
 
 bool UndoHistory::forget()
 {
+    ++forgotten;
     if (undo_steps.empty() && redo_steps.empty())
         return false;
     undo_steps.clear();

@@ -86,10 +86,13 @@ public:
     const Step *step_back();
     const Step *step_on();
 
-    // Forgets every step; false when there was none.
+    // Forgets every step; false when there was none. Counted, so that a change can tell
+    // whether it was forgotten while it was being made.
     bool forget();
+    std::uint64_t times_forgotten() const { return forgotten; }
 
 private:
     std::vector<Step> undo_steps;
     std::vector<Step> redo_steps;
+    std::uint64_t forgotten = 0;
 };

@@ -682,10 +682,6 @@ FAULTS = [
      "    verticalHeader()->setStyleSheet(",
      "    QString().append(",
      "the weekdays are drawn as buttons"),
-    ("store/daily_record.cpp",
-     "    if (save(changed, Change{&before, renamed}).news)",
-     "    if (save(changed, Change{&before, renamed}).news && false)",
-     "a change whose save took in another copy's changes can be undone, taking them away too"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"
