@@ -682,6 +682,10 @@ FAULTS = [
      "    verticalHeader()->setStyleSheet(",
      "    QString().append(",
      "the weekdays are drawn as buttons"),
+    ("store/daily_record.cpp",
+     "    if (forgotten != undo_history.times_forgotten())",
+     "    if (forgotten != undo_history.times_forgotten() && false)",
+     "a change whose save waited while another copy's change was merged can be undone"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"

@@ -19,7 +19,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/time.h>
+#include <utility>
 
 namespace {
 
@@ -611,6 +613,34 @@ private slots:
         QVERIFY(record.flip_mark("B"));
         QVERIFY(record.undo());
         QCOMPARE(names_in(fixture.file()["items"]), (QStringList{"A", "B", "C", "D"}));
+        QVERIFY(!record.can_undo());
+    }
+
+    // The warning of a failed save waits for its answer in an event loop of its own, and
+    // another copy's change may arrive and be merged meanwhile: the change being saved can
+    // then not be undone alone, as that would take the other's away too.
+    void a_change_whose_failed_save_waits_while_another_copys_change_arrives_is_not_undoable()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        record.findChild<QTimer *>(QStringLiteral("disk_check"))->disconnect(&record);
+        std::optional<FileSizeLimit> full_disk;
+        bool arrived = false;
+        QObject::connect(&record, &DailyRecord::save_failed, &record, [&] {
+            if (std::exchange(arrived, true))
+                return;
+            full_disk.reset();
+            QVERIFY(write_data_file(fixture.path, R"({"items": ["A", "B", "C", "D"],
+                "history": {"2024-02-29": ["A"], "2024-03-01": ["Gone", "B"]}})",
+                                    nullptr));
+            record.take_in_outside_change();
+        });
+        full_disk.emplace(10);
+        QVERIFY(record.flip_mark("A"));
+        QVERIFY(arrived);
+        QCOMPARE(record.tasks(), (QStringList{"A", "B", "C", "D"}));
+        QVERIFY(!record.has_unsaved_change());
+        QCOMPARE(fixture.marks(), (QStringList{"A", "B"}));
         QVERIFY(!record.can_undo());
     }
 
