@@ -147,7 +147,8 @@ QVariant YearModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags YearModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid() || !days[index.column() * 7 + index.row()].choosable)
+    // A day ahead is listed and heard too: a holiday is entered ahead.
+    if (!index.isValid() || !days[index.column() * 7 + index.row()].date.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
@@ -168,9 +169,10 @@ YearModel::Day YearModel::day_of(const QDate &date, const Figures &figures)
     if (day.kind == Figures::DayKind::Tracked)
         day.step = step_of(figures.done_count(date), figures.due_count(date));
     day.today = date == figures.today();
-    day.choosable = true; // a day ahead is listed and heard too: a holiday entered ahead
     day.text = day_text(figures, date);
-    day.shown = day_text(figures, date, NoteLength::Shown);
+    // Only a day off's note is cut: the other texts are worked out once.
+    day.shown = day.kind == Figures::DayKind::DayOff ? day_text(figures, date, NoteLength::Shown)
+                                                     : day.text;
     return day;
 }
 

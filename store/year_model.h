@@ -63,7 +63,6 @@ private:
         Figures::DayKind kind = Figures::DayKind::AfterToday;
         int step = 0;
         bool today = false;
-        bool choosable = false;
         QString text;  // whole
         QString shown; // its note cut as a tooltip shows it
     };
