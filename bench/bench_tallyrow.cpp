@@ -402,6 +402,57 @@ void take_in_change(benchmark::State &state)
     state.SetLabel(label(days));
 }
 
+// Another machine's version of a long list arriving, one mark changed: the time until it is
+// taken in, saved and shown, and the longest the window's events waited meanwhile.
+void take_in_long_list(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    const int tasks = static_cast<int>(state.range(0));
+    const QDate day = QDate(2016, 1, 1).addDays(29);
+    QTemporaryDir folder;
+    const QString path = file_with(folder, document_of(30, tasks));
+    QString error;
+    const std::unique_ptr<DailyRecord> record =
+        DailyRecord::open(path, &error, [day] { return QDateTime(day, QTime(12, 0)); });
+    const QStringList names = record->tasks();
+    record->flip_mark(names[0]); // the file now carries every member a saved one has
+    record->findChild<QTimer *>(QStringLiteral("disk_check"))->disconnect();
+    QTimer beat;
+    beat.start(1);
+    Clock::duration longest{};
+    int changes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Document theirs = record->document();
+        QStringList done = record->done_today();
+        const QString other = names[1 + changes++ % (names.size() - 1)];
+        if (!done.removeOne(other))
+            done.append(other);
+        set_done_on(theirs, day_key(day), done);
+        const std::string text = written_form(theirs);
+        bool shown = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(record.get(), &DailyRecord::list_changed, [&] { shown = true; });
+        state.ResumeTiming();
+        write_data_file(path, text, &error);
+        Clock::time_point turn = Clock::now();
+        record->take_in_outside_change();
+        while (!shown) {
+            longest = std::max(longest, Clock::now() - turn);
+            turn = Clock::now();
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            longest = std::max(longest, Clock::now() - turn);
+            turn = Clock::now();
+        }
+        longest = std::max(longest, Clock::now() - turn);
+        state.PauseTiming();
+        QObject::disconnect(connection);
+        state.ResumeTiming();
+    }
+    state.counters["longest_wait_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    state.SetComplexityN(tasks);
+}
+
 // A flip on a file that other copies write too: each save stamps its decisions for the merge.
 // One change made elsewhere, merged untimed, first. The memory counters: what 1,000 flips added,
 // and what the record keeps for merging beyond the document: one copy of the last version read
@@ -656,6 +707,12 @@ BENCHMARK(take_in_change)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(flip_on_shared_file)->Arg(ten_years)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(merge)->Unit(benchmark::kMillisecond);
 BENCHMARK(merge_long_list)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(take_in_long_list)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(40000)

@@ -44,6 +44,7 @@ DailyRecord::DailyRecord(const QString &data_file, StampedRead read, Clock clock
     connect(shared, &SharedFile::conflict_copy_unusable, this,
             &DailyRecord::conflict_copy_unusable);
     connect(shared, &SharedFile::merged_from_elsewhere, this, &DailyRecord::merged_from_elsewhere);
+    connect(shared, &SharedFile::merged_apart, this, &DailyRecord::take_in_merge_made_apart);
 }
 
 void DailyRecord::merge_conflict_copies_into(const QString &folder)
@@ -80,8 +81,29 @@ void DailyRecord::take_in_conflict_copies()
 void DailyRecord::take_in_outside_change()
 {
     take_in_conflict_copies();
+    if (shared->merge_from_disk_apart(data, day_key(day), watcher.now().toMSecsSinceEpoch()))
+        return;
     QString problem;
-    if (!merge_with_disk(&problem)) {
+    show_taken_in(merge_with_disk(&problem), problem);
+}
+
+void DailyRecord::take_in_merge_made_apart()
+{
+    bool news = false;
+    QString problem;
+    const SharedFile::DiskMerge merge = shared->take_merge_made_apart(data, &news, &problem);
+    if (merge == SharedFile::DiskMerge::Outdated) {
+        take_in_outside_change(); // begun anew from the document and the file as they stand
+        return;
+    }
+    show_taken_in(taken_in(merge, news), problem);
+}
+
+// Tells of a file that can't be used, or shows what was taken in from it, saved where the file
+// lacks something of ours.
+void DailyRecord::show_taken_in(bool usable, const QString &problem)
+{
+    if (!usable) {
         if (shared->tell_unusable_once())
             emit disk_unusable(problem);
         return;
@@ -100,11 +122,19 @@ void DailyRecord::take_in_outside_change()
 bool DailyRecord::merge_with_disk(QString *error)
 {
     bool news = false;
-    switch (shared->merge_from_disk(data, day_key(day), watcher.now().toMSecsSinceEpoch(), &news,
-                                    error)) {
+    const SharedFile::DiskMerge merge = shared->merge_from_disk(
+        data, day_key(day), watcher.now().toMSecsSinceEpoch(), &news, error);
+    return taken_in(merge, news);
+}
+
+// What a merge with the file on disk came to; false when the file can't be used.
+bool DailyRecord::taken_in(SharedFile::DiskMerge merge, bool news)
+{
+    switch (merge) {
     case SharedFile::DiskMerge::Unusable:
         return false;
     case SharedFile::DiskMerge::Nothing:
+    case SharedFile::DiskMerge::Outdated:
         return true;
     case SharedFile::DiskMerge::Merged:
         break;

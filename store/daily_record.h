@@ -6,6 +6,7 @@
 #include "store/disk/data_file.h"
 #include "store/document/days_off.h"
 #include "store/document/document.h"
+#include "store/sync/shared_file.h"
 #include "store/undo_history.h"
 
 #include <QDate>
@@ -29,7 +30,6 @@
 // noticed and before every save, so that neither side's changes are lost.
 class InstanceLock;
 class RecordEdits;
-class SharedFile;
 
 class DailyRecord : public QObject {
     Q_OBJECT
@@ -191,6 +191,9 @@ private:
     bool step_back_or_on(bool back);
     void take_in_conflict_copies();
     bool merge_with_disk(QString *error);
+    bool taken_in(SharedFile::DiskMerge merge, bool news);
+    void take_in_merge_made_apart();
+    void show_taken_in(bool usable, const QString &problem);
     bool entry_writable();
     // Whether days off may be changed; tells when they can't.
     bool days_off_writable();

@@ -92,6 +92,13 @@ Document::Document(const Json &json)
     *history = Json::object();
 }
 
+Document Document::detached() const
+{
+    Document copy = *this;
+    copy.name_table.table = name_table->copy();
+    return copy;
+}
+
 Json Document::to_json() const
 {
     Json json = value;

@@ -38,6 +38,10 @@ public:
     Document() = default; // null
     explicit Document(const Json &value);
 
+    // A copy that shares nothing with this document, not even the table of names: one to be
+    // worked on by another thread.
+    Document detached() const;
+
     // The document as one JSON value.
     Json to_json() const;
     friend bool operator==(const Document &a, const Document &b);

@@ -21,3 +21,13 @@ std::optional<NameTable::Number> NameTable::find(std::string_view name) const
         return std::nullopt;
     return found->second;
 }
+
+std::unique_ptr<NameTable> NameTable::copy() const
+{
+    auto table = std::make_unique<NameTable>();
+    table->entries = entries;
+    table->index.reserve(entries.size());
+    for (std::size_t number = 0; number < table->entries.size(); ++number)
+        table->index.emplace(table->entries[number].text, static_cast<Number>(number));
+    return table;
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ public:
     NameTable() = default;
     NameTable(const NameTable &) = delete; // its index points into its own entries
     NameTable &operator=(const NameTable &) = delete;
+    // The same names under the same numbers, in a table of their own.
+    std::unique_ptr<NameTable> copy() const;
 
     // The number of `name`, which is added when new.
     Number number_of(std::string_view name);

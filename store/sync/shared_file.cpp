@@ -2,6 +2,7 @@
 
 #include "store/document/document_reader.h"
 #include "store/sync/merge.h"
+#include "store/sync/merge_apart.h"
 #include "store/sync/merge_news.h"
 #include "store/sync/watched_paths.h"
 
@@ -22,7 +23,9 @@ SharedFile::SharedFile(const QString &data_file, std::shared_ptr<const Document>
     , base(std::move(as_read))
     , known_stamp(read_stamp)
     , quiet(new QTimer(this))
+    , apart(new MergeApart(this))
 {
+    connect(apart, &MergeApart::done, this, &SharedFile::merged_apart);
     watch();
 }
 
@@ -217,12 +220,55 @@ SharedFile::DiskMerge SharedFile::merge_from_disk(Document &ours, const std::str
     if (*news)
         told = told_from_another_machine(
             merge_news(ours, merged, QDateTime::fromMSecsSinceEpoch(now_ms).date()));
-    ours = std::move(merged);
-    base = std::make_shared<const Document>(std::move(*theirs));
-    written.reset();
-    if (*news)
-        emit merged_from_elsewhere(told);
+    took_in(std::move(*theirs), now, ours, std::move(merged), *news, told);
     return DiskMerge::Merged;
+}
+
+bool SharedFile::merge_from_disk_apart(const Document &ours, const std::string &today,
+                                       qint64 now_ms)
+{
+    if (apart->busy())
+        return true; // what was begun from is checked when it ends
+    const FileStamp now = stamp_now();
+    if (now == known_stamp || !now.exists || now.size < merged_apart_from)
+        return false;
+    apart_from = ApartFrom{now, {ours.identity(), ours.changes()}};
+    apart->begin(path, *base, ours, today, now_ms);
+    return true;
+}
+
+SharedFile::DiskMerge SharedFile::take_merge_made_apart(Document &ours, bool *news, QString *error)
+{
+    *news = false;
+    const ApartFrom from = *apart_from;
+    apart_from.reset();
+    MergeApart::Outcome outcome = apart->take();
+    // A file written since, here or elsewhere, and one replaced while it was read, are outdated
+    // too: the base, and what was read, are no longer the file's.
+    if (!(stamp_now() == from.stamp) || std::pair(ours.identity(), ours.changes()) != from.ours)
+        return DiskMerge::Outdated;
+    if (!outcome.theirs) {
+        *error = outcome.error;
+        return DiskMerge::Unusable;
+    }
+    known_stamp = from.stamp;
+    if (outcome.as_known)
+        return DiskMerge::Nothing;
+    *news = outcome.news;
+    took_in(std::move(*outcome.theirs), from.stamp, ours, std::move(outcome.merged), *news,
+            outcome.told);
+    return DiskMerge::Merged;
+}
+
+void SharedFile::took_in(Document theirs, const FileStamp &stamp, Document &ours, Document merged,
+                         bool news, const QString &told)
+{
+    known_stamp = stamp;
+    ours = std::move(merged);
+    base = std::make_shared<const Document>(std::move(theirs));
+    written.reset();
+    if (news)
+        emit merged_from_elsewhere(told);
 }
 
 bool SharedFile::tell_unusable_once()

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class MergeApart;
 class QTimer;
 
 // The data file as other copies of the program write it too, on other machines through a sync
@@ -44,12 +45,25 @@ public:
     // The copies merged since are to be merged again: what they brought could not be saved.
     void merge_copies_again();
 
-    enum class DiskMerge { Nothing, Merged, Unusable };
+    // Outdated: merged apart, from a document or a file that has changed since.
+    enum class DiskMerge { Nothing, Merged, Unusable, Outdated };
     // Merges into `ours` what another copy wrote to the file since it was last read or written
     // here; `news` says whether `ours` changed. Unusable, and `error` says why, when the file
     // holds something that can't be used.
     DiskMerge merge_from_disk(Document &ours, const std::string &today, qint64 now_ms, bool *news,
                               QString *error);
+    // The same on a thread of its own, where the file on disk is long enough for its merge to be
+    // felt: true when such a merge began or is under way, and `merged_apart` follows; false when
+    // there is none to make or it is to be made at once.
+    bool merge_from_disk_apart(const Document &ours, const std::string &today, qint64 now_ms);
+    // Takes in the merge made apart, as `merge_from_disk` does; Outdated, and nothing changed,
+    // when `ours` or the file changed while it was made.
+    DiskMerge take_merge_made_apart(Document &ours, bool *news, QString *error);
+    // The size of the file from which its merge is made apart: a shorter one is read and merged
+    // in a few milliseconds; ten years of 30 tasks, about 1.5 MB, in some 8 ms; a list of
+    // thousands of tasks far longer.
+    static constexpr long long merged_apart_from = 256 * 1024;
+
     // Whether the unusable content now on disk is still to be told of; it is told from now on.
     bool tell_unusable_once();
 
@@ -70,11 +84,15 @@ signals:
     void changed_on_disk();
     void conflict_copy_unusable(const QString &copy, const QString &problem);
     void merged_from_elsewhere(const QString &what);
+    void merged_apart();
 
 private:
     void watch();
     void disk_changed();
     bool is_conflict_copy(const QString &name) const;
+    // Takes in `theirs`, read from the file as it stood at `stamp`, and the merge made of it.
+    void took_in(Document theirs, const FileStamp &stamp, Document &ours, Document merged,
+                 bool news, const QString &told);
 
     QString path;
     // Where the file and its folder are, a link followed: worked out once, as every look at the
@@ -93,4 +111,12 @@ private:
     // Conflict copies merged in slices and not yet put away, in the order they were found.
     std::vector<std::pair<QString, FileStamp>> copies_merged;
     QTimer *quiet;
+    MergeApart *apart;
+    // What the merge under way was begun from: the file, and the document's identity and count
+    // of changes.
+    struct ApartFrom {
+        FileStamp stamp;
+        std::pair<std::uint64_t, std::uint64_t> ours;
+    };
+    std::optional<ApartFrom> apart_from;
 };

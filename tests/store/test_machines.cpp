@@ -3,7 +3,10 @@
 
 #include "store/daily_record.h"
 #include "store/disk/data_file.h"
+#include "store/disk/instance_lock.h"
 #include "store/figures.h"
+#include "store/sync/merge_apart.h"
+#include "store/sync/shared_file.h"
 #include "store/sync/sync_state.h"
 #include "tests/support/files.h"
 #include "tests/support/record_fixture.h"
@@ -12,6 +15,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
@@ -55,6 +59,16 @@ bool flip_daily(RecordFixture &machine, int days)
             return false;
     }
     return true;
+}
+
+// A list of `tasks` tasks, each done the day before the fixtures' today.
+QByteArray long_list(int tasks)
+{
+    Json items = Json::array();
+    for (int i = 0; i < tasks; ++i)
+        items.push_back("Task " + std::to_string(i));
+    return QByteArray::fromStdString(
+        Json{{"items", items}, {"history", {{"2024-02-29", items}}}}.dump());
 }
 
 // Both machines as one after they met, with C marked here.
@@ -1028,6 +1042,97 @@ private slots:
             if (QTest::currentTestFailed())
                 qWarning("with %s file kept", here_kept ? "this machine's" : "the other's");
         }
+    }
+
+    // A long list takes a while to read and merge: that is done on a thread of its own while the
+    // window goes on, and a change made meanwhile is neither lost nor undone by its outcome.
+    void a_long_list_from_another_machine_is_merged_apart()
+    {
+        const QByteArray content = long_list(12000);
+        QVERIFY(content.size() >= SharedFile::merged_apart_from);
+        RecordFixture here(content), there(content);
+        QSignalSpy merged(here.record->findChild<SharedFile *>(), &SharedFile::merged_apart);
+        QSignalSpy told(here.record.get(), &DailyRecord::merged_from_elsewhere);
+
+        QVERIFY(here.record->flip_mark("Task 9"));
+        QVERIFY(there.record->flip_mark("Task 1"));
+        QVERIFY(arrive(there, here));
+        here.record->take_in_outside_change();
+        QVERIFY(!here.record->marks().contains("Task 1")); // not yet: it comes as an event
+        QVERIFY(here.record->can_undo());
+        QVERIFY(merged.wait(60000));
+        QTRY_VERIFY(here.record->marks().contains("Task 1"));
+        QVERIFY(!here.record->can_undo()); // it would take Task 1 away too
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).at(0).toString(), u"From another machine: Task 1 done today."_qs);
+        QVERIFY(done_on(Document(Json::parse(read_file(here.path).toStdString())), "2024-03-01")
+                    .contains("Task 1"));
+
+        // Changed here while the next one is merged: the save merges at once, and the outcome
+        // made apart, of the document before, is passed over.
+        QVERIFY(there.record->flip_mark("Task 2"));
+        QVERIFY(arrive(there, here));
+        here.record->take_in_outside_change();
+        QVERIFY(here.record->flip_mark("Task 3"));
+        QVERIFY(merged.wait(60000));
+        QCoreApplication::processEvents(); // the outcome taken, or passed over
+        QVERIFY(!here.record->findChild<MergeApart *>()->busy());
+        const QStringList done = {"Task 1", "Task 2", "Task 3", "Task 9"};
+        for (const QString &task : done) {
+            QVERIFY2(here.record->marks().contains(task), qPrintable(task));
+            QVERIFY(done_on(Document(Json::parse(read_file(here.path).toStdString())), "2024-03-01")
+                        .contains(task));
+        }
+        QVERIFY(!here.record->can_undo()); // its save took in Task 2
+
+        // Changed here with a save refused before it merged (another copy holds the file): the
+        // outcome, of the document before, is passed over, and the merge made again.
+        QTemporaryDir locks;
+        InstanceLock lock(here.path, locks.path());
+        QString error;
+        QVERIFY(lock.acquire(&error));
+        here.record->save_only_while_held(&lock);
+        QVERIFY(QFile::remove(lock.lock_file()));
+        {
+            InstanceLock other(here.path, locks.path());
+            QVERIFY(other.acquire(&error));
+            QVERIFY(there.record->flip_mark("Task 5"));
+            QVERIFY(arrive(there, here));
+            here.record->take_in_outside_change();
+            QVERIFY(here.record->flip_mark("Task 4"));
+            QVERIFY(here.record->has_unsaved_change());
+            QVERIFY(merged.wait(60000)); // passed over, and begun again
+            QVERIFY(merged.wait(60000));
+            QTRY_VERIFY(here.record->marks().contains("Task 5"));
+            QVERIFY(here.record->marks().contains("Task 4"));
+        }
+        QVERIFY2(here.record->save_again(&error), qPrintable(error));
+        for (const QString &task : {u"Task 4"_qs, u"Task 5"_qs})
+            QVERIFY(done_on(Document(Json::parse(read_file(here.path).toStdString())), "2024-03-01")
+                        .contains(task));
+    }
+
+    // A long file that can't be used is told of once it is read apart, and left as it is; a
+    // program closed while a merge is made waits for it.
+    void a_long_file_that_cant_be_used_is_told_of_when_read_apart()
+    {
+        const QByteArray content = long_list(12000);
+        RecordFixture here(content);
+        QByteArray unusable = content;
+        unusable.chop(2);
+        QVERIFY(write_data_file(here.path, unusable.toStdString(), nullptr));
+        QSignalSpy told(here.record.get(), &DailyRecord::disk_unusable);
+        here.record->take_in_outside_change();
+        QVERIFY(told.isEmpty());
+        QVERIFY(told.wait(60000));
+        QVERIFY(told.at(0).at(0).toString().contains(u"JSON"_qs));
+        QCOMPARE(read_file(here.path), unusable);
+        QCOMPARE(here.record->task_count(), 12000);
+
+        QVERIFY(write_data_file(here.path, content.toStdString(), nullptr));
+        here.record->take_in_outside_change();
+        here.close();
+        QCOMPARE(read_file(here.path), content);
     }
 
     // A change that decides two things decides both on every machine: a skip takes a mark off,
