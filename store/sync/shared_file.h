@@ -60,7 +60,7 @@ public:
     // when `ours` or the file changed while it was made.
     DiskMerge take_merge_made_apart(Document &ours, bool *news, QString *error);
     // The size of the file from which its merge is made apart: a shorter one is read and merged
-    // in a few milliseconds; ten years of 30 tasks, about 1.5 MB, in some 8 ms; a list of
+    // in a few milliseconds; ten years of 30 tasks, about 2.3 MB, in some 8 ms; a list of
     // thousands of tasks far longer.
     static constexpr long long merged_apart_from = 256 * 1024;
 
