@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, StampedRead read,
                                                QString *error, Clock clock)
 {
@@ -225,8 +227,14 @@ bool DailyRecord::rename_task(const QString &name, const QString &typed_name)
     const QString new_name = trim_task_name(typed_name);
     if (!rename_refusal(name, typed_name).isEmpty() || new_name == name)
         return false;
+    // The days that hold its name: those it was done on, and those with a note on it.
+    std::vector<std::string> days = data.days_holding(name);
+    for (std::string &key : DayDetails::of(data).days_of(name.toStdString())) {
+        if (std::find(days.begin(), days.end(), key) == days.end())
+            days.push_back(std::move(key));
+    }
     return recorded(
-        tr("Rename \"%1\" to \"%2\"").arg(name, new_name), data.days_holding(name),
+        tr("Rename \"%1\" to \"%2\"").arg(name, new_name), days,
         [&](RecordEdits &edits) { return edits.rename_task(name, new_name); },
         &DailyRecord::list_changed, std::make_pair(name, new_name));
 }
@@ -314,6 +322,17 @@ bool DailyRecord::set_weekdays(const QString &name, DaysOff::Weekdays weekdays)
         tr("Weekdays of \"%1\"").arg(name), {},
         [&](RecordEdits &edits) { return edits.set_weekdays(name, weekdays); },
         &DailyRecord::days_off_changed);
+}
+
+bool DailyRecord::set_note(const QDate &target, const QString &name, const QString &note)
+{
+    turn_to_current_day();
+    const QString change =
+        note.isEmpty() ? tr("Remove Note of \"%1\" on %2") : tr("Note on \"%1\" on %2");
+    return recorded(
+        change.arg(name, shown_date(target)), {day_key(target)},
+        [&](RecordEdits &edits) { return edits.set_note(target, name, note); },
+        &DailyRecord::day_details_changed);
 }
 
 // Takes the last change back (or does it again) on the days it was made on, whatever today is

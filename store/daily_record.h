@@ -4,6 +4,7 @@
 #include "store/day_marks.h"
 #include "store/day_watcher.h"
 #include "store/disk/data_file.h"
+#include "store/document/day_details.h"
 #include "store/document/days_off.h"
 #include "store/document/document.h"
 #include "store/sync/shared_file.h"
@@ -121,6 +122,12 @@ public:
     // The days of the week a task of the list is due, from today on; one day at least.
     bool set_weekdays(const QString &name, DaysOff::Weekdays weekdays);
 
+    // What tasks' days hold beyond done: their notes.
+    DayDetails day_details() const { return DayDetails::of(data); }
+    // A note on a task's day up to today; an empty one takes it out. At most
+    // `DayDetails::longest_note` characters.
+    bool set_note(const QDate &day, const QString &name, const QString &note);
+
     // Undo and redo of this run's changes, last first, each saved as any change; a change is
     // taken back on the days it was made on, whatever today is now. Changes made before
     // another copy's changes were merged in can't be undone.
@@ -161,6 +168,8 @@ signals:
     void past_changed();
     // Days off, skips or weekdays changed.
     void days_off_changed();
+    // A note on a task's day changed.
+    void day_details_changed();
     // What undo and redo would do changed.
     void undo_changed();
     // The last change is kept, but the file could not be written.

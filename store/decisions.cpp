@@ -1,10 +1,12 @@
 #include "store/decisions.h"
 
+#include "store/document/day_details.h"
 #include "store/document/days_off.h"
 #include "store/sync/sync_state.h"
 
 #include <QSet>
 
+#include <map>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -46,6 +48,20 @@ void note_days_off(SyncState &sync, const DaysOff &was, const DaysOff &now,
             }
         }
     });
+}
+
+// Each field of the day's details that the change set, changed or took out.
+void note_day_details(SyncState &sync, const std::string &day, const Json &was, const Json &now,
+                      const std::map<std::string, std::string> &renames,
+                      const SyncState::Stamp &stamp)
+{
+    if (was == now)
+        return;
+    DayDetails before = DayDetails::read(Json{{day, was}});
+    before.renamed(renames);
+    const DayDetails after = DayDetails::read(Json{{day, now}});
+    for_each_difference(before.values, after.values,
+                        [&](const DayDetails::Key &key) { sync.day_detail_decided(key, stamp); });
 }
 
 } // namespace
@@ -98,7 +114,13 @@ void note_decisions(Document &data, const Snapshot &before, const Rename &rename
         if (kept_order != kept_now)
             sync.order_decided(stamp);
     }
+    std::map<std::string, std::string> renames;
+    if (renamed)
+        renames.emplace(renamed->first.toStdString(), renamed->second.toStdString());
     for (const Snapshot::Entry &entry : before.days) {
+        if (entry.details)
+            note_day_details(sync, entry.key, *entry.details,
+                             DayDetails::day_value(data, entry.key), renames, stamp);
         const QStringList was = as_named_now(entry.names.value_or(QStringList()));
         const QStringList now_done = done_on(data, entry.key);
         const QSet<QString> in_was(was.begin(), was.end());
@@ -114,8 +136,7 @@ void note_decisions(Document &data, const Snapshot &before, const Rename &rename
     }
     if (before.days_off) {
         DaysOff was = DaysOff::read(*before.days_off);
-        if (renamed)
-            was.renamed({{renamed->first.toStdString(), renamed->second.toStdString()}});
+        was.renamed(renames);
         note_days_off(sync, was, DaysOff::of(data), stamp);
     }
     SyncState undecided = before_decisions;

@@ -104,6 +104,10 @@ bool RecordEdits::rename_task(const QString &name, const QString &new_name)
         days_off.renamed({{name.toStdString(), new_name.toStdString()}});
         days_off.write_into(data);
     }
+    change_day_details([&](DayDetails &details) {
+        details.renamed({{name.toStdString(), new_name.toStdString()}});
+        return true;
+    });
     return true;
 }
 
@@ -183,6 +187,32 @@ bool RecordEdits::set_weekdays(const QString &name, DaysOff::Weekdays weekdays)
         days_off.set_weekdays(name, current_day, weekdays & DaysOff::every_day);
         return true;
     });
+}
+
+bool RecordEdits::set_note(const QDate &day, const QString &name, const QString &note)
+{
+    if (!has_day_key(day) || day > current_day || note.size() > DayDetails::longest_note)
+        return false;
+    if (!note.isEmpty() && !tasks_on(data, current_day, day).contains(name) &&
+        !(day == current_day && task_names(data).contains(name)))
+        return false;
+    if (const Json stored = DayDetails::day_value(data, day_key(day));
+        !stored.is_null() && !stored.is_object())
+        return false;
+    return change_day_details(
+        [&](DayDetails &details) { return details.set_note(day, name, note); });
+}
+
+bool RecordEdits::change_day_details(const std::function<bool(DayDetails &)> &change)
+{
+    if (!DayDetails::member_writable(data))
+        return false;
+    const DayDetails before = DayDetails::of(data);
+    DayDetails details = before;
+    if (!change(details) || details == before)
+        return false;
+    details.write_into(data);
+    return true;
 }
 
 // False, and nothing written, when `change` changed nothing or the member is not an object.

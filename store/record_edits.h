@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/document/day_details.h"
 #include "store/document/days_off.h"
 #include "store/document/document.h"
 
@@ -34,6 +35,9 @@ public:
     void unskip(const QDate &day, const QString &name);
     bool set_days_off(const QDate &from, const QDate &to, const std::optional<QString> &note);
     bool set_weekdays(const QString &name, DaysOff::Weekdays weekdays);
+    // A note on a task of the day's list, on a day up to today, or none for an empty one; false
+    // for a note too long, or a day whose details were edited by hand into another form.
+    bool set_note(const QDate &day, const QString &name, const QString &note);
 
     // The tasks on the list at the end of `day`; for a day before the first recorded one,
     // those of that first day.
@@ -44,6 +48,7 @@ public:
 
 private:
     bool change_days_off(const std::function<bool(DaysOff &)> &change);
+    bool change_day_details(const std::function<bool(DayDetails &)> &change);
     void keep_task_periods(const TaskPeriods &periods);
 
     Document &data;

@@ -1,5 +1,6 @@
 #include "store/undo_history.h"
 
+#include "store/document/day_details.h"
 #include "store/document/days_off.h"
 #include "store/document/task_periods.h"
 
@@ -115,9 +116,14 @@ Snapshot keep_only_the_difference(Snapshot &before, const Document &now)
             after.days_off = is;
     }
     for (Snapshot::Entry &was : before.days) {
-        Snapshot::Entry &is = after.days.emplace_back(Snapshot::Entry{was.key, std::nullopt});
+        Snapshot::Entry &is = after.days.emplace_back();
+        is.key = was.key;
         if (now.find_day(was.key))
             is.names = done_on(now, was.key);
+        if (Json details = DayDetails::day_value(now, was.key); details != was.details)
+            is.details = std::move(details);
+        else
+            was.details.reset();
         if (!was.names || !is.names)
             continue;
         const qsizetype shorter = std::min(was.names->size(), is.names->size());
@@ -156,7 +162,10 @@ Snapshot Snapshot::of(const Document &document, const std::vector<std::string> &
         std::optional<QStringList> names;
         if (document.find_day(key))
             names = done_on(document, key);
-        taken.days.push_back({key, std::move(names)});
+        Entry &entry = taken.days.emplace_back();
+        entry.key = key;
+        entry.names = std::move(names);
+        entry.details = DayDetails::day_value(document, key);
     }
     return taken;
 }
@@ -197,6 +206,8 @@ void Snapshot::restore_into(Document &document) const
             document.set_member(DaysOff::member_name, *days_off);
     }
     for (const Entry &entry : days) {
+        if (entry.details)
+            DayDetails::set_day_value(document, entry.key, *entry.details);
         if (!entry.names) {
             document.remove_day(entry.key);
             continue;

@@ -35,6 +35,9 @@ struct Snapshot {
         // Names at the start and the end that both sides share: taken from the entry as it
         // stands when this side is put back, and left out of `names`.
         qsizetype shared_front = 0, shared_back = 0;
+        // The day's details (its part of the member `DayDetails` keeps), where the change
+        // touched them: null when the day had none; none when they stood as they were.
+        std::optional<Json> details;
     };
     std::optional<List> list;
     // Until the change is kept, the list may stand in a version kept elsewhere instead of in

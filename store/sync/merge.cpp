@@ -1,5 +1,6 @@
 #include "store/sync/merge.h"
 
+#include "store/document/day_details.h"
 #include "store/document/days_off.h"
 #include "store/document/task_periods.h"
 #include "store/sync/merge_side.h"
@@ -328,10 +329,46 @@ void merge_days_off(Document &result, const MergeSide *base, const MergeSide &ou
     merged.write_into(result);
 }
 
+// Each field of a task's day as the later decision left it.
+void merge_day_details(Document &result, const MergeSide *base, const MergeSide &ours,
+                       const MergeSide &theirs)
+{
+    const Json *our_member = member_of(ours.document(), DayDetails::member_name);
+    const Json *their_member = member_of(theirs.document(), DayDetails::member_name);
+    if (!our_member && !their_member)
+        return;
+    const Json *base_member = base ? member_of(base->document(), DayDetails::member_name) : nullptr;
+    if ((our_member && !our_member->is_object()) || (their_member && !their_member->is_object())) {
+        if (const Json *chosen =
+                changed_one(base_member, our_member, their_member, base != nullptr);
+            chosen && chosen != their_member)
+            result.set_member(DayDetails::member_name, *chosen);
+        return;
+    }
+    const DayDetails our_details = our_member ? DayDetails::read(*our_member) : DayDetails(),
+                     their_details = their_member ? DayDetails::read(*their_member) : DayDetails(),
+                     base_details = base_member ? DayDetails::read(*base_member) : DayDetails();
+    std::set<DayDetails::Key> keys;
+    for (const DayDetails *side : {&our_details, &their_details}) {
+        for (const auto &[key, value] : side->values)
+            keys.insert(key);
+    }
+    DayDetails merged;
+    for (const DayDetails::Key &key : keys) {
+        if (std::optional<Json> chosen =
+                decided(find_in(base_details.values, key), find_in(our_details.values, key),
+                        find_in(their_details.values, key), ours.sync.day_detail_stamp(key),
+                        theirs.sync.day_detail_stamp(key), base != nullptr))
+            merged.values.emplace_hint(merged.values.end(), key, std::move(*chosen));
+    }
+    merged.write_into(result);
+}
+
 bool program_member(const std::string &name)
 {
     return name == "items" || name == "history" || name == TaskPeriods::member_name ||
-           name == SyncState::member_name || name == DaysOff::member_name;
+           name == SyncState::member_name || name == DaysOff::member_name ||
+           name == DayDetails::member_name;
 }
 
 // Members the program does not use: theirs, unless ours changed them.
@@ -392,6 +429,7 @@ Document merged_document(const Document *base, const Document &ours, const Docum
             result.set_member(TaskPeriods::member_name, std::move(*periods));
     }
     merge_days_off(result, base_side, our_side, their_side);
+    merge_day_details(result, base_side, our_side, their_side);
     merge_other_members(result, base_side ? &base_side->document() : nullptr, our_side.document());
     SyncState::merged(our_side.sync, their_side.sync).write_into(result);
     return result;

@@ -1,5 +1,6 @@
 #include "store/sync/merge_side.h"
 
+#include "store/document/day_details.h"
 #include "store/document/days_off.h"
 #include "store/document/task_periods.h"
 
@@ -38,8 +39,8 @@ bool holds_renamed(const Document &document, const Renames &renames)
 {
     if (renames.empty())
         return false;
-    if (member_of(document, DaysOff::member_name))
-        return true; // skips and weekdays go by task names
+    if (member_of(document, DaysOff::member_name) || member_of(document, DayDetails::member_name))
+        return true; // skips, weekdays and a day's details go by task names
     const Names listed = listed_names(document);
     NameSet named = set_of(listed);
     if (const Json *periods = member_of(document, TaskPeriods::member_name);
@@ -102,6 +103,11 @@ Document under_new_names(const Document &document, const Renames &renames)
         DaysOff days_off = DaysOff::of(document);
         days_off.renamed(renames);
         days_off.write_into(renamed);
+    }
+    if (DayDetails::member_writable(document)) {
+        DayDetails details = DayDetails::of(document);
+        details.renamed(renames);
+        details.write_into(renamed);
     }
     return renamed;
 }

@@ -131,6 +131,24 @@ void read_register(
     }
 }
 
+void read_register(const Json &member, const char *name,
+                   StampRegister<SyncState::DayTaskField> &decisions)
+{
+    const auto found = member.find(name);
+    if (found == member.end() || !found->is_object())
+        return;
+    for (const auto &[day, tasks] : found->items()) {
+        if (!tasks.is_object())
+            continue;
+        for (const auto &[task, fields] : tasks.items()) {
+            read_entries<std::monostate>(
+                fields, [&](const std::string &field, std::monostate, const Stamp &stamp) {
+                    decisions.take({day, task, field}, {{}, stamp});
+                });
+        }
+    }
+}
+
 void read_register(const Json &member, const char *name, StampRegister<std::monostate> &decisions)
 {
     if (const auto found = member.find(name); found != member.end() && is_stamp(*found))
@@ -162,6 +180,23 @@ Json written(
     return by_day;
 }
 
+Json written(const StampRegister<SyncState::DayTaskField> &decisions)
+{
+    // Sorted by day, task and field: appended without the ordered object's search.
+    Json by_day = Json::object();
+    auto &days = by_day.get_ref<Json::object_t &>();
+    for (const auto &[key, entry] : decisions) {
+        const auto &[day, task, field] = key;
+        if (days.empty() || days.back().first != day)
+            days.emplace_back(day, Json::object());
+        auto &tasks = days.back().second.get_ref<Json::object_t &>();
+        if (tasks.empty() || tasks.back().first != task)
+            tasks.emplace_back(task, Json::object());
+        tasks.back().second.get_ref<Json::object_t &>().emplace_back(field, entry.stamp);
+    }
+    return by_day;
+}
+
 } // namespace
 
 std::string SyncState::machine_for(const QString &path)
@@ -183,7 +218,8 @@ constexpr auto SyncState::registers()
                       std::pair("renames", &SyncState::renames),
                       std::pair("marks", &SyncState::marks), std::pair("skips", &SyncState::skips),
                       std::pair("days_off", &SyncState::days_off),
-                      std::pair("weekdays", &SyncState::weekdays));
+                      std::pair("weekdays", &SyncState::weekdays),
+                      std::pair("day_details", &SyncState::day_details));
 }
 
 template <typename Visit> void SyncState::for_each_register(Visit visit)
@@ -451,6 +487,11 @@ void SyncState::follow_renames(const std::map<std::string, std::string> &renamed
     };
     marks.rekey(new_day_and_name);
     skips.rekey(new_day_and_name);
+    day_details.rekey([&new_name](const DayTaskField &key) -> std::optional<DayTaskField> {
+        if (std::optional<std::string> to = new_name(std::get<1>(key)))
+            return DayTaskField{std::get<0>(key), std::move(*to), std::get<2>(key)};
+        return std::nullopt;
+    });
     weekdays.rekey(new_name);
     tasks.rekey(new_name);
 }

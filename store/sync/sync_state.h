@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 // When each decision about the record was made, so that two versions of the data file merge
 // without knowing how they parted: for each day and task the latest mark or unmark wins, for
@@ -21,6 +22,7 @@
 //    "renames": {"Run": ["Jog", S]},
 //    "marks": {"2026-12-16": {"Read": S}},
 //    "skips": {"2026-12-16": {"Swim": S}}, "days_off": {"2026-12-24": S}, "weekdays": {"Swim": S},
+//    "day_details": {"2026-12-16": {"Swim": {"note": S}}},
 //    "floors": {"<machine>": S},
 //    "seen": {"<machine>": {"<machine>": S}},
 //    "heard": {"<machine>": {"<other machine>": [S of its note, S when it was first read]}}}
@@ -80,6 +82,12 @@ public:
     {
         noted(weekdays, task, {}, stamp);
     }
+    // A field of a task's day (see `DayDetails`): day, task, field.
+    using DayTaskField = std::tuple<std::string, std::string, std::string>;
+    void day_detail_decided(const DayTaskField &key, const Stamp &stamp)
+    {
+        noted(day_details, key, {}, stamp);
+    }
 
     // The stamp of the last decision on the mark of `task` on `day`; none when it is settled.
     Stamp mark_stamp(const std::string &day, const std::string &task) const
@@ -94,6 +102,10 @@ public:
     }
     Stamp day_off_stamp(const std::string &day) const { return live(days_off.stamp_of(day)); }
     Stamp weekdays_stamp(const std::string &task) const { return live(weekdays.stamp_of(task)); }
+    Stamp day_detail_stamp(const DayTaskField &key) const
+    {
+        return live(day_details.stamp_of(key));
+    }
 
     // This state as this machine believes it at `now_ms`: a machine's floor more than a day
     // ahead of this clock, and beyond what that machine noted it has seen, is none a machine
@@ -162,6 +174,7 @@ private:
     StampRegister<DayTask, std::monostate, DayTaskOrder> marks, skips;
     StampRegister<std::string> days_off;                       // by day
     StampRegister<std::string> weekdays;                       // by task
+    StampRegister<DayTaskField> day_details;                   // by day, task and field
     Stamps floors;                                             // by machine
     std::map<std::string, Stamps> seen;                        // who, then whose
     std::map<std::string, std::map<std::string, Heard>> heard; // who, then of whom

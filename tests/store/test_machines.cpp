@@ -4,6 +4,7 @@
 #include "store/daily_record.h"
 #include "store/disk/data_file.h"
 #include "store/disk/instance_lock.h"
+#include "store/document/day_details.h"
 #include "store/figures.h"
 #include "store/sync/merge_apart.h"
 #include "store/sync/shared_file.h"
@@ -247,6 +248,28 @@ public:
                     .arg(QString::fromStdString(day),
                          note ? "off, " + QString::fromStdString(*note) : "not off");
         }
+        std::map<std::pair<std::string, QString>,
+                 std::vector<std::pair<std::optional<QString>, Cause>>>
+            notes;
+        for (const NoteDecision &decision : note_decisions_made)
+            notes[{decision.day, last_name(decision.task)}].emplace_back(decision.note,
+                                                                         decision.cause);
+        const Notes noted = notes_of(document);
+        for (const auto &[cell, decisions] : notes) {
+            const auto found = noted.find(cell);
+            const std::optional<QString> note =
+                found == noted.end() ? std::nullopt : std::optional(found->second);
+            if (!stands(decisions, note))
+                return note ? QStringLiteral("%1 on %2 should not have the note %3")
+                                  .arg(cell.second, QString::fromStdString(cell.first), *note)
+                            : QStringLiteral("%1 on %2 should have a note")
+                                  .arg(cell.second, QString::fromStdString(cell.first));
+        }
+        for (const auto &[cell, note] : noted) {
+            if (!notes.count(cell))
+                return QStringLiteral("%1 on %2 has a note no one wrote: %3")
+                    .arg(cell.second, QString::fromStdString(cell.first), note);
+        }
         return {};
     }
 
@@ -290,6 +313,12 @@ private:
     struct OffDecision {
         std::string day;
         std::optional<std::string> note;
+        Cause cause;
+    };
+    struct NoteDecision {
+        std::string day;
+        QString task;
+        std::optional<QString> note;
         Cause cause;
     };
 
@@ -389,6 +418,19 @@ private:
         return days;
     }
 
+    // The notes on tasks' days, by day and task.
+    using Notes = std::map<std::pair<std::string, QString>, QString>;
+    static Notes notes_of(const Document &document)
+    {
+        Notes notes;
+        for (const auto &[key, value] : DayDetails::of(document).values) {
+            if (std::get<2>(key) == "note")
+                notes[{std::get<0>(key), QString::fromStdString(std::get<1>(key))}] =
+                    QString::fromStdString(value.get<std::string>());
+        }
+        return notes;
+    }
+
     // One thing a user does on the machine, noted as the decisions it made.
     void decide(Machine &machine)
     {
@@ -397,6 +439,7 @@ private:
         const QStringList tasks = record.tasks();
         const Days before = days_of(record.document());
         const Days skips_before = skips_of(record.document());
+        const Notes notes_before = notes_of(record.document());
         const std::map<std::string, std::string> off_before = record.days_off().off;
         const auto any_of = [this](const QStringList &names) {
             return names.isEmpty() ? QString() : names[random.bounded(int(names.size()))];
@@ -419,7 +462,7 @@ private:
                        : std::nullopt;
         };
         QString done;
-        switch (random.bounded(11)) {
+        switch (random.bounded(12)) {
         case 0:
         case 1:
         case 2:
@@ -477,6 +520,17 @@ private:
                     QStringLiteral("%1 %2").arg(note ? "day off" : "day not off", shown_date(day));
             break;
         }
+        case 10: {
+            const QDate day = record.today().addDays(-int(random.bounded(3)));
+            const QString noted = any_of(record.tasks_on(day));
+            const QString note = record.day_details().note(day, noted).isEmpty()
+                                     ? QStringLiteral("note %1\n✓ שלום 🏊").arg(++notes_made)
+                                     : QString();
+            if (!noted.isEmpty() && record.set_note(day, noted, note))
+                done = QStringLiteral("%1 %2 on %3")
+                           .arg(note.isEmpty() ? "no note on" : "note on", noted, shown_date(day));
+            break;
+        }
         default: {
             // Undoing or redoing a rename renames again, between the same two names: not when
             // the name has meanwhile gone to another on some machine, which would give the task
@@ -504,6 +558,30 @@ private:
             renamed_from[renamed->first] = renamed->second;
         note_decisions(machine, before, tasks, renamed);
         note_days_off(machine, skips_before, off_before, renamed);
+        note_notes(machine, notes_before, renamed);
+    }
+
+    // The notes a change set or took out, as it stands against what was before.
+    void note_notes(Machine &machine, const Notes &was,
+                    const std::optional<std::pair<QString, QString>> &renamed)
+    {
+        Notes before;
+        for (const auto &[cell, note] : was)
+            before[{cell.first, renamed && cell.second == renamed->first ? renamed->second
+                                                                         : cell.second}] = note;
+        const Notes after = notes_of(machine.record->document());
+        const auto note_in = [](const Notes &notes, const std::pair<std::string, QString> &cell) {
+            const auto found = notes.find(cell);
+            return found == notes.end() ? std::nullopt : std::optional(found->second);
+        };
+        for (const Notes *side : {static_cast<const Notes *>(&before), &after}) {
+            for (const auto &[cell, note] : *side) {
+                if (note_in(before, cell) != note_in(after, cell) &&
+                    (side == &before || !before.count(cell)))
+                    note_decisions_made.push_back(
+                        {cell.first, cell.second, note_in(after, cell), next_cause(machine)});
+            }
+        }
     }
 
     // The skips and days off a change decided, as it stands against what was before.
@@ -682,6 +760,7 @@ private:
     std::vector<MarkDecision> mark_decisions;
     std::vector<MarkDecision> skip_decisions;
     std::vector<OffDecision> off_decisions;
+    std::vector<NoteDecision> note_decisions_made;
     std::vector<ListDecision> list_decisions;
     std::map<QString, QString> renamed_from; // to the name it was given
     int renames_made = 0;

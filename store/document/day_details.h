@@ -1,0 +1,69 @@
+#pragma once
+
+#include "store/document/document.h"
+
+#include <QDate>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+// What a task's day holds beyond done, kept in the document's member "day_details", which
+// older copies keep as a member they don't know; "items" and "history" don't change:
+//
+//   {"2026-12-16": {"Swim": {"note": "pool closed"}}}
+//
+// Each field of a task's day is a value of its own, read, written, renamed, merged and undone
+// alike: a kind of value is a row of `kinds`. Parts not of this form, and fields of a later
+// version, are passed over and kept.
+class DayDetails {
+public:
+    struct Field {
+        const char *name;
+        bool (*valid)(const Json &value);
+    };
+    // A note: text of at most `longest_note` characters, lines and all.
+    static constexpr int longest_note = 1000;
+    static bool is_note(const Json &value);
+    static constexpr Field kinds[] = {{"note", &DayDetails::is_note}};
+
+    // A day key, a task, a field's name.
+    using Key = std::tuple<std::string, std::string, std::string>;
+
+    static constexpr const char *member_name = "day_details";
+
+    static DayDetails of(const Document &document);
+    static DayDetails read(const Json &member);
+    // Whether the member may be written: absent, or an object. One edited by hand into another
+    // form is left as it is.
+    static bool member_writable(const Document &document);
+    // Writes the member where it differs, days and tasks in order; takes it out once nothing is
+    // left in it.
+    void write_into(Document &document) const;
+
+    // The member's value for one day as it stands, passed-over parts and all; null when the day
+    // has none.
+    static Json day_value(const Document &document, const std::string &day);
+    // Puts back a value `day_value` gave; a member of another form is left as it is.
+    static void set_day_value(Document &document, const std::string &day, const Json &value);
+
+    // The note of `task` on `day`; empty when it has none.
+    QString note(const QDate &day, const QString &task) const;
+    // False, and nothing changed, where the task's day already has that note. An empty note is
+    // none.
+    bool set_note(const QDate &day, const QString &task, const QString &note);
+    // Whether any task has a note on `day`.
+    bool has_note_on(std::string_view day) const;
+    // The days on which `task` has any value.
+    std::vector<std::string> days_of(const std::string &task) const;
+    // Puts the values of each old name of `renames` under its new name, all at once, in place of
+    // what the new name had.
+    void renamed(const std::map<std::string, std::string> &renames);
+
+    std::map<Key, Json> values;
+
+    friend bool operator==(const DayDetails &, const DayDetails &) = default;
+};

@@ -1,0 +1,181 @@
+// What a task's day holds beyond done (its note): the member as read and written, and the
+// record's changes of it, undone, renamed and merged.
+
+#include "store/document/day_details.h"
+#include "store/sync/merge.h"
+#include "tests/support/record_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+Json file_of(const RecordFixture &fixture)
+{
+    return Json::parse(read_file(fixture.path).toStdString());
+}
+
+} // namespace
+
+class TestDayDetails : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Notes are kept as typed: line breaks, right-to-left text and emoji; up to 1,000
+    // characters, counted as the user sees them in a text field.
+    void a_note_is_kept_as_typed_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("lines") << u"ran 5 km\nin the rain\n"_qs << true;
+        QTest::newRow("right to left") << u"הבריכה סגורה"_qs << true;
+        QTest::newRow("emoji") << u"🏊‍♀️ pool closed 🌧"_qs << true;
+        QTest::newRow("1,000 characters") << QString(1000, u'x') << true;
+        QTest::newRow("1,001 characters") << QString(1001, u'x') << false;
+    }
+
+    void a_note_is_kept_as_typed()
+    {
+        QFETCH(QString, note);
+        QFETCH(bool, taken);
+        RecordFixture fixture;
+        QSignalSpy changed(fixture.record.get(), &DailyRecord::day_details_changed);
+        const QDate yesterday(2024, 2, 29);
+        QCOMPARE(fixture.record->set_note(yesterday, "A", note), taken);
+        QCOMPARE(changed.size(), taken ? 1 : 0);
+        if (!taken) {
+            QVERIFY(!file_of(fixture).contains(DayDetails::member_name));
+            return;
+        }
+        QCOMPARE(QString::fromStdString(
+                     file_of(fixture)["day_details"]["2024-02-29"]["A"]["note"].get<std::string>()),
+                 note);
+        // As read again by the next start.
+        fixture.close();
+        QVERIFY(fixture.open());
+        QCOMPARE(fixture.record->day_details().note(yesterday, "A"), note);
+        // "items" and "history" are as an older copy reads them.
+        QVERIFY(file_of(fixture)["items"] == Json::parse(R"(["A", "B", "C"])"));
+        QVERIFY(file_of(fixture)["history"]["2024-02-29"] == Json::parse(R"(["A"])"));
+    }
+
+    // A note goes on a task of the day's list, up to today; an empty one takes it out.
+    void a_note_goes_on_a_task_of_the_days_list()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        QVERIFY(!record.set_note(QDate(2024, 3, 2), "A", u"ahead"_qs));
+        QVERIFY(!record.set_note(QDate(2024, 3, 1), "Nobody", u"who?"_qs));
+        QVERIFY(!record.set_note(QDate(2024, 3, 1), "A", QString())); // none to take out
+        QVERIFY(record.set_note(QDate(2024, 3, 1), "A", u"today"_qs));
+        QVERIFY(!record.set_note(QDate(2024, 3, 1), "A", u"today"_qs)); // as it stands
+        QVERIFY(record.set_note(QDate(2024, 3, 1), "A", QString()));
+        QVERIFY(!file_of(fixture).contains(DayDetails::member_name));
+    }
+
+    // Undo takes a note back to what it was, redo puts it again, each one step.
+    void a_note_is_undone_and_redone()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        const QDate day(2024, 2, 29);
+        QVERIFY(record.set_note(day, "A", u"first"_qs));
+        QVERIFY(record.set_note(day, "A", u"second"_qs));
+        QVERIFY(record.set_note(day, "B", u"other"_qs));
+        QCOMPARE(record.undo_name(), u"Note on \"B\" on 2024-02-29"_qs);
+        QVERIFY(record.undo());
+        QVERIFY(record.day_details().note(day, "B").isEmpty());
+        QVERIFY(record.undo());
+        QCOMPARE(record.day_details().note(day, "A"), u"first"_qs);
+        QVERIFY(record.undo());
+        QVERIFY(!file_of(fixture).contains(DayDetails::member_name));
+        QVERIFY(record.redo());
+        QVERIFY(record.redo());
+        QCOMPARE(DayDetails::of(Document(file_of(fixture))).note(day, "A"), u"second"_qs);
+        QVERIFY(record.set_note(day, "A", QString()));
+        QCOMPARE(record.undo_name(), u"Remove Note of \"A\" on 2024-02-29"_qs);
+    }
+
+    // A rename takes the task's notes along, on days it was done and days it was not; undone,
+    // they go back. Two names swapped through a third keep each its own.
+    void a_rename_carries_the_notes()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        const QDate done(2024, 2, 29), not_done(2024, 3, 1);
+        QVERIFY(record.set_note(done, "A", u"on a done day"_qs));
+        QVERIFY(record.set_note(not_done, "A", u"on a day not done"_qs));
+        QVERIFY(record.set_note(not_done, "C", u"of C"_qs));
+        QVERIFY(record.rename_task("A", "Alpha"));
+        QCOMPARE(record.day_details().note(done, "Alpha"), u"on a done day"_qs);
+        QCOMPARE(record.day_details().note(not_done, "Alpha"), u"on a day not done"_qs);
+        QVERIFY(record.day_details().note(done, "A").isEmpty());
+        QVERIFY(record.undo());
+        QCOMPARE(record.day_details().note(not_done, "A"), u"on a day not done"_qs);
+        QVERIFY(record.day_details().note(not_done, "Alpha").isEmpty());
+
+        QVERIFY(record.rename_task("A", "Tmp"));
+        QVERIFY(record.rename_task("C", "A"));
+        QVERIFY(record.rename_task("Tmp", "C"));
+        QCOMPARE(record.day_details().note(not_done, "A"), u"of C"_qs);
+        QCOMPARE(record.day_details().note(not_done, "C"), u"on a day not done"_qs);
+    }
+
+    // Parts not of the member's form, and fields of a later version, are passed over and kept
+    // by a change; the member in one order whatever order it was read in.
+    void what_is_not_of_its_form_is_kept()
+    {
+        RecordFixture fixture(R"({"items": ["A", "B"], "history": {"2024-02-29": ["A"]},
+            "day_details": {"2024-02-29": {"A": {"note": 5, "mood": "good"},
+                                           "B": "odd", "C": {"note": "of a removed task"}},
+                            "2024-02-30": {"A": {"note": "no such day"}},
+                            "someday": 7}})");
+        DailyRecord &record = *fixture.record;
+        QVERIFY(record.day_details().note(QDate(2024, 2, 29), "A").isEmpty());
+        QVERIFY(record.set_note(QDate(2024, 2, 28), "A", u"new"_qs));
+        QVERIFY(file_of(fixture)["day_details"] == Json::parse(R"({
+            "2024-02-28": {"A": {"note": "new"}},
+            "2024-02-29": {"A": {"note": 5, "mood": "good"}, "B": "odd",
+                           "C": {"note": "of a removed task"}},
+            "2024-02-30": {"A": {"note": "no such day"}},
+            "someday": 7})"));
+        QVERIFY(record.set_note(QDate(2024, 2, 29), "A", u"typed"_qs));
+        QVERIFY(file_of(fixture)["day_details"]["2024-02-29"]["A"] ==
+                Json::parse(R"({"note": "typed", "mood": "good"})"));
+        // A member of another form is left as it is, and no note is taken.
+        RecordFixture odd(R"({"items": ["A"], "history": {}, "day_details": ["A"]})");
+        QVERIFY(!odd.record->set_note(QDate(2024, 3, 1), "A", u"x"_qs));
+        QVERIFY(file_of(odd)["day_details"] == Json::parse(R"(["A"])"));
+    }
+
+    // Two machines that typed a note on one task's day: the later one whole, its letters never
+    // mixed with the other's; a note taken out later is out on both.
+    void notes_typed_apart_merge_by_the_later()
+    {
+        RecordFixture here, there;
+        const QDate day(2024, 2, 29);
+        QVERIFY(here.record->set_note(day, "A", u"pool closed"_qs));
+        there.now = there.now.addSecs(60);
+        QVERIFY(there.record->set_note(day, "A", u"ran in the rain"_qs));
+        QVERIFY(there.record->set_note(day, "B", u"of B"_qs));
+        const qint64 now = there.now.addSecs(60).toMSecsSinceEpoch();
+        for (const auto &[ours, theirs] : {std::pair(&here, &there), std::pair(&there, &here)}) {
+            const Document merged =
+                merged_document(nullptr, ours->record->document(), theirs->record->document(), now);
+            const DayDetails details = DayDetails::of(merged);
+            QCOMPARE(details.note(day, "A"), u"ran in the rain"_qs);
+            QCOMPARE(details.note(day, "B"), u"of B"_qs);
+        }
+        QVERIFY(write_data_file(here.path, read_file(there.path).toStdString(), nullptr));
+        here.record->take_in_outside_change();
+        here.now = here.now.addSecs(180);
+        QVERIFY(here.record->set_note(day, "A", QString()));
+        const Document merged = merged_document(&there.record->document(), there.record->document(),
+                                                here.record->document(), now);
+        QVERIFY(DayDetails::of(merged).note(day, "A").isEmpty());
+        QCOMPARE(DayDetails::of(merged).note(day, "B"), u"of B"_qs);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDayDetails)
+#include "test_day_details.moc"
