@@ -68,7 +68,7 @@ while [ $day -le 120 ]; do
     printf '  "%s": [%s]' "$key" "$done" >> "$folder/tallyrow_data.json"
     day=$((day + 1))
 done
-# A week's holiday a month ago, one ahead, a skip five days back, piano on weekdays.
+# A week's holiday a month ago, one ahead, a skip five days back, piano on weekdays, and notes.
 off=""
 for back in 30 31 32 33 34 35 36; do
     off="$off${off:+, }\"$(date -d "$today - $back days" +%F)\": \"Holiday\""
@@ -82,7 +82,9 @@ cat >> "$folder/tallyrow_data.json" <<JSON
  "days_off": {"off": {$off},
               "skipped": {"$(date -d "$today - 5 days" +%F)": ["Water the plants"]},
               "weekdays": {"Practice piano": [{"from": "$(date -d "$today - 60 days" +%F)",
-                                               "days": [1, 2, 3, 4, 5]}]}}}
+                                               "days": [1, 2, 3, 4, 5]}]}},
+ "day_details": {"$(date -d "$today - 12 days" +%F)": {"Read 20 pages": {"note": "Finished the novel"}},
+                 "$(date -d "$today - 5 days" +%F)": {"Walk the dog": {"note": "Rain all day: a short walk in the park"}}}}
 JSON
 kill $program 2>/dev/null; wait $program 2>/dev/null || true
 "$folder/tallyrow" >/dev/null 2>&1 & program=$!

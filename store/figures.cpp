@@ -40,6 +40,7 @@ Figures::Streaks streaks_of(const std::vector<QDate> &days, const QDate &today, 
 Figures::Figures(const Document &document, const QDate &today)
     : day_today(today)
     , off(DaysOff::of(document))
+    , details(DayDetails::of(document))
     , rule(off)
     , first_tracked(today)
     , task_list(task_names(document))

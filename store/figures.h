@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/document/day_details.h"
 #include "store/document/days_off.h"
 #include "store/document/document.h"
 #include "store/document/task_periods.h"
@@ -76,6 +77,8 @@ public:
     // How many of the tasks on the list that day the entry of `day` holds.
     int done_count(const QDate &day) const;
     const DaysOff &days_off() const { return off; }
+    // The notes on tasks' days.
+    const DayDetails &day_details() const { return details; }
     const DueRule &due_rule() const { return rule; }
 
     // Today's tasks, in list order.
@@ -106,6 +109,7 @@ private:
 
     QDate day_today;
     DaysOff off;
+    DayDetails details;
     DueRule rule;
     // Each name's task in the rule, and back: streaks ask for each day between two done ones,
     // and text keys made the figures of ten years twenty times slower.

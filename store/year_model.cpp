@@ -40,6 +40,33 @@ QString day_text(const Figures &figures, const QDate &day, NoteLength note_lengt
         .arg(figures.due_count(day));
 }
 
+QString day_notes_text(const Figures &figures, const QDate &day, NoteLength note_length)
+{
+    const std::string key = day_key(day);
+    const DayDetails &details = figures.day_details();
+    if (!details.has_note_on(key))
+        return {};
+    QStringList lines;
+    QStringList tasks = figures.tasks_on(day);
+    for (const auto &[found, value] : details.values) {
+        const QString task = QString::fromStdString(std::get<1>(found));
+        if (std::get<0>(found) == key && std::get<2>(found) == "note" && !tasks.contains(task))
+            tasks.append(task); // a note on a task the day's list no longer names
+    }
+    for (const QString &task : tasks) {
+        QString note = details.note(day, task);
+        if (note.isEmpty())
+            continue;
+        if (note_length == NoteLength::Shown) {
+            const QString line = note.section(u'\n', 0, 0);
+            if (line.size() > DaysOff::longest_note || line.size() < note.trimmed().size())
+                note = line.left(DaysOff::longest_note - 1) + QChar(0x2026);
+        }
+        lines.append(QCoreApplication::translate("YearMap", "%1: %2").arg(task, note));
+    }
+    return lines.join(u'\n');
+}
+
 YearModel::YearModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -136,6 +163,8 @@ QVariant YearModel::data(const QModelIndex &index, int role) const
         return day.step;
     case TodayRole:
         return day.today;
+    case NoteRole:
+        return day.noted;
     case Qt::ToolTipRole:
         return day.shown;
     case Qt::AccessibleTextRole:
@@ -170,9 +199,14 @@ YearModel::Day YearModel::day_of(const QDate &date, const Figures &figures)
         day.step = step_of(figures.done_count(date), figures.due_count(date));
     day.today = date == figures.today();
     day.text = day_text(figures, date);
-    // Only a day off's note is cut: the other texts are worked out once.
+    // Only notes are cut: the other texts are worked out once.
     day.shown = day.kind == Figures::DayKind::DayOff ? day_text(figures, date, NoteLength::Shown)
                                                      : day.text;
+    day.noted = figures.day_details().has_note_on(day_key(date));
+    if (day.noted) {
+        day.text += u'\n' + day_notes_text(figures, date, NoteLength::Whole);
+        day.shown += u'\n' + day_notes_text(figures, date, NoteLength::Shown);
+    }
     return day;
 }
 

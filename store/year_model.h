@@ -14,6 +14,9 @@ enum class NoteLength { Whole, Shown };
 // What a day says, as the map's tooltip, to a screen reader and over the day's list: its date,
 // whether it is today, and how many of that day's tasks were done, or why it is not judged.
 QString day_text(const Figures &figures, const QDate &day, NoteLength note = NoteLength::Whole);
+// The notes on the day's tasks, a line each ("Swim: pool closed"), in the order of the day's
+// list; empty when there are none. Shown, each is its first line, cut as a day off's note.
+QString day_notes_text(const Figures &figures, const QDate &day, NoteLength note);
 
 // Days as a table: a column per week, a row per weekday from the locale's first day of the
 // week, each cell a day with what the figures say of it: a calendar year (none at its ends),
@@ -28,6 +31,7 @@ public:
         StepRole,                // of a day judged: 0 none done, 1 under half, 2 half or more,
                                  // 3 three quarters or more, 4 all
         TodayRole,               // bool
+        NoteRole,                // bool: a task has a note on the day
     };
     // Qt::AccessibleTextRole holds the day's whole text, Qt::ToolTipRole the text a tooltip
     // shows.
@@ -63,6 +67,7 @@ private:
         Figures::DayKind kind = Figures::DayKind::AfterToday;
         int step = 0;
         bool today = false;
+        bool noted = false;
         QString text;  // whole
         QString shown; // its note cut as a tooltip shows it
     };

@@ -1,5 +1,6 @@
 #include "window/day_view.h"
 
+#include "store/document/day_details.h"
 #include "store/figures.h"
 #include "store/year_model.h"
 #include "window/theme.h"
@@ -16,6 +17,16 @@ namespace {
 
 constexpr int task_name_role = Qt::UserRole;
 constexpr int listed_now_role = Qt::UserRole + 1;
+// How much of a note a row shows: its first line, cut to this; a screen reader hears it whole.
+constexpr int shown_note_length = 80;
+
+QString shown_note(const QString &note)
+{
+    QString line = note.section(u'\n', 0, 0);
+    if (line.size() > shown_note_length || line.size() < note.trimmed().size())
+        line = line.left(shown_note_length - 1) + QChar(0x2026);
+    return line;
+}
 
 } // namespace
 
@@ -50,6 +61,7 @@ void DayView::show_day(const Figures &figures, const QDate &day)
 {
     const int current_row = day == shown_day ? day_list->currentRow() : -1;
     shown_day = day;
+    details = &figures.day_details();
     day_label->setText(day_text(figures, day, NoteLength::Shown));
     day_label->setAccessibleName(day_text(figures, day)); // a note cut short is heard whole
     day_list->setAccessibleName(tr("Tasks of %1").arg(shown_date(day)));
@@ -68,6 +80,7 @@ void DayView::fill(const Figures &figures, const QDate &day)
 {
     const Figures::DayKind kind = figures.kind_of(day);
     skippable = kind != Figures::DayKind::NotTracked;
+    on_the_days_list.clear();
     if (day > figures.today() || kind == Figures::DayKind::LeftOut)
         return;
     // Sets, not lists, to look names up in: a list of thousands of tasks is checked against
@@ -76,6 +89,7 @@ void DayView::fill(const Figures &figures, const QDate &day)
     if (kind == Figures::DayKind::NotTracked) {
         // Marking one of the first day's tasks starts the record on this day.
         for (const QString &name : figures.tasks_on(figures.first_day())) {
+            on_the_days_list.insert(name);
             const bool now = listed_now.contains(name);
             const QString shown = now ? name : tr("%1 (removed)").arg(name);
             add_item(name, shown, tr("%1: not tracked").arg(shown), Qt::Unchecked, true, now);
@@ -87,6 +101,7 @@ void DayView::fill(const Figures &figures, const QDate &day)
     const QSet<QString> done_names(done.begin(), done.end());
     const DueRule &rule = figures.due_rule();
     for (const QString &name : listed_that_day) {
+        on_the_days_list.insert(name);
         const bool now = listed_now.contains(name);
         const QString shown = now ? name : tr("%1 (removed)").arg(name);
         const DueRule::Reason not_due = rule.why_not_due(name, day);
@@ -121,10 +136,13 @@ void DayView::fill(const Figures &figures, const QDate &day)
 void DayView::add_item(const QString &name, const QString &text, const QString &spoken,
                        Qt::CheckState state, bool changeable, bool listed_now)
 {
-    auto *item = new QListWidgetItem(text, day_list);
+    const QString note = details->note(shown_day, name);
+    auto *item =
+        new QListWidgetItem(note.isEmpty() ? text : text + u'\n' + shown_note(note), day_list);
     item->setData(task_name_role, name);
     item->setData(listed_now_role, listed_now);
-    item->setData(Qt::AccessibleTextRole, spoken);
+    item->setData(Qt::AccessibleTextRole,
+                  note.isEmpty() ? spoken : tr("%1; note: %2").arg(spoken, note));
     item->setCheckState(state);
     item->setFlags(changeable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
                               : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -152,12 +170,27 @@ void DayView::ask_for_skip(const QListWidgetItem *item)
         this, [this, day, name, skip] { emit skip_wanted(day, name, skip); }, Qt::QueuedConnection);
 }
 
+void DayView::ask_for_note(const QListWidgetItem *item)
+{
+    if (!item || !on_the_days_list.contains(item->data(task_name_role).toString()))
+        return;
+    const QDate day = shown_day;
+    const QString name = item->data(task_name_role).toString();
+    QMetaObject::invokeMethod(
+        this, [this, day, name] { emit note_wanted(day, name); }, Qt::QueuedConnection);
+}
+
 bool DayView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == day_list && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_S && !(key->modifiers() & ~Qt::KeypadModifier)) {
+        const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
+        if (key->key() == Qt::Key_S && plain) {
             ask_for_skip(day_list->currentItem());
+            return true;
+        }
+        if (key->key() == Qt::Key_N && plain) {
+            ask_for_note(day_list->currentItem());
             return true;
         }
     }
@@ -179,6 +212,11 @@ void DayView::show_menu(const QPoint &position)
         menu.addAction(item->checkState() == Qt::PartiallyChecked ? tr("Don't Skip") : tr("Skip"),
                        this, [this, item] { ask_for_skip(item); });
     skip->setShortcut(QKeySequence(Qt::Key_S));
+    if (on_the_days_list.contains(name)) {
+        QAction *note =
+            menu.addAction(tr("Note\u2026"), this, [this, item] { ask_for_note(item); });
+        note->setShortcut(QKeySequence(Qt::Key_N));
+    }
     if (item->data(listed_now_role).toBool())
         menu.addAction(tr("Weekdays\u2026"), this, [this, name] { emit weekdays_wanted(name); });
     menu.exec(day_list->viewport()->mapToGlobal(position));

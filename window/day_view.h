@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDate>
+#include <QSet>
 #include <QWidget>
 
+class DayDetails;
 class Figures;
 class QLabel;
 class QListWidget;
@@ -26,6 +28,8 @@ signals:
     void skip_wanted(const QDate &day, const QString &name, bool skip);
     // Weekdays of a task on today's list.
     void weekdays_wanted(const QString &name);
+    // A note on the task's day, typed anew.
+    void note_wanted(const QDate &day, const QString &name);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -34,12 +38,15 @@ private:
     void fill(const Figures &figures, const QDate &day);
     void add_item(const QString &name, const QString &text, const QString &spoken,
                   Qt::CheckState state, bool changeable, bool listed_now);
+    void ask_for_note(const QListWidgetItem *item);
     void ask_for_mark(QListWidgetItem *item);
     void ask_for_skip(const QListWidgetItem *item);
     void show_menu(const QPoint &position);
 
     QDate shown_day;
     bool skippable = false; // a day before the first recorded one is judged against no list
+    const DayDetails *details = nullptr; // of the figures shown
+    QSet<QString> on_the_days_list;      // the tasks a note may go on
     QLabel *day_label;
     QListWidget *day_list;
 };

@@ -2,6 +2,7 @@
 
 #include "window/day_view.h"
 #include "window/days_off_dialog.h"
+#include "window/note_dialog.h"
 #include "window/task_figures_table.h"
 #include "window/theme.h"
 #include "window/weekdays_dialog.h"
@@ -128,6 +129,7 @@ void HistoryWindow::build_day_view(QHBoxLayout *layout)
     connect(day_view, &DayView::mark_wanted, this, &HistoryWindow::mark_wanted);
     connect(day_view, &DayView::skip_wanted, this, &HistoryWindow::skip_wanted);
     connect(day_view, &DayView::weekdays_wanted, this, &HistoryWindow::ask_for_weekdays);
+    connect(day_view, &DayView::note_wanted, this, &HistoryWindow::ask_for_note);
     layout->addWidget(day_view, 1);
 }
 
@@ -265,6 +267,13 @@ void HistoryWindow::ask_for_weekdays(const QString &name)
     WeekdaysDialog dialog(name, figures->days_off().weekdays(name, figures->today()), this);
     if (dialog.exec() == QDialog::Accepted)
         emit weekdays_wanted(name, dialog.weekdays());
+}
+
+void HistoryWindow::ask_for_note(const QDate &day, const QString &name)
+{
+    NoteDialog dialog(name, day, figures->day_details().note(day, name), this);
+    if (dialog.exec() == QDialog::Accepted)
+        emit note_wanted(day, name, dialog.note());
 }
 
 void HistoryWindow::show_tables()

@@ -45,6 +45,7 @@ signals:
     void skip_wanted(const QDate &day, const QString &name, bool skip);
     void days_off_wanted(const QDate &from, const QDate &to, const std::optional<QString> &note);
     void weekdays_wanted(const QString &name, DaysOff::Weekdays weekdays);
+    void note_wanted(const QDate &day, const QString &name, const QString &note);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -58,6 +59,7 @@ private:
     void show_tables();
     void ask_for_days_off();
     void ask_for_weekdays(const QString &name);
+    void ask_for_note(const QDate &day, const QString &name);
 
     std::optional<Figures> figures;
     QDate shown_day;

@@ -47,6 +47,7 @@ void MainMenu::add_task_actions(const QString &task)
             record->set_skipped(record->today(), task, !skipped);
     });
     addAction(tr("Weekdays\u2026"), this, [this, task] { emit weekdays_wanted(task); });
+    addAction(tr("Note\u2026"), this, [this, task] { emit note_wanted(task); });
 }
 
 void MainMenu::add_day_off()

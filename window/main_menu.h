@@ -22,6 +22,8 @@ public:
 
 signals:
     void weekdays_wanted(const QString &task);
+    // A note on the task's day today.
+    void note_wanted(const QString &task);
     void data_file_folder_wanted();
 
 private:

@@ -7,6 +7,7 @@
 #include "window/history_window.h"
 #include "window/main_menu.h"
 #include "window/message_box.h"
+#include "window/note_dialog.h"
 #include "window/progress_bar.h"
 #include "window/record_history_window.h"
 #include "window/record_warnings.h"
@@ -259,6 +260,16 @@ void MainWindow::ask_for_weekdays(const QString &name)
         record->set_weekdays(name, dialog.weekdays());
 }
 
+// The note goes on the day the dialog names, should the day change while it is open.
+void MainWindow::ask_for_note(const QString &name)
+{
+    record->turn_to_current_day();
+    const QDate day = record->today();
+    NoteDialog dialog(name, day, record->day_details().note(day, name), this);
+    if (dialog.exec() == QDialog::Accepted)
+        record->set_note(day, name, dialog.note());
+}
+
 // An undo may take away the selected task; the selection goes with it, as after Remove.
 void MainWindow::forget_selection_of_gone_task()
 {
@@ -339,6 +350,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event)
     const TaskRow *row = row_at(event->pos());
     MainMenu menu(record, *commands, row ? std::optional(row->name()) : std::nullopt, this);
     connect(&menu, &MainMenu::weekdays_wanted, this, &MainWindow::ask_for_weekdays);
+    connect(&menu, &MainMenu::note_wanted, this, &MainWindow::ask_for_note);
     connect(&menu, &MainMenu::data_file_folder_wanted, this, &MainWindow::show_data_file_folder);
     menu.exec(event->globalPos());
 }

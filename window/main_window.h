@@ -44,6 +44,7 @@ private:
     void show_marks();
     void show_progress();
     void ask_for_weekdays(const QString &name);
+    void ask_for_note(const QString &name);
 
     // Commands
     void add_task();

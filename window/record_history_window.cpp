@@ -14,6 +14,7 @@ HistoryWindow *history_window_of(DailyRecord *record, QWidget *parent)
     QObject::connect(record, &DailyRecord::past_changed, window, show_record);
     QObject::connect(record, &DailyRecord::day_changed, window, show_record);
     QObject::connect(record, &DailyRecord::days_off_changed, window, show_record);
+    QObject::connect(record, &DailyRecord::day_details_changed, window, show_record);
     QObject::connect(record, &DailyRecord::marks_changed, window, [record, window] {
         if (window->isVisible())
             window->show_entry_change(record->document(), record->today());
@@ -31,5 +32,6 @@ HistoryWindow *history_window_of(DailyRecord *record, QWidget *parent)
                      });
     QObject::connect(window, &HistoryWindow::days_off_wanted, record, &DailyRecord::set_days_off);
     QObject::connect(window, &HistoryWindow::weekdays_wanted, record, &DailyRecord::set_weekdays);
+    QObject::connect(window, &HistoryWindow::note_wanted, record, &DailyRecord::set_note);
     return window;
 }

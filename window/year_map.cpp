@@ -42,6 +42,8 @@ const std::array<Step, 5> steps{{
 // Days that are judged against no list are drawn as an outline only; days off, with nothing
 // due, as stripes: neither tells by colour alone.
 const QColor outline_colour(0x58, 0x58, 0x58);
+const QColor note_mark_colour(0xf2, 0xf2, 0xf2);
+constexpr int note_mark = 5; // the side of the corner that marks a note
 const QBrush day_off_brush(QColor(0x8a, 0xb4, 0xf0), Qt::BDiagPattern);
 
 // Paints a day as a square of its colour, or an outline where it is judged against no list;
@@ -70,6 +72,19 @@ public:
             painter->setPen(outline_colour);
             painter->drawRect(square.adjusted(0, 0, -1, -1));
             break;
+        }
+        if (index.data(YearModel::NoteRole).toBool()) {
+            // A corner cut off, edged in light: a shape, not a colour alone, seen on any fill;
+            // a task has a note that day.
+            const QPoint corner = square.topRight() + QPoint(1, 0);
+            painter->save();
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(theme::window);
+            painter->drawPolygon(
+                QPolygon({corner, corner - QPoint(note_mark, 0), corner + QPoint(0, note_mark)}));
+            painter->setPen(note_mark_colour);
+            painter->drawLine(corner - QPoint(note_mark, 0), corner + QPoint(0, note_mark));
+            painter->restore();
         }
         if (index.data(YearModel::TodayRole).toBool()) {
             painter->setPen(Qt::white);

@@ -22,7 +22,8 @@ class TestDayDetails : public QObject {
 
 private slots:
     // Notes are kept as typed: line breaks, right-to-left text and emoji; up to 1,000
-    // characters, counted as the user sees them in a text field.
+    // characters, counted as Qt's text fields count them (an emoji outside the first plane as
+    // two).
     void a_note_is_kept_as_typed_data()
     {
         QTest::addColumn<QString>("note");

@@ -216,7 +216,7 @@ struct MenuItem {
 // Opens the menu of the right button over `widget` and chooses its item `text`; gives every
 // item offered, and the colour of the menu's ground in `ground`.
 inline QList<MenuItem> choose_from_menu(QWidget *widget, const QString &text,
-                                        QColor *ground = nullptr)
+                                        QColor *ground = nullptr, QPoint at = QPoint(5, 5))
 {
     QList<MenuItem> offered;
     auto *timer = new QTimer(qApp);
@@ -239,8 +239,7 @@ inline QList<MenuItem> choose_from_menu(QWidget *widget, const QString &text,
             chosen->trigger();
     });
     timer->start(5);
-    QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(5, 5),
-                            widget->mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent press(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &press);
     return offered;
 }

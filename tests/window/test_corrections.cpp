@@ -1,6 +1,7 @@
 // Correcting the past through the windows: marks set on past days from the history window,
 // a task renamed from the menu or with F2, and undo and redo from the keyboard and the menu.
 
+#include "store/year_model.h"
 #include "tests/support/history_items.h"
 #include "tests/support/pointer.h"
 #include "tests/support/window_fixture.h"
@@ -12,8 +13,10 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -202,6 +205,79 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), window);
         QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
         QTRY_COMPARE(day_items(window), (QStringList{"[-] A (skipped)", "[x] B", "[ ] C"}));
+    }
+
+    // N on the day's list, or "Note…" from the right button, asks for a note on the task's day;
+    // it shows in the row, in the map's tooltip and in what a screen reader hears, and a mark
+    // in the day's cell. One too long is refused in the dialog, which says why and stays open.
+    // Today's is asked for from the main window's menu too.
+    void a_note_is_typed_on_a_tasks_day()
+    {
+        std::unique_ptr<WindowFixture> fixture = open_fixture();
+        HistoryWindow *window = open_history(*fixture);
+        const QDate eighth(2024, 3, 8);
+        window->go_to_day(eighth);
+        auto *list = window->findChild<QListWidget *>(QStringLiteral("day_list"));
+        auto *map = window->findChild<YearMap *>();
+        QVERIFY(!map->index_of(eighth).data(YearModel::NoteRole).toBool());
+        const QString long_note = QString(1001, u'x');
+        QString refusal;
+        bool still_open = false;
+        when_dialog_opens(nullptr, [&](QWidget *dialog) {
+            auto *text = dialog->findChild<QPlainTextEdit *>(QStringLiteral("note_text"));
+            text->setPlainText(long_note);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+            refusal = dialog->findChild<QLabel *>(QStringLiteral("note_problem"))->text();
+            still_open = dialog->isVisible();
+            text->setPlainText(u"pool closed\nswam in the lake 🏊"_qs);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        list->setFocus();
+        list->setCurrentRow(2);
+        QTest::keyClick(list, Qt::Key_N);
+        QTRY_COMPARE(day_items(window).last(), u"[ ] C\npool closed\u2026"_qs);
+        QCOMPARE(refusal, u"A note can be at most 1000 characters long; this one has 1001."_qs);
+        QVERIFY(still_open);
+        QCOMPARE(list->item(2)->data(Qt::AccessibleTextRole).toString(),
+                 u"C: not done; note: pool closed\nswam in the lake 🏊"_qs);
+        QCOMPARE(tool_tip_of(window, eighth),
+                 u"2024-03-08 \u00b7 2 of 3 done\nC: pool closed\u2026"_qs);
+        QCOMPARE(map->index_of(eighth).data(Qt::AccessibleTextRole).toString(),
+                 u"2024-03-08 \u00b7 2 of 3 done\nC: pool closed\nswam in the lake 🏊"_qs);
+        QVERIFY(map->index_of(eighth).data(YearModel::NoteRole).toBool());
+        QVERIFY(
+            fixture->file()["day_details"] ==
+            Json::parse(R"({"2024-03-08": {"C": {"note": "pool closed\nswam in the lake 🏊"}}})"));
+
+        // Taken out from the right button's "Note…": an empty note is none.
+        when_dialog_opens(nullptr, [](QWidget *dialog) {
+            dialog->findChild<QPlainTextEdit *>(QStringLiteral("note_text"))
+                ->setPlainText(u"  "_qs);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        const QRect c_row = list->visualItemRect(list->item(2));
+        const QList<MenuItem> offered =
+            choose_from_menu(list->viewport(), u"Note\u2026"_qs, nullptr, c_row.center());
+        QCOMPARE(offered.at(1).text, u"Note\u2026"_qs);
+        QTRY_COMPARE(day_items(window).last(), u"[ ] C"_qs);
+        QVERIFY(!fixture->file().contains("day_details"));
+
+        // Today's, from the main window.
+        when_dialog_opens(nullptr, [](QWidget *dialog) {
+            dialog->findChild<QPlainTextEdit *>(QStringLiteral("note_text"))
+                ->setPlainText(u"rest"_qs);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        choose_from_menu(fixture->row(QStringLiteral("A")), u"Note\u2026"_qs);
+        QTRY_VERIFY(fixture->file().contains("day_details"));
+        QVERIFY(fixture->file()["day_details"] ==
+                Json::parse(R"({"2024-03-10": {"A": {"note": "rest"}}})"));
+        window->go_to_day(QDate(2024, 3, 10));
+        QCOMPARE(day_items(window).first(), u"[ ] A\nrest"_qs);
     }
 
     // A holiday ahead, entered once in the history window, is drawn as off; "Not Off" makes a

@@ -115,7 +115,7 @@ private slots:
         qputenv("PATH", path);
         QCOMPARE(QString::fromUtf8(read_file(asked)),
                  QUrl::fromLocalFile(fixture.folder.path()).toString());
-        QCOMPARE(offered.size(), 12);
+        QCOMPARE(offered.size(), 13);
         QCOMPARE(offered.last().text, QStringLiteral("Show Data File"));
         QCOMPARE(offered.last().tool_tip, fixture.path);
         QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("(none)"));
