@@ -324,6 +324,15 @@ bool DailyRecord::set_weekdays(const QString &name, DaysOff::Weekdays weekdays)
         &DailyRecord::days_off_changed);
 }
 
+bool DailyRecord::set_goal(const QString &name, const std::optional<TaskDetails::Goal> &goal)
+{
+    turn_to_current_day();
+    return recorded(
+        tr("Goal of \"%1\"").arg(name), {},
+        [&](RecordEdits &edits) { return edits.set_goal(name, goal); },
+        &DailyRecord::days_off_changed);
+}
+
 bool DailyRecord::set_note(const QDate &target, const QString &name, const QString &note)
 {
     turn_to_current_day();

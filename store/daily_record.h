@@ -7,6 +7,7 @@
 #include "store/document/day_details.h"
 #include "store/document/days_off.h"
 #include "store/document/document.h"
+#include "store/document/task_details.h"
 #include "store/sync/shared_file.h"
 #include "store/undo_history.h"
 
@@ -122,6 +123,12 @@ public:
     // The days of the week a task of the list is due, from today on; one day at least.
     bool set_weekdays(const QString &name, DaysOff::Weekdays weekdays);
 
+    // The tasks' goals.
+    TaskDetails task_details() const { return TaskDetails::of(data); }
+    // A task of the list is to be done `goal` from today on (see `TaskDetails::Goal`); none
+    // makes it due by its weekdays again.
+    bool set_goal(const QString &name, const std::optional<TaskDetails::Goal> &goal);
+
     // What tasks' days hold beyond done: their notes.
     DayDetails day_details() const { return DayDetails::of(data); }
     // A note on a task's day up to today; an empty one takes it out. At most
@@ -166,7 +173,7 @@ signals:
     void day_changed(const QDate &today);
     // A past day's entry changed.
     void past_changed();
-    // Days off, skips or weekdays changed.
+    // Days off, skips, weekdays or goals changed.
     void days_off_changed();
     // A note on a task's day changed.
     void day_details_changed();

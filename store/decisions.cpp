@@ -2,6 +2,7 @@
 
 #include "store/document/day_details.h"
 #include "store/document/days_off.h"
+#include "store/document/task_details.h"
 #include "store/sync/sync_state.h"
 
 #include <QSet>
@@ -133,6 +134,14 @@ void note_decisions(Document &data, const Snapshot &before, const Rename &rename
             if (!in_was.contains(name))
                 sync.mark_decided(entry.key, name.toStdString(), stamp);
         }
+    }
+    if (before.task_details) {
+        TaskDetails was = TaskDetails::read(*before.task_details);
+        was.renamed(renames);
+        for_each_difference(was.timelines, TaskDetails::of(data).timelines,
+                            [&](const TaskDetails::Key &key) {
+                                sync.task_detail_decided(key.first, key.second, stamp);
+                            });
     }
     if (before.days_off) {
         DaysOff was = DaysOff::read(*before.days_off);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/document/days_off.h"
+#include "store/document/task_details.h"
 
 #include <QDate>
 #include <QString>
@@ -13,18 +14,24 @@
 
 // Whether a task is due on a day, and if not, why: the one rule the figures, the reminder, the
 // main window's notes and the day view ask. A task on the list is due on a day that is not
-// off, when it is not skipped on it and the day is one of its weekdays then; whether it was on
-// the list is the task periods' to say. Indexed once by day number and task number: the
-// figures of years ask for every day between two done ones.
+// off, when it is not skipped on it, the day is one of its weekdays then, and, for a task with
+// a goal of N times in M days then, the goal is not met without it: done fewer than N times in
+// that day and the M - 1 before it. Whether it was on the list is the task periods' to say.
+// Indexed once by day number and task number: the figures of years ask for every day between
+// two done ones.
 class DueRule {
 public:
-    enum class Reason { Due, DayOff, Skipped, NotAWeekday };
+    enum class Reason { Due, DayOff, Skipped, NotAWeekday, GoalMet };
     // A task the days off name, by number; any other task is `unnamed`, due on every day not
     // off.
     using Task = int;
     static constexpr Task unnamed = -1;
 
-    explicit DueRule(const DaysOff &days_off);
+    explicit DueRule(const DaysOff &days_off, const TaskDetails &details = {});
+    // The rule of a document: its days off, goals, and the days each task with a goal was done.
+    static DueRule of(const Document &document);
+    // The names an entry holds now, for the days done that goals count.
+    void set_entry(const QDate &day, const QStringList &done);
 
     Task task(const std::string &name) const;
     Task task(const QString &name) const { return task(name.toStdString()); }
@@ -32,7 +39,14 @@ public:
     int task_count() const { return static_cast<int>(names.size()); }
 
     // Whether every task is due on every day it is on the list.
-    bool always_due() const { return off_days.empty() && skips.empty() && scheduled.empty(); }
+    bool always_due() const
+    {
+        return off_days.empty() && skips.empty() && scheduled.empty() && goal_tasks.empty();
+    }
+    // Whether the task ever has a goal.
+    bool has_goal(Task task) const { return task != unnamed && !goal_of[task].empty(); }
+    // How often the task was done in the run of `days` days that ends on `day`.
+    int done_in(Task task, const QDate &day, int days) const;
     bool day_off(const QDate &day) const { return off_days.count(day.toJulianDay()) > 0; }
     Reason why_not_due(Task task, const QDate &day) const;
     Reason why_not_due(const QString &name, const QDate &day) const
@@ -42,7 +56,8 @@ public:
     bool due(Task task, const QDate &day) const { return why_not_due(task, day) == Reason::Due; }
     bool due(const QString &name, const QDate &day) const { return due(task(name), day); }
     // Calls `visit` with each task that may be not due on `day` though the day is not off:
-    // those skipped on it, then those with weekdays of their own (a task may come twice).
+    // those skipped on it, then those with weekdays or goals of their own (a task may come
+    // twice).
     // Few tasks are: the rest of a list of thousands is due.
     template <typename Visit> void for_each_maybe_not_due(const QDate &day, Visit visit) const
     {
@@ -51,6 +66,8 @@ public:
              skip != skips.end() && skip->first == julian; ++skip)
             visit(skip->second);
         for (const Task task : scheduled)
+            visit(task);
+        for (const Task task : goal_tasks)
             visit(task);
     }
 
@@ -63,4 +80,11 @@ private:
     std::set<std::pair<qint64, Task>> skips;                           // day, task
     std::vector<std::vector<std::pair<qint64, unsigned>>> schedule_of; // by task: from, days
     std::vector<Task> scheduled;                                       // tasks with weekdays
+    struct GoalFrom {
+        qint64 from; // day number
+        std::optional<TaskDetails::Goal> goal;
+    };
+    std::vector<std::vector<GoalFrom>> goal_of; // by task
+    std::vector<std::vector<qint64>> done_of;   // by task with a goal: days done, in order
+    std::vector<Task> goal_tasks;
 };

@@ -41,7 +41,7 @@ Figures::Figures(const Document &document, const QDate &today)
     : day_today(today)
     , off(DaysOff::of(document))
     , details(DayDetails::of(document))
-    , rule(off)
+    , rule(DueRule::of(document))
     , first_tracked(today)
     , task_list(task_names(document))
 {
@@ -115,6 +115,8 @@ void Figures::update_entry(const Document &document, const QDate &day)
     if (entry->other) {
         left_out_days.insert(day);
     } else {
+        if (!rule.always_due())
+            rule.set_entry(day, ::done_on(document, day_key(day)));
         add_entry(day, entry->names, document.names(), Order::Now);
         first_tracked = std::min(first_tracked, day);
     }
@@ -304,11 +306,38 @@ Figures::Streaks Figures::perfect_days() const
 Figures::TaskFigures Figures::figures_of(int number) const
 {
     TaskFigures figures;
-    static_cast<Streaks &>(figures) =
-        streaks_of(days_done[number], day_today,
-                   [this, number](const QDate &day) { return excused(number, day); });
+    const auto excused_on = [this, number](const QDate &day) { return excused(number, day); };
+    static_cast<Streaks &>(figures) = streaks_of(days_done[number], day_today, excused_on);
+    // A task with a goal is in a streak on the days its goal is met, done or not.
+    if (const DueRule::Task task = rule_task_of[number]; rule.has_goal(task)) {
+        std::vector<QDate> met;
+        const QDate first = first_day_listed(number);
+        size_t done = 0;
+        for (QDate day = first; day.isValid() && day <= day_today; day = day.addDays(1)) {
+            while (done < days_done[number].size() && days_done[number][done] < day)
+                met.push_back(days_done[number][done++]);
+            const bool done_today =
+                done < days_done[number].size() && days_done[number][done] == day;
+            if (!done_today && rule.why_not_due(task, day) == DueRule::Reason::GoalMet)
+                met.push_back(day);
+        }
+        met.insert(met.end(), days_done[number].begin() + done, days_done[number].end());
+        const Streaks of_met = streaks_of(met, day_today, excused_on);
+        figures.current_streak = of_met.current_streak;
+        figures.best_streak = of_met.best_streak;
+    }
     figures.name = names[number];
     if (!days_done[number].empty())
         figures.first_day = days_done[number].front();
     return figures;
+}
+
+QDate Figures::first_day_listed(int number) const
+{
+    QDate first = days_done[number].empty() ? QDate() : days_done[number].front();
+    for (const TaskPeriods::Period &period : periods_of[number]) {
+        if (!first.isValid() || period.from < first)
+            first = period.from;
+    }
+    return first;
 }

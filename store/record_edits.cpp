@@ -108,6 +108,11 @@ bool RecordEdits::rename_task(const QString &name, const QString &new_name)
         details.renamed({{name.toStdString(), new_name.toStdString()}});
         return true;
     });
+    if (TaskDetails::member_writable(data)) {
+        TaskDetails details = TaskDetails::of(data);
+        details.renamed({{name.toStdString(), new_name.toStdString()}});
+        details.write_into(data);
+    }
     return true;
 }
 
@@ -187,6 +192,19 @@ bool RecordEdits::set_weekdays(const QString &name, DaysOff::Weekdays weekdays)
         days_off.set_weekdays(name, current_day, weekdays & DaysOff::every_day);
         return true;
     });
+}
+
+bool RecordEdits::set_goal(const QString &name, const std::optional<TaskDetails::Goal> &goal)
+{
+    if (!task_names(data).contains(name) || !TaskDetails::member_writable(data))
+        return false;
+    if (goal && !TaskDetails::is_goal(Json{{"times", goal->times}, {"days", goal->days}}))
+        return false;
+    TaskDetails details = TaskDetails::of(data);
+    if (!details.set_goal(name, current_day, goal))
+        return false;
+    details.write_into(data);
+    return true;
 }
 
 bool RecordEdits::set_note(const QDate &day, const QString &name, const QString &note)

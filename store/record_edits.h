@@ -3,6 +3,7 @@
 #include "store/document/day_details.h"
 #include "store/document/days_off.h"
 #include "store/document/document.h"
+#include "store/document/task_details.h"
 
 #include <QDate>
 #include <QString>
@@ -35,6 +36,9 @@ public:
     void unskip(const QDate &day, const QString &name);
     bool set_days_off(const QDate &from, const QDate &to, const std::optional<QString> &note);
     bool set_weekdays(const QString &name, DaysOff::Weekdays weekdays);
+    // A task of the list is to be done `goal` from today on; none makes it due by its weekdays
+    // again.
+    bool set_goal(const QString &name, const std::optional<TaskDetails::Goal> &goal);
     // A note on a task of the day's list, on a day up to today, or none for an empty one; false
     // for a note too long, or a day whose details were edited by hand into another form.
     bool set_note(const QDate &day, const QString &name, const QString &note);

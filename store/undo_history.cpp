@@ -2,6 +2,7 @@
 
 #include "store/document/day_details.h"
 #include "store/document/days_off.h"
+#include "store/document/task_details.h"
 #include "store/document/task_periods.h"
 
 #include <tuple>
@@ -107,13 +108,17 @@ Snapshot keep_only_the_difference(Snapshot &before, const Document &now)
             after.list = std::move(is);
         }
     }
-    if (before.days_off) {
-        const auto days_off = members.find(DaysOff::member_name);
-        const Json is = days_off == members.end() ? Json() : *days_off;
-        if (*before.days_off == is)
-            before.days_off = std::nullopt;
+    for (auto [name, was, is] :
+         {std::tuple(DaysOff::member_name, &before.days_off, &after.days_off),
+          std::tuple(TaskDetails::member_name, &before.task_details, &after.task_details)}) {
+        if (!*was)
+            continue;
+        const auto found = members.find(name);
+        Json now_value = found == members.end() ? Json() : *found;
+        if (**was == now_value)
+            *was = std::nullopt;
         else
-            after.days_off = is;
+            *is = std::move(now_value);
     }
     for (Snapshot::Entry &was : before.days) {
         Snapshot::Entry &is = after.days.emplace_back();
@@ -158,6 +163,8 @@ Snapshot Snapshot::of(const Document &document, const std::vector<std::string> &
     }
     const auto days_off = members.find(DaysOff::member_name);
     taken.days_off = days_off == members.end() ? Json() : *days_off;
+    const auto task_details = members.find(TaskDetails::member_name);
+    taken.task_details = task_details == members.end() ? Json() : *task_details;
     for (const std::string &key : day_keys) {
         std::optional<QStringList> names;
         if (document.find_day(key))
@@ -199,11 +206,14 @@ void Snapshot::restore_into(Document &document) const
         } else
             document.remove_member(TaskPeriods::member_name);
     }
-    if (days_off) {
-        if (days_off->is_null())
-            document.remove_member(DaysOff::member_name);
+    for (const auto &[name, whole] : {std::pair(DaysOff::member_name, &days_off),
+                                      std::pair(TaskDetails::member_name, &task_details)}) {
+        if (!*whole)
+            continue;
+        if ((*whole)->is_null())
+            document.remove_member(name);
         else
-            document.set_member(DaysOff::member_name, *days_off);
+            document.set_member(name, **whole);
     }
     for (const Entry &entry : days) {
         if (entry.details)

@@ -44,9 +44,10 @@ struct Snapshot {
     // `list`: see `of`.
     std::shared_ptr<const Document> list_in;
     std::vector<Entry> days;
-    // The days off, skips and weekdays, whole: null when there were none; none when the
-    // change left them as they were.
+    // The days off, skips and weekdays, whole, and the tasks' goals: null when there were none;
+    // none when the change left them as they were.
     std::optional<Json> days_off;
+    std::optional<Json> task_details;
 
     // What `document` holds of the list and of the days `day_keys`, whole. Where `as_written`
     // is given, it holds the list as `document` does, and the list is not copied: it is read

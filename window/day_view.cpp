@@ -110,6 +110,9 @@ void DayView::fill(const Figures &figures, const QDate &day)
         else if (not_due == DueRule::Reason::Skipped)
             add_item(name, tr("%1 (skipped)").arg(shown), tr("%1: skipped").arg(shown),
                      Qt::PartiallyChecked, true, now);
+        else if (not_due == DueRule::Reason::GoalMet)
+            add_item(name, tr("%1 (goal met)").arg(shown), tr("%1: goal met").arg(shown),
+                     Qt::Unchecked, true, now);
         else if (not_due != DueRule::Reason::Due)
             add_item(name, tr("%1 (not due)").arg(shown), tr("%1: not due").arg(shown),
                      Qt::Unchecked, true, now);

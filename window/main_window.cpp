@@ -151,7 +151,7 @@ void MainWindow::connect_record()
     connect(record, &DailyRecord::days_off_changed, this, &MainWindow::show_marks);
     connect(record, &DailyRecord::day_changed, this, [this](const QDate &today) {
         date_label->setText(shown_date(today));
-        task_list->show_days_off(DueRule(record->days_off()), today, record->marks());
+        task_list->show_days_off(DueRule::of(record->document()), today, record->marks());
     });
     connect(record, &DailyRecord::list_changed, this, &MainWindow::forget_selection_of_gone_task);
     connect(record, &DailyRecord::merged_from_elsewhere, this, [this](const QString &what) {
@@ -169,7 +169,7 @@ void MainWindow::show_list()
 {
     task_list->show_tasks(record->tasks(), record->marks());
     show_progress();
-    task_list->show_days_off(DueRule(record->days_off()), record->today(), record->marks());
+    task_list->show_days_off(DueRule::of(record->document()), record->today(), record->marks());
 }
 
 void MainWindow::show_marks()
@@ -177,7 +177,7 @@ void MainWindow::show_marks()
     task_list->show_marks(record->marks());
     show_progress();
     // A task marked done is no longer skipped.
-    task_list->show_days_off(DueRule(record->days_off()), record->today(), record->marks());
+    task_list->show_days_off(DueRule::of(record->document()), record->today(), record->marks());
 }
 
 void MainWindow::show_progress()

@@ -123,6 +123,9 @@ void TaskList::show_days_off(const DueRule &rule, const QDate &today, const QSet
             case DueRule::Reason::NotAWeekday:
                 notes.insert(name, tr("not due today"));
                 break;
+            case DueRule::Reason::GoalMet:
+                notes.insert(name, tr("goal met"));
+                break;
             case DueRule::Reason::Due:
             case DueRule::Reason::DayOff:
                 break;

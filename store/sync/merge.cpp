@@ -2,6 +2,7 @@
 
 #include "store/document/day_details.h"
 #include "store/document/days_off.h"
+#include "store/document/task_details.h"
 #include "store/document/task_periods.h"
 #include "store/sync/merge_side.h"
 #include "store/sync/sync_state.h"
@@ -364,11 +365,49 @@ void merge_day_details(Document &result, const MergeSide *base, const MergeSide 
     merged.write_into(result);
 }
 
+// Each field of a task's settings, its whole timeline, as the later decision left it.
+void merge_task_details(Document &result, const MergeSide *base, const MergeSide &ours,
+                        const MergeSide &theirs)
+{
+    const Json *our_member = member_of(ours.document(), TaskDetails::member_name);
+    const Json *their_member = member_of(theirs.document(), TaskDetails::member_name);
+    if (!our_member && !their_member)
+        return;
+    const Json *base_member =
+        base ? member_of(base->document(), TaskDetails::member_name) : nullptr;
+    if ((our_member && !our_member->is_object()) || (their_member && !their_member->is_object())) {
+        if (const Json *chosen =
+                changed_one(base_member, our_member, their_member, base != nullptr);
+            chosen && chosen != their_member)
+            result.set_member(TaskDetails::member_name, *chosen);
+        return;
+    }
+    const TaskDetails our_details = our_member ? TaskDetails::read(*our_member) : TaskDetails(),
+                      their_details =
+                          their_member ? TaskDetails::read(*their_member) : TaskDetails(),
+                      base_details = base_member ? TaskDetails::read(*base_member) : TaskDetails();
+    std::set<TaskDetails::Key> keys;
+    for (const TaskDetails *side : {&our_details, &their_details}) {
+        for (const auto &[key, timeline] : side->timelines)
+            keys.insert(key);
+    }
+    TaskDetails merged;
+    for (const TaskDetails::Key &key : keys) {
+        if (auto chosen =
+                decided(find_in(base_details.timelines, key), find_in(our_details.timelines, key),
+                        find_in(their_details.timelines, key),
+                        ours.sync.task_detail_stamp(key.first, key.second),
+                        theirs.sync.task_detail_stamp(key.first, key.second), base != nullptr))
+            merged.timelines.emplace_hint(merged.timelines.end(), key, std::move(*chosen));
+    }
+    merged.write_into(result);
+}
+
 bool program_member(const std::string &name)
 {
     return name == "items" || name == "history" || name == TaskPeriods::member_name ||
            name == SyncState::member_name || name == DaysOff::member_name ||
-           name == DayDetails::member_name;
+           name == DayDetails::member_name || name == TaskDetails::member_name;
 }
 
 // Members the program does not use: theirs, unless ours changed them.
@@ -430,6 +469,7 @@ Document merged_document(const Document *base, const Document &ours, const Docum
     }
     merge_days_off(result, base_side, our_side, their_side);
     merge_day_details(result, base_side, our_side, their_side);
+    merge_task_details(result, base_side, our_side, their_side);
     merge_other_members(result, base_side ? &base_side->document() : nullptr, our_side.document());
     SyncState::merged(our_side.sync, their_side.sync).write_into(result);
     return result;

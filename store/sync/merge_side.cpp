@@ -2,6 +2,7 @@
 
 #include "store/document/day_details.h"
 #include "store/document/days_off.h"
+#include "store/document/task_details.h"
 #include "store/document/task_periods.h"
 
 #include <algorithm>
@@ -39,8 +40,9 @@ bool holds_renamed(const Document &document, const Renames &renames)
 {
     if (renames.empty())
         return false;
-    if (member_of(document, DaysOff::member_name) || member_of(document, DayDetails::member_name))
-        return true; // skips, weekdays and a day's details go by task names
+    if (member_of(document, DaysOff::member_name) || member_of(document, DayDetails::member_name) ||
+        member_of(document, TaskDetails::member_name))
+        return true; // skips, weekdays, goals and a day's details go by task names
     const Names listed = listed_names(document);
     NameSet named = set_of(listed);
     if (const Json *periods = member_of(document, TaskPeriods::member_name);
@@ -106,6 +108,11 @@ Document under_new_names(const Document &document, const Renames &renames)
     }
     if (DayDetails::member_writable(document)) {
         DayDetails details = DayDetails::of(document);
+        details.renamed(renames);
+        details.write_into(renamed);
+    }
+    if (TaskDetails::member_writable(document)) {
+        TaskDetails details = TaskDetails::of(document);
         details.renamed(renames);
         details.write_into(renamed);
     }

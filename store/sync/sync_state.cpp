@@ -219,7 +219,8 @@ constexpr auto SyncState::registers()
                       std::pair("marks", &SyncState::marks), std::pair("skips", &SyncState::skips),
                       std::pair("days_off", &SyncState::days_off),
                       std::pair("weekdays", &SyncState::weekdays),
-                      std::pair("day_details", &SyncState::day_details));
+                      std::pair("day_details", &SyncState::day_details),
+                      std::pair("task_details", &SyncState::task_details));
 }
 
 template <typename Visit> void SyncState::for_each_register(Visit visit)
@@ -493,6 +494,11 @@ void SyncState::follow_renames(const std::map<std::string, std::string> &renamed
         return std::nullopt;
     });
     weekdays.rekey(new_name);
+    task_details.rekey([&new_name](const DayTask &key) -> std::optional<DayTask> {
+        if (std::optional<std::string> to = new_name(key.first))
+            return DayTask{std::move(*to), key.second};
+        return std::nullopt;
+    });
     tasks.rekey(new_name);
 }
 

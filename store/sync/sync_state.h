@@ -22,7 +22,7 @@
 //    "renames": {"Run": ["Jog", S]},
 //    "marks": {"2026-12-16": {"Read": S}},
 //    "skips": {"2026-12-16": {"Swim": S}}, "days_off": {"2026-12-24": S}, "weekdays": {"Swim": S},
-//    "day_details": {"2026-12-16": {"Swim": {"note": S}}},
+//    "day_details": {"2026-12-16": {"Swim": {"note": S}}}, "task_details": {"Gym": {"goal": S}},
 //    "floors": {"<machine>": S},
 //    "seen": {"<machine>": {"<machine>": S}},
 //    "heard": {"<machine>": {"<other machine>": [S of its note, S when it was first read]}}}
@@ -88,6 +88,11 @@ public:
     {
         noted(day_details, key, {}, stamp);
     }
+    // A field of a task's settings (see `TaskDetails`).
+    void task_detail_decided(const std::string &task, const std::string &field, const Stamp &stamp)
+    {
+        noted(task_details, {task, field}, {}, stamp);
+    }
 
     // The stamp of the last decision on the mark of `task` on `day`; none when it is settled.
     Stamp mark_stamp(const std::string &day, const std::string &task) const
@@ -105,6 +110,10 @@ public:
     Stamp day_detail_stamp(const DayTaskField &key) const
     {
         return live(day_details.stamp_of(key));
+    }
+    Stamp task_detail_stamp(const std::string &task, const std::string &field) const
+    {
+        return live(task_details.stamp_of(DayTaskView(task, field)));
     }
 
     // This state as this machine believes it at `now_ms`: a machine's floor more than a day
@@ -172,10 +181,11 @@ private:
     StampRegister<std::string, bool> tasks;          // on the list or taken off it, by task
     StampRegister<std::string, std::string> renames; // the new name, by the old
     StampRegister<DayTask, std::monostate, DayTaskOrder> marks, skips;
-    StampRegister<std::string> days_off;                       // by day
-    StampRegister<std::string> weekdays;                       // by task
-    StampRegister<DayTaskField> day_details;                   // by day, task and field
-    Stamps floors;                                             // by machine
-    std::map<std::string, Stamps> seen;                        // who, then whose
-    std::map<std::string, std::map<std::string, Heard>> heard; // who, then of whom
+    StampRegister<std::string> days_off;                               // by day
+    StampRegister<std::string> weekdays;                               // by task
+    StampRegister<DayTaskField> day_details;                           // by day, task and field
+    StampRegister<DayTask, std::monostate, DayTaskOrder> task_details; // by task and field
+    Stamps floors;                                                     // by machine
+    std::map<std::string, Stamps> seen;                                // who, then whose
+    std::map<std::string, std::map<std::string, Heard>> heard;         // who, then of whom
 };

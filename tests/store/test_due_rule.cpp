@@ -56,6 +56,97 @@ private slots:
         QCOMPARE(rule.day_off(day), day == QDate(2024, 3, 7));
     }
 
+    // A goal of N times in M days: met on a day when the task was done N times in it and the
+    // M - 1 days before; a day it is met on without being done is not due, one it is done on
+    // counts as done. `done` and `expected` are strings of days from `first`: x done, . not;
+    // G goal met, D due, S skipped, O off.
+    void a_goal_of_times_in_days_data()
+    {
+        QTest::addColumn<QByteArray>("details");
+        QTest::addColumn<QByteArray>("days_off");
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QString>("done");
+        QTest::addColumn<QString>("expected");
+        const QByteArray three_in_seven =
+            R"({"Gym": {"goal": [{"from": "2024-01-01", "times": 3, "days": 7}]}})";
+        QTest::newRow("met early in the week, then due again as the days leave the window")
+            << three_in_seven << QByteArray("{}") << QDate(2024, 3, 4) << "xxx.........."
+            << "DDDGGGGDDDDDD";
+        QTest::newRow("a done day on a met day counts as done")
+            << three_in_seven << QByteArray("{}") << QDate(2024, 3, 4) << "xxx.x.."
+            << "DDDGDGG";
+        QTest::newRow("across a year's end")
+            << three_in_seven << QByteArray("{}") << QDate(2023, 12, 29) << "x.x.x...."
+            << "DDDDDGGDD";
+        QTest::newRow("across 29 February")
+            << QByteArray(R"({"Gym": {"goal": [{"from": "2024-01-01", "times": 1, "days": 2}]}})")
+            << QByteArray("{}") << QDate(2024, 2, 28) << "x..x."
+            << "DGDDG";
+        QTest::newRow("a month: 2 times in 30 days, across a month's end")
+            << QByteArray(R"({"Gym": {"goal": [{"from": "2024-01-01", "times": 2, "days": 30}]}})")
+            << QByteArray("{}") << QDate(2024, 1, 30) << "x.x."
+            << "DDDG";
+        QTest::newRow("the goal changed mid-way: past days keep the goal they had")
+            << QByteArray(R"({"Gym": {"goal": [{"from": "2024-03-04", "times": 1, "days": 7},
+                                    {"from": "2024-03-07", "times": 3, "days": 7}]}})")
+            << QByteArray("{}") << QDate(2024, 3, 4) << "x......"
+            << "DGGDDDD";
+        QTest::newRow("a goal taken back: due every day again")
+            << QByteArray(R"({"Gym": {"goal": [{"from": "2024-03-04", "times": 1, "days": 7},
+                                    {"from": "2024-03-06"}]}})")
+            << QByteArray("{}") << QDate(2024, 3, 4) << "x...."
+            << "DGDDD";
+        QTest::newRow("skips and days off in the window count as not done, and tell first")
+            << three_in_seven
+            << QByteArray(R"({"off": {"2024-03-07": ""}, "skipped": {"2024-03-08": ["Gym"]}})")
+            << QDate(2024, 3, 4) << "xxx......"
+            << "DDDOSGGDD";
+    }
+
+    void a_goal_of_times_in_days()
+    {
+        QFETCH(QByteArray, details);
+        QFETCH(QByteArray, days_off);
+        QFETCH(QDate, first);
+        QFETCH(QString, done);
+        QFETCH(QString, expected);
+        Json history = Json::object();
+        for (qsizetype i = 0; i < done.size(); ++i)
+            history[day_key(first.addDays(i))] =
+                done[i] == u'x' ? Json::array({"Gym"}) : Json::array();
+        const Document document(Json{{"items", {"Gym"}},
+                                     {"history", history},
+                                     {"days_off", Json::parse(days_off.toStdString())},
+                                     {"task_details", Json::parse(details.toStdString())}});
+        const DueRule rule = DueRule::of(document);
+        QString found;
+        for (qsizetype i = 0; i < done.size(); ++i) {
+            switch (rule.why_not_due("Gym", first.addDays(i))) {
+            case DueRule::Reason::Due:
+                found += u'D';
+                break;
+            case DueRule::Reason::GoalMet:
+                found += u'G';
+                break;
+            case DueRule::Reason::Skipped:
+                found += u'S';
+                break;
+            case DueRule::Reason::DayOff:
+                found += u'O';
+                break;
+            case DueRule::Reason::NotAWeekday:
+                found += u'W';
+                break;
+            }
+        }
+        QCOMPARE(found, expected);
+        // An entry changed: the days after it are judged anew.
+        DueRule changed = rule;
+        changed.set_entry(first, {});
+        QCOMPARE(changed.done_in(changed.task(u"Gym"_qs), first.addDays(6), 7),
+                 rule.done_in(rule.task(u"Gym"_qs), first.addDays(6), 7) - (done[0] == u'x'));
+    }
+
     // The tasks that may be not due on a day: every other task is due on it.
     void the_tasks_that_may_be_not_due()
     {

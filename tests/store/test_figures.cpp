@@ -136,6 +136,45 @@ private slots:
         QCOMPARE(tasks[0].first_day, expected.first);
     }
 
+    // A task with a goal of 3 times in 7 days, done Monday to Wednesday: met, and not due, to
+    // Saturday. Its streak counts the days met; its counts, the days done. A day on which
+    // nothing else is due is neither perfect nor missed, and the reminder passes it over; a
+    // flip that makes the goal met is counted at once.
+    void a_goal_counts_in_every_figure()
+    {
+        const char *json = R"({"items": ["Gym", "Read"],
+            "task_periods": {"Gym": [{"from": "2024-03-04"}], "Read": [{"from": "2024-03-04"}]},
+            "task_details": {"Gym": {"goal": [{"from": "2024-03-04", "times": 3, "days": 7}]}},
+            "history": {"2024-03-04": ["Gym", "Read"], "2024-03-05": ["Gym", "Read"],
+                        "2024-03-06": ["Gym", "Read"], "2024-03-07": ["Read"],
+                        "2024-03-08": ["Read"], "2024-03-09": ["Read"]}})";
+        const QDate saturday(2024, 3, 9);
+        Figures figures = history_of(json, saturday);
+        const QList<Figures::TaskFigures> tasks = figures.task_figures();
+        QCOMPARE(tasks[0].name, u"Gym"_qs);
+        QCOMPARE(tasks[0].current_streak, 6);
+        QCOMPARE(tasks[0].best_streak, 6);
+        QCOMPARE(tasks[0].all_days, 3);
+        QCOMPARE(figures.due_count(QDate(2024, 3, 7)), 1);
+        QCOMPARE(figures.done_count(QDate(2024, 3, 7)), 1);
+        QCOMPARE(figures.perfect_days().current_streak, 6);
+        QCOMPARE(day_text(figures, QDate(2024, 3, 8)), u"2024-03-08 \u00b7 1 of 1 done"_qs);
+        // The next Monday the window has left Monday behind: due again.
+        const Figures monday = history_of(json, QDate(2024, 3, 11));
+        QCOMPARE(monday.due_count(QDate(2024, 3, 11)), 2);
+        QCOMPARE(monday.task_figures()[0].current_streak, 7); // met to Sunday; today still open
+        QCOMPARE(DayLeft::of(Document(Json::parse(json)), saturday).left, QStringList{});
+        QCOMPARE(DayLeft::of(Document(Json::parse(json)), QDate(2024, 3, 11)).left,
+                 (QStringList{"Gym", "Read"}));
+        // A flip on Wednesday taken back: the goal is no longer met on Thursday.
+        Json edited = Json::parse(json);
+        edited["history"]["2024-03-06"] = Json::array({"Read"});
+        const Document document(edited);
+        figures.update_entry(document, QDate(2024, 3, 6));
+        QCOMPARE(figures.due_count(QDate(2024, 3, 7)), 2);
+        QCOMPARE(figures.task_figures()[0].current_streak, 0);
+    }
+
     void entries_left_out_are_counted()
     {
         const Figures figures = history_of(

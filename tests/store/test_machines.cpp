@@ -5,6 +5,7 @@
 #include "store/disk/data_file.h"
 #include "store/disk/instance_lock.h"
 #include "store/document/day_details.h"
+#include "store/document/task_details.h"
 #include "store/figures.h"
 #include "store/sync/merge_apart.h"
 #include "store/sync/shared_file.h"
@@ -265,6 +266,18 @@ public:
                             : QStringLiteral("%1 on %2 should have a note")
                                   .arg(cell.second, QString::fromStdString(cell.first));
         }
+        std::map<QString, std::vector<std::pair<std::optional<TaskDetails::Goal>, Cause>>> goals;
+        for (const GoalDecision &decision : goal_decisions)
+            goals[last_name(decision.task)].emplace_back(decision.goal, decision.cause);
+        const TaskDetails details = TaskDetails::of(document);
+        for (const auto &[task, decisions] : goals) {
+            const std::optional<TaskDetails::Goal> goal = last_goal(details, task);
+            if (!stands(decisions, goal))
+                return QStringLiteral("%1 should not have %2")
+                    .arg(task,
+                         goal ? QStringLiteral("the goal %1 in %2").arg(goal->times).arg(goal->days)
+                              : QStringLiteral("no goal"));
+        }
         for (const auto &[cell, note] : noted) {
             if (!notes.count(cell))
                 return QStringLiteral("%1 on %2 has a note no one wrote: %3")
@@ -313,6 +326,11 @@ private:
     struct OffDecision {
         std::string day;
         std::optional<std::string> note;
+        Cause cause;
+    };
+    struct GoalDecision {
+        QString task;
+        std::optional<TaskDetails::Goal> goal;
         Cause cause;
     };
     struct NoteDecision {
@@ -440,6 +458,7 @@ private:
         const Days before = days_of(record.document());
         const Days skips_before = skips_of(record.document());
         const Notes notes_before = notes_of(record.document());
+        const TaskDetails details_before = record.task_details();
         const std::map<std::string, std::string> off_before = record.days_off().off;
         const auto any_of = [this](const QStringList &names) {
             return names.isEmpty() ? QString() : names[random.bounded(int(names.size()))];
@@ -462,7 +481,7 @@ private:
                        : std::nullopt;
         };
         QString done;
-        switch (random.bounded(12)) {
+        switch (random.bounded(13)) {
         case 0:
         case 1:
         case 2:
@@ -531,6 +550,15 @@ private:
                            .arg(note.isEmpty() ? "no note on" : "note on", noted, shown_date(day));
             break;
         }
+        case 11: {
+            const std::optional<TaskDetails::Goal> goal =
+                random.bounded(3) ? std::optional(TaskDetails::Goal{int(random.bounded(1, 4)), 7})
+                                  : std::nullopt;
+            if (!task.isEmpty() && record.set_goal(task, goal))
+                done = goal ? QStringLiteral("goal of %1: %2 in 7").arg(task).arg(goal->times)
+                            : QStringLiteral("no goal of %1").arg(task);
+            break;
+        }
         default: {
             // Undoing or redoing a rename renames again, between the same two names: not when
             // the name has meanwhile gone to another on some machine, which would give the task
@@ -559,6 +587,44 @@ private:
         note_decisions(machine, before, tasks, renamed);
         note_days_off(machine, skips_before, off_before, renamed);
         note_notes(machine, notes_before, renamed);
+        note_goals(machine, details_before, renamed);
+    }
+
+    // The goal a task's timeline ends with: the one set last, from the day of the clock that
+    // set it.
+    static std::optional<TaskDetails::Goal> last_goal(const TaskDetails &details,
+                                                      const QString &task)
+    {
+        const auto found = details.timelines.find({task.toStdString(), "goal"});
+        if (found == details.timelines.end() || found->second.back().value.empty())
+            return std::nullopt;
+        const Json &value = found->second.back().value;
+        return TaskDetails::Goal{value["times"].get<int>(), value["days"].get<int>()};
+    }
+
+    // The goals a change set or took back: of each task whose goal now differs.
+    void note_goals(Machine &machine, TaskDetails was,
+                    const std::optional<std::pair<QString, QString>> &renamed)
+    {
+        if (renamed)
+            was.renamed({{renamed->first.toStdString(), renamed->second.toStdString()}});
+        const TaskDetails is = machine.record->task_details();
+        std::set<TaskDetails::Key> keys;
+        for (const TaskDetails *side : {static_cast<const TaskDetails *>(&was), &is}) {
+            for (const auto &[key, timeline] : side->timelines)
+                keys.insert(key);
+        }
+        for (const TaskDetails::Key &key : keys) {
+            const auto in = [&key](const TaskDetails &side) {
+                const auto found = side.timelines.find(key);
+                return found == side.timelines.end() ? std::vector<TaskDetails::Entry>()
+                                                     : found->second;
+            };
+            if (in(was) != in(is))
+                goal_decisions.push_back({QString::fromStdString(key.first),
+                                          last_goal(is, QString::fromStdString(key.first)),
+                                          next_cause(machine)});
+        }
     }
 
     // The notes a change set or took out, as it stands against what was before.
@@ -761,6 +827,7 @@ private:
     std::vector<MarkDecision> skip_decisions;
     std::vector<OffDecision> off_decisions;
     std::vector<NoteDecision> note_decisions_made;
+    std::vector<GoalDecision> goal_decisions;
     std::vector<ListDecision> list_decisions;
     std::map<QString, QString> renamed_from; // to the name it was given
     int renames_made = 0;

@@ -1,0 +1,199 @@
+#include "store/document/task_details.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+const Json *member_of(const Document &document)
+{
+    const Json &members = document.members();
+    const auto member = members.find(TaskDetails::member_name);
+    return member == members.end() ? nullptr : &*member;
+}
+
+const TaskDetails::Field *field_named(std::string_view name)
+{
+    for (const TaskDetails::Field &field : TaskDetails::kinds) {
+        if (name == field.name)
+            return &field;
+    }
+    return nullptr;
+}
+
+// The value of an entry of a known field: the entry without "from", where it is of its form.
+std::optional<Json> value_of(const TaskDetails::Field &field, const Json &entry)
+{
+    if (!entry.is_object() || !entry.contains("from") || !entry["from"].is_string() ||
+        !date_of_key(entry["from"].get_ref<const std::string &>()).isValid())
+        return std::nullopt;
+    Json value = entry;
+    value.erase("from");
+    if (!value.empty() && !field.valid(value))
+        return std::nullopt;
+    return value;
+}
+
+Json written(const TaskDetails::Entry &entry)
+{
+    Json written = Json::object();
+    written["from"] = entry.from;
+    for (const auto &[name, value] : entry.value.items())
+        written[name] = value;
+    return written;
+}
+
+} // namespace
+
+bool TaskDetails::is_goal(const Json &value)
+{
+    const auto number = [&value](const char *name, int most) {
+        const auto found = value.find(name);
+        // Compared as the numbers they are: one past int's range must not wrap.
+        return found != value.end() && found->is_number_integer() && *found >= 1 && *found <= most;
+    };
+    return value.is_object() && value.size() == 2 && number("days", longest_goal) &&
+           number("times", longest_goal) && value["times"] <= value["days"];
+}
+
+TaskDetails TaskDetails::of(const Document &document)
+{
+    const Json *member = member_of(document);
+    return member ? read(*member) : TaskDetails();
+}
+
+TaskDetails TaskDetails::read(const Json &member)
+{
+    TaskDetails details;
+    if (!member.is_object())
+        return details;
+    for (const auto &[task, fields] : member.items()) {
+        if (!fields.is_object())
+            continue;
+        for (const auto &[name, entries] : fields.items()) {
+            const Field *field = field_named(name);
+            if (!field || !entries.is_array())
+                continue;
+            std::vector<Entry> timeline;
+            for (const Json &entry : entries) {
+                if (std::optional<Json> value = value_of(*field, entry))
+                    timeline.push_back({entry["from"].get<std::string>(), std::move(*value)});
+            }
+            std::stable_sort(timeline.begin(), timeline.end(),
+                             [](const Entry &a, const Entry &b) { return a.from < b.from; });
+            if (!timeline.empty())
+                details.timelines.emplace(Key{task, name}, std::move(timeline));
+        }
+    }
+    return details;
+}
+
+bool TaskDetails::member_writable(const Document &document)
+{
+    const Json *member = member_of(document);
+    return !member || member->is_object();
+}
+
+void TaskDetails::write_into(Document &document) const
+{
+    if (!member_writable(document))
+        return;
+    const Json *stored = member_of(document);
+    // Tasks, then their fields: ours in the order of `kinds`, each timeline followed by its
+    // entries not of its form; then what else was there, as it was.
+    std::map<std::string, Json> tasks;
+    for (const auto &[key, timeline] : timelines) {
+        Json &fields = tasks[key.first];
+        if (fields.is_null())
+            fields = Json::object();
+        Json &entries = fields[key.second] = Json::array();
+        for (const Entry &entry : timeline)
+            entries.push_back(written(entry));
+    }
+    if (stored) {
+        for (const auto &[task, fields] : stored->items()) {
+            Json &into = tasks[task];
+            if (!fields.is_object()) {
+                if (into.is_null())
+                    into = fields; // kept whole while nothing of ours is there
+                continue;
+            }
+            if (into.is_null())
+                into = Json::object();
+            for (const auto &[name, entries] : fields.items()) {
+                const Field *field = field_named(name);
+                if (!field || !entries.is_array()) {
+                    if (!into.contains(name))
+                        into[name] = entries;
+                    continue;
+                }
+                for (const Json &entry : entries) {
+                    if (!value_of(*field, entry))
+                        into[name].push_back(entry);
+                }
+            }
+            if (into.empty())
+                tasks.erase(task);
+        }
+    }
+    Json member = Json::object();
+    for (auto &[task, fields] : tasks)
+        member.get_ref<Json::object_t &>().emplace_back(task, std::move(fields));
+    if (member.empty()) {
+        if (stored)
+            document.remove_member(member_name);
+        return;
+    }
+    if (!stored || *stored != member)
+        document.set_member(member_name, std::move(member));
+}
+
+std::optional<TaskDetails::Goal> TaskDetails::goal(const QString &task, const QDate &day) const
+{
+    const auto found = timelines.find(Key{task.toStdString(), "goal"});
+    if (found == timelines.end())
+        return std::nullopt;
+    const std::string key = day_key(day);
+    const Json *value = nullptr;
+    for (const Entry &entry : found->second) {
+        if (entry.from > key)
+            break;
+        value = &entry.value;
+    }
+    if (!value || value->empty())
+        return std::nullopt;
+    return Goal{(*value)["times"].get<int>(), (*value)["days"].get<int>()};
+}
+
+bool TaskDetails::set_goal(const QString &task, const QDate &from, const std::optional<Goal> &goal)
+{
+    const Key key{task.toStdString(), "goal"};
+    std::vector<Entry> timeline = timelines[key];
+    const std::string day = day_key(from);
+    std::erase_if(timeline, [&day](const Entry &entry) { return entry.from >= day; });
+    const Json value = goal ? Json{{"times", goal->times}, {"days", goal->days}} : Json::object();
+    // None with nothing before it is as if never set.
+    const Json before = timeline.empty() ? Json::object() : timeline.back().value;
+    if (value != before)
+        timeline.push_back({day, value});
+    const bool changed = timeline != timelines[key];
+    if (timeline.empty())
+        timelines.erase(key);
+    else
+        timelines[key] = std::move(timeline);
+    return changed;
+}
+
+void TaskDetails::renamed(const std::map<std::string, std::string> &renames)
+{
+    std::map<Key, std::vector<Entry>> moved, kept;
+    for (auto &[key, timeline] : timelines) {
+        if (const auto found = renames.find(key.first); found != renames.end())
+            moved[Key{found->second, key.second}] = std::move(timeline);
+        else
+            kept.emplace(key, std::move(timeline));
+    }
+    for (auto &[key, timeline] : moved)
+        kept[key] = std::move(timeline);
+    timelines = std::move(kept);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "store/document/document.h"
+
+#include <QDate>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What a task has from a day on, beyond its weekdays: its goal. Kept in the document's member
+// "task_details", which older copies keep as a member they don't know; "items" and "history"
+// don't change:
+//
+//   {"Gym": {"goal": [{"from": "2026-12-16", "times": 3, "days": 7}, {"from": "2027-01-02"}]}}
+//
+// Each field of a task is a timeline of its own, each entry holding from its day until the
+// next's (an entry of nothing but "from" sets none), read, written, renamed, merged and undone
+// alike: a kind of setting is a row of `kinds`. Parts not of this form, and fields of a later
+// version, are passed over and kept.
+class TaskDetails {
+public:
+    struct Field {
+        const char *name;
+        bool (*valid)(const Json &value); // the entry without "from"
+    };
+    // "times" in "days": the task is done at least that often in any run of that many days.
+    struct Goal {
+        int times = 1;
+        int days = 1;
+        friend bool operator==(const Goal &, const Goal &) = default;
+    };
+    static constexpr int longest_goal = 365; // days
+    static bool is_goal(const Json &value);
+    static constexpr Field kinds[] = {{"goal", &TaskDetails::is_goal}};
+
+    struct Entry {
+        std::string from; // a day key
+        Json value;       // an object, empty for none
+        friend bool operator==(const Entry &, const Entry &) = default;
+    };
+    // A task, a field's name.
+    using Key = std::pair<std::string, std::string>;
+
+    static constexpr const char *member_name = "task_details";
+
+    static TaskDetails of(const Document &document);
+    static TaskDetails read(const Json &member);
+    // Whether the member may be written: absent, or an object. One edited by hand into another
+    // form is left as it is.
+    static bool member_writable(const Document &document);
+    // Writes the member where it differs, tasks in order; takes it out once nothing is left.
+    void write_into(Document &document) const;
+
+    // The task's goal on `day`; none when it is due by its weekdays alone.
+    std::optional<Goal> goal(const QString &task, const QDate &day) const;
+    // The task's goal from `from` on; an entry of the same day is replaced. False where it
+    // already stands so.
+    bool set_goal(const QString &task, const QDate &from, const std::optional<Goal> &goal);
+    // Puts the timelines of each old name of `renames` under its new name, all at once, in
+    // place of what the new name had.
+    void renamed(const std::map<std::string, std::string> &renames);
+
+    std::map<Key, std::vector<Entry>> timelines; // each earliest first
+
+    friend bool operator==(const TaskDetails &, const TaskDetails &) = default;
+};
