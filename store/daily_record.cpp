@@ -333,6 +333,18 @@ bool DailyRecord::set_goal(const QString &name, const std::optional<TaskDetails:
         &DailyRecord::days_off_changed);
 }
 
+bool DailyRecord::set_when_due(const QString &name, DaysOff::Weekdays weekdays,
+                               const std::optional<TaskDetails::Goal> &goal)
+{
+    turn_to_current_day();
+    if (!days_off_writable())
+        return false;
+    return recorded(
+        tr("When \"%1\" Is Due").arg(name), {},
+        [&](RecordEdits &edits) { return edits.set_when_due(name, weekdays, goal); },
+        &DailyRecord::days_off_changed);
+}
+
 bool DailyRecord::set_note(const QDate &target, const QString &name, const QString &note)
 {
     turn_to_current_day();

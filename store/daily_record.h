@@ -128,6 +128,9 @@ public:
     // A task of the list is to be done `goal` from today on (see `TaskDetails::Goal`); none
     // makes it due by its weekdays again.
     bool set_goal(const QString &name, const std::optional<TaskDetails::Goal> &goal);
+    // Its weekdays and its goal, as one change.
+    bool set_when_due(const QString &name, DaysOff::Weekdays weekdays,
+                      const std::optional<TaskDetails::Goal> &goal);
 
     // What tasks' days hold beyond done: their notes.
     DayDetails day_details() const { return DayDetails::of(data); }

@@ -77,8 +77,9 @@ public:
     // How many of the tasks on the list that day the entry of `day` holds.
     int done_count(const QDate &day) const;
     const DaysOff &days_off() const { return off; }
-    // The notes on tasks' days.
+    // The notes on tasks' days, and the tasks' goals.
     const DayDetails &day_details() const { return details; }
+    const TaskDetails &task_details() const { return settings; }
     const DueRule &due_rule() const { return rule; }
 
     // Today's tasks, in list order.
@@ -112,6 +113,7 @@ private:
     QDate day_today;
     DaysOff off;
     DayDetails details;
+    TaskDetails settings;
     DueRule rule;
     // Each name's task in the rule, and back: streaks ask for each day between two done ones,
     // and text keys made the figures of ten years twenty times slower.

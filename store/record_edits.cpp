@@ -207,6 +207,16 @@ bool RecordEdits::set_goal(const QString &name, const std::optional<TaskDetails:
     return true;
 }
 
+bool RecordEdits::set_when_due(const QString &name, DaysOff::Weekdays weekdays,
+                               const std::optional<TaskDetails::Goal> &goal)
+{
+    const bool weekdays_changed =
+        DaysOff::of(data).weekdays(name, current_day) != (weekdays & DaysOff::every_day) &&
+        set_weekdays(name, weekdays);
+    const bool goal_changed = set_goal(name, goal);
+    return weekdays_changed || goal_changed;
+}
+
 bool RecordEdits::set_note(const QDate &day, const QString &name, const QString &note)
 {
     if (!has_day_key(day) || day > current_day || note.size() > DayDetails::longest_note)

@@ -39,6 +39,9 @@ public:
     // A task of the list is to be done `goal` from today on; none makes it due by its weekdays
     // again.
     bool set_goal(const QString &name, const std::optional<TaskDetails::Goal> &goal);
+    // Both at once: its weekdays, and a goal or none.
+    bool set_when_due(const QString &name, DaysOff::Weekdays weekdays,
+                      const std::optional<TaskDetails::Goal> &goal);
     // A note on a task of the day's list, on a day up to today, or none for an empty one; false
     // for a note too long, or a day whose details were edited by hand into another form.
     bool set_note(const QDate &day, const QString &name, const QString &note);

@@ -221,6 +221,6 @@ void DayView::show_menu(const QPoint &position)
         note->setShortcut(QKeySequence(Qt::Key_N));
     }
     if (item->data(listed_now_role).toBool())
-        menu.addAction(tr("Weekdays\u2026"), this, [this, name] { emit weekdays_wanted(name); });
+        menu.addAction(tr("Task\u2026"), this, [this, name] { emit task_wanted(name); });
     menu.exec(day_list->viewport()->mapToGlobal(position));
 }

@@ -26,8 +26,8 @@ public:
 signals:
     void mark_wanted(const QDate &day, const QString &name, bool done);
     void skip_wanted(const QDate &day, const QString &name, bool skip);
-    // Weekdays of a task on today's list.
-    void weekdays_wanted(const QString &name);
+    // When a task on today's list is due: its weekdays or its goal.
+    void task_wanted(const QString &name);
     // A note on the task's day, typed anew.
     void note_wanted(const QDate &day, const QString &name);
 

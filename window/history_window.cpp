@@ -3,9 +3,9 @@
 #include "window/day_view.h"
 #include "window/days_off_dialog.h"
 #include "window/note_dialog.h"
+#include "window/task_dialog.h"
 #include "window/task_figures_table.h"
 #include "window/theme.h"
-#include "window/weekdays_dialog.h"
 #include "window/year_map.h"
 
 #include <QHBoxLayout>
@@ -128,7 +128,7 @@ void HistoryWindow::build_day_view(QHBoxLayout *layout)
     day_view = new DayView;
     connect(day_view, &DayView::mark_wanted, this, &HistoryWindow::mark_wanted);
     connect(day_view, &DayView::skip_wanted, this, &HistoryWindow::skip_wanted);
-    connect(day_view, &DayView::weekdays_wanted, this, &HistoryWindow::ask_for_weekdays);
+    connect(day_view, &DayView::task_wanted, this, &HistoryWindow::ask_for_task);
     connect(day_view, &DayView::note_wanted, this, &HistoryWindow::ask_for_note);
     layout->addWidget(day_view, 1);
 }
@@ -262,11 +262,19 @@ void HistoryWindow::ask_for_days_off()
         emit days_off_wanted(dialog.from(), dialog.to(), dialog.note());
 }
 
-void HistoryWindow::ask_for_weekdays(const QString &name)
+void HistoryWindow::ask_for_task(const QString &name)
 {
-    WeekdaysDialog dialog(name, figures->days_off().weekdays(name, figures->today()), this);
+    const QDate today = figures->today();
+    const auto done_in = [this, &name, today](int days) {
+        int done = 0;
+        for (int back = 0; back < days; ++back)
+            done += figures->done_on(today.addDays(-back)).contains(name);
+        return done;
+    };
+    TaskDialog dialog(name, figures->days_off().weekdays(name, today),
+                      figures->task_details().goal(name, today), done_in, this);
     if (dialog.exec() == QDialog::Accepted)
-        emit weekdays_wanted(name, dialog.weekdays());
+        emit when_due_wanted(name, dialog.weekdays(), dialog.goal());
 }
 
 void HistoryWindow::ask_for_note(const QDate &day, const QString &name)

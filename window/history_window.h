@@ -44,7 +44,8 @@ signals:
     void mark_wanted(const QDate &day, const QString &name, bool done);
     void skip_wanted(const QDate &day, const QString &name, bool skip);
     void days_off_wanted(const QDate &from, const QDate &to, const std::optional<QString> &note);
-    void weekdays_wanted(const QString &name, DaysOff::Weekdays weekdays);
+    void when_due_wanted(const QString &name, DaysOff::Weekdays weekdays,
+                         const std::optional<TaskDetails::Goal> &goal);
     void note_wanted(const QDate &day, const QString &name, const QString &note);
 
 protected:
@@ -58,7 +59,7 @@ private:
     void set_tab_order();
     void show_tables();
     void ask_for_days_off();
-    void ask_for_weekdays(const QString &name);
+    void ask_for_task(const QString &name);
     void ask_for_note(const QDate &day, const QString &name);
 
     std::optional<Figures> figures;

@@ -46,7 +46,7 @@ void MainMenu::add_task_actions(const QString &task)
         if (!record->turn_to_current_day())
             record->set_skipped(record->today(), task, !skipped);
     });
-    addAction(tr("Weekdays\u2026"), this, [this, task] { emit weekdays_wanted(task); });
+    addAction(tr("Task\u2026"), this, [this, task] { emit task_wanted(task); });
     addAction(tr("Note\u2026"), this, [this, task] { emit note_wanted(task); });
 }
 

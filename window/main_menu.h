@@ -21,7 +21,8 @@ public:
     ~MainMenu() override;
 
 signals:
-    void weekdays_wanted(const QString &task);
+    // When the task is due: its weekdays or its goal.
+    void task_wanted(const QString &task);
     // A note on the task's day today.
     void note_wanted(const QString &task);
     void data_file_folder_wanted();

@@ -14,10 +14,10 @@
 #include "window/rename_dialog.h"
 #include "window/selection_row.h"
 #include "window/settings_dialog.h"
+#include "window/task_dialog.h"
 #include "window/task_list.h"
 #include "window/task_row.h"
 #include "window/theme.h"
-#include "window/weekdays_dialog.h"
 #include "window/window_commands.h"
 
 #include <QAction>
@@ -253,11 +253,19 @@ void MainWindow::rename_task(const QString &name)
         task_list->select(trim_task_name(dialog.typed_name()));
 }
 
-void MainWindow::ask_for_weekdays(const QString &name)
+void MainWindow::ask_for_task(const QString &name)
 {
-    WeekdaysDialog dialog(name, record->days_off().weekdays(name, record->today()), this);
+    const QDate today = record->today();
+    const auto done_in = [this, &name, today](int days) {
+        int done = 0;
+        for (int back = 0; back < days; ++back)
+            done += done_on(record->document(), day_key(today.addDays(-back))).contains(name);
+        return done;
+    };
+    TaskDialog dialog(name, record->days_off().weekdays(name, today),
+                      record->task_details().goal(name, today), done_in, this);
     if (dialog.exec() == QDialog::Accepted)
-        record->set_weekdays(name, dialog.weekdays());
+        record->set_when_due(name, dialog.weekdays(), dialog.goal());
 }
 
 // The note goes on the day the dialog names, should the day change while it is open.
@@ -349,7 +357,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event)
 {
     const TaskRow *row = row_at(event->pos());
     MainMenu menu(record, *commands, row ? std::optional(row->name()) : std::nullopt, this);
-    connect(&menu, &MainMenu::weekdays_wanted, this, &MainWindow::ask_for_weekdays);
+    connect(&menu, &MainMenu::task_wanted, this, &MainWindow::ask_for_task);
     connect(&menu, &MainMenu::note_wanted, this, &MainWindow::ask_for_note);
     connect(&menu, &MainMenu::data_file_folder_wanted, this, &MainWindow::show_data_file_folder);
     menu.exec(event->globalPos());

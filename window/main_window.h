@@ -43,7 +43,7 @@ private:
     void show_list();
     void show_marks();
     void show_progress();
-    void ask_for_weekdays(const QString &name);
+    void ask_for_task(const QString &name);
     void ask_for_note(const QString &name);
 
     // Commands

@@ -31,7 +31,7 @@ HistoryWindow *history_window_of(DailyRecord *record, QWidget *parent)
                              show_record();
                      });
     QObject::connect(window, &HistoryWindow::days_off_wanted, record, &DailyRecord::set_days_off);
-    QObject::connect(window, &HistoryWindow::weekdays_wanted, record, &DailyRecord::set_weekdays);
+    QObject::connect(window, &HistoryWindow::when_due_wanted, record, &DailyRecord::set_when_due);
     QObject::connect(window, &HistoryWindow::note_wanted, record, &DailyRecord::set_note);
     return window;
 }

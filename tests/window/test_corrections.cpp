@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -415,7 +417,7 @@ private slots:
             QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
                               Qt::LeftButton);
         });
-        choose_from_menu(fixture->row(QStringLiteral("C")), QStringLiteral("Weekdays\u2026"));
+        choose_from_menu(fixture->row(QStringLiteral("C")), QStringLiteral("Task\u2026"));
         QTRY_COMPARE(fixture->check_box(QStringLiteral("C"))->toolTip(),
                      QStringLiteral("not due today"));
         QVERIFY(fixture->file()[DaysOff::member_name]["weekdays"] ==
@@ -424,6 +426,41 @@ private slots:
         QCOMPARE(day_items(window), (QStringList{"[ ] A", "[x] B", "[ ] C (not due)"}));
         QCOMPARE(tool_tip_of(window, QDate(2024, 3, 10)),
                  QStringLiteral("2024-03-10 (today) \u00b7 1 of 2 done"));
+    }
+
+    // "Task…" gives a task a goal of times in days, saying what it means by today's example;
+    // met, the task is not due today in either window, and undo takes the goal back whole.
+    void a_goal_is_set_from_the_task_dialog()
+    {
+        // A was done on the 8th and 9th; today is the 10th.
+        std::unique_ptr<WindowFixture> fixture = open_fixture(
+            R"({"items": ["A", "B"], "history": {"2024-03-08": ["A"], "2024-03-09": ["A", "B"]},
+                "task_periods": {"A": [{"from": "2024-03-01"}], "B": [{"from": "2024-03-01"}]}})");
+        QString explained;
+        when_dialog_opens(nullptr, [&explained](QWidget *dialog) {
+            QCOMPARE(dialog->windowTitle(), u"Task"_qs);
+            QVERIFY(dialog->findChild<QRadioButton *>(QStringLiteral("every_day"))->isChecked());
+            dialog->findChild<QSpinBox *>(QStringLiteral("goal_days"))->setValue(7);
+            dialog->findChild<QSpinBox *>(QStringLiteral("goal_times"))->setValue(2);
+            QVERIFY(
+                dialog->findChild<QRadioButton *>(QStringLiteral("times_in_days"))->isChecked());
+            explained = dialog->findChild<QLabel *>(QStringLiteral("goal_meaning"))->text();
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        choose_from_menu(fixture->row(QStringLiteral("A")), u"Task\u2026"_qs);
+        QTRY_COMPARE(fixture->check_box(QStringLiteral("A"))->toolTip(), u"goal met"_qs);
+        QVERIFY(explained.endsWith(u"Today: done 2 of 2 times in the last 7 days."_qs));
+        QVERIFY(fixture->file()["task_details"] ==
+                Json::parse(R"({"A": {"goal": [{"from": "2024-03-10", "times": 2, "days": 7}]}})"));
+        QCOMPARE(fixture->text_of("progress_label"), u"0 of 2 complete"_qs); // the window's own count
+        HistoryWindow *window = open_history(*fixture);
+        QCOMPARE(day_items(window), (QStringList{"[ ] A (goal met)", "[ ] B"}));
+        QCOMPARE(tool_tip_of(window, QDate(2024, 3, 10)),
+                 u"2024-03-10 (today) \u00b7 0 of 1 done"_qs);
+        QVERIFY(fixture->record->undo());
+        QTRY_COMPARE(fixture->check_box(QStringLiteral("A"))->toolTip(), QString());
+        QVERIFY(!fixture->file().contains("task_details"));
     }
 
     void a_mark_set_on_today_shows_in_the_main_window()

@@ -176,7 +176,7 @@ private slots:
         for (const MenuItem &item : offered)
             texts.append(item.text);
         QCOMPARE(texts, (QStringList{"Undo", "Redo", "", "Rename\u2026", "Skip Today",
-                                     "Weekdays\u2026", "Note\u2026", "", "Take Today Off", "",
+                                     "Task\u2026", "Note\u2026", "", "Take Today Off", "",
                                      "History\u2026", "Settings\u2026", "Show Data File"}));
         QTRY_VERIFY(history_of(*fixture) && history_of(*fixture)->isVisible());
         QCOMPARE(fixture->file_bytes(), before);
