@@ -5,7 +5,9 @@
 #include "bench/document_generator.h"
 #include "store/daily_record.h"
 #include "store/disk/data_file.h"
+#include "store/document/day_details.h"
 #include "store/document/document_writer.h"
+#include "store/document/task_details.h"
 #include "store/sync/merge.h"
 #include "window/day_summary.h"
 #include "window/history_window.h"
@@ -224,6 +226,37 @@ void history_figures_with_days_off(benchmark::State &state)
     }
 }
 
+// The ten-year document with goals on half the tasks (3 times in 7 days, from the first day)
+// and a note on one task every tenth day.
+Document with_goals_and_notes(Document document)
+{
+    const QDate first_day(2016, 1, 1);
+    const QStringList tasks = task_names(document);
+    TaskDetails goals;
+    for (qsizetype task = 0; task < tasks.size(); task += 2)
+        goals.set_goal(tasks[task], first_day, TaskDetails::Goal{3, 7});
+    goals.write_into(document);
+    DayDetails notes;
+    for (int day = 0; day < ten_years; day += 10)
+        notes.set_note(first_day.addDays(day), tasks[day / 10 % tasks.size()],
+                       QStringLiteral("A note of a few words, kept for day %1").arg(day));
+    notes.write_into(document);
+    return document;
+}
+
+// The same figures with goals and notes.
+void history_figures_with_goals(benchmark::State &state)
+{
+    const Document document = with_goals_and_notes(document_of(ten_years));
+    const QDate last_day = QDate(2016, 1, 1).addDays(ten_years - 1);
+    for (auto _ : state) {
+        const Figures history(document, last_day);
+        benchmark::DoNotOptimize(history.task_figures());
+        benchmark::DoNotOptimize(history.removed_task_figures());
+        benchmark::DoNotOptimize(history.perfect_days());
+    }
+}
+
 // The figures of records shaped to find quadratic work: 100,000 days written newest first, and
 // 20,000 tasks over 100 days.
 void history_figures_of_huge_records(benchmark::State &state)
@@ -245,10 +278,11 @@ void history_figures_of_huge_records(benchmark::State &state)
 void open_history(benchmark::State &state)
 {
     const int days = static_cast<int>(state.range(0));
-    const bool empty_window = state.range(1) != 0;
+    const bool empty_window = state.range(1) == 1;
+    const bool goals = state.range(1) == 2;
     const QDate last_day = QDate(2016, 1, 1).addDays(std::max(days, 1) - 1);
     ShownWindow shown(document_of(days), last_day);
-    const Document &document = document_of(days);
+    const Document document = goals ? with_goals_and_notes(document_of(days)) : document_of(days);
     for (auto _ : state) {
         QWidget *window = nullptr;
         if (empty_window) {
@@ -267,7 +301,9 @@ void open_history(benchmark::State &state)
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    state.SetLabel(empty_window ? "empty window" : label(days));
+    state.SetLabel(empty_window ? "empty window"
+                   : goals      ? std::string(label(days)) + ", goals and notes"
+                                : label(days));
 }
 
 // A flip and its undo through the record, each saved, on the last day of the history.
@@ -563,6 +599,7 @@ BENCHMARK(flip)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(history_figures)->Unit(benchmark::kMillisecond);
 BENCHMARK(history_figures_with_days_off)->Unit(benchmark::kMillisecond);
+BENCHMARK(history_figures_with_goals)->Unit(benchmark::kMillisecond);
 // The merge of two copies of a long list, a month of days, each copy with a task of its own
 // added and one removed, with every member a shared file has: periods, days off, the times of
 // decisions.
@@ -701,6 +738,7 @@ BENCHMARK(open_history)
     ->Args({ten_years, 1})
     ->Args({0, 0})
     ->Args({ten_years, 0})
+    ->Args({ten_years, 2})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(flip_that_merges)->Arg(ten_years)->Unit(benchmark::kMillisecond);
 BENCHMARK(take_in_change)->Arg(ten_years)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -45,8 +46,8 @@ public:
     }
     // Whether the task ever has a goal.
     bool has_goal(Task task) const { return task != unnamed && !goal_of[task].empty(); }
-    // How often the task was done in the run of `days` days that ends on `day`.
-    int done_in(Task task, const QDate &day, int days) const;
+    // The days up to `until` on which the task's goal is met without it being done, in order.
+    std::vector<QDate> goal_met_days(Task task, const QDate &until) const;
     bool day_off(const QDate &day) const { return off_days.count(day.toJulianDay()) > 0; }
     Reason why_not_due(Task task, const QDate &day) const;
     Reason why_not_due(const QString &name, const QDate &day) const
@@ -67,8 +68,10 @@ public:
             visit(skip->second);
         for (const Task task : scheduled)
             visit(task);
-        for (const Task task : goal_tasks)
-            visit(task);
+        for (const Task task : goal_tasks) {
+            if (goal_met(task, julian))
+                visit(task);
+        }
     }
 
 private:
@@ -86,5 +89,15 @@ private:
     };
     std::vector<std::vector<GoalFrom>> goal_of; // by task
     std::vector<std::vector<qint64>> done_of;   // by task with a goal: days done, in order
+    // Of a task with a goal, the days from its first done one to the last a goal can reach:
+    // whether the goal is met without that day being done. Made when first asked for, so that
+    // the figures of years ask each day in constant time.
+    struct MetDays {
+        qint64 first = 0;
+        std::vector<char> met;
+    };
+    const MetDays &met_days(Task task) const;
+    bool goal_met(Task task, qint64 julian) const;
+    mutable std::vector<std::optional<MetDays>> met_of; // by task
     std::vector<Task> goal_tasks;
 };

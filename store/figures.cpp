@@ -1,6 +1,7 @@
 #include "store/figures.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -307,38 +308,25 @@ Figures::Streaks Figures::perfect_days() const
 Figures::TaskFigures Figures::figures_of(int number) const
 {
     TaskFigures figures;
+    const std::vector<QDate> &done = days_done[number];
     const auto excused_on = [this, number](const QDate &day) { return excused(number, day); };
-    static_cast<Streaks &>(figures) = streaks_of(days_done[number], day_today, excused_on);
-    // A task with a goal is in a streak on the days its goal is met, done or not.
     if (const DueRule::Task task = rule_task_of[number]; rule.has_goal(task)) {
+        // A task with a goal is in a streak on the days its goal is met, done or not; its
+        // counts are of the days done.
+        const std::vector<QDate> met_alone = rule.goal_met_days(task, day_today);
         std::vector<QDate> met;
-        const QDate first = first_day_listed(number);
-        size_t done = 0;
-        for (QDate day = first; day.isValid() && day <= day_today; day = day.addDays(1)) {
-            while (done < days_done[number].size() && days_done[number][done] < day)
-                met.push_back(days_done[number][done++]);
-            const bool done_today =
-                done < days_done[number].size() && days_done[number][done] == day;
-            if (!done_today && rule.why_not_due(task, day) == DueRule::Reason::GoalMet)
-                met.push_back(day);
-        }
-        met.insert(met.end(), days_done[number].begin() + done, days_done[number].end());
-        const Streaks of_met = streaks_of(met, day_today, excused_on);
-        figures.current_streak = of_met.current_streak;
-        figures.best_streak = of_met.best_streak;
+        met.reserve(met_alone.size() + done.size());
+        std::merge(done.begin(), done.end(), met_alone.begin(), met_alone.end(),
+                   std::back_inserter(met));
+        static_cast<Streaks &>(figures) = streaks_of(met, day_today, excused_on);
+        figures.all_days = static_cast<int>(done.size());
+        figures.last_30_days = static_cast<int>(
+            done.end() - std::lower_bound(done.begin(), done.end(), day_today.addDays(-29)));
+    } else {
+        static_cast<Streaks &>(figures) = streaks_of(done, day_today, excused_on);
     }
     figures.name = names[number];
-    if (!days_done[number].empty())
-        figures.first_day = days_done[number].front();
+    if (!done.empty())
+        figures.first_day = done.front();
     return figures;
-}
-
-QDate Figures::first_day_listed(int number) const
-{
-    QDate first = days_done[number].empty() ? QDate() : days_done[number].front();
-    for (const TaskPeriods::Period &period : periods_of[number]) {
-        if (!first.isValid() || period.from < first)
-            first = period.from;
-    }
-    return first;
 }

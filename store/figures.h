@@ -91,8 +91,6 @@ public:
 
 private:
     TaskFigures figures_of(int number) const;
-    // The earliest day a name was on the list or done; invalid for neither.
-    QDate first_day_listed(int number) const;
     bool listed_on(int number, const QDate &day) const;
     // Whether a task that was on the list was not due on `day`.
     bool excused(int number, const QDate &day) const;

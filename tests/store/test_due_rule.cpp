@@ -143,8 +143,9 @@ private slots:
         // An entry changed: the days after it are judged anew.
         DueRule changed = rule;
         changed.set_entry(first, {});
-        QCOMPARE(changed.done_in(changed.task(u"Gym"_qs), first.addDays(6), 7),
-                 rule.done_in(rule.task(u"Gym"_qs), first.addDays(6), 7) - (done[0] == u'x'));
+        if (done[0] == u'x' && expected.contains(u'G'))
+            QVERIFY(changed.goal_met_days(changed.task(u"Gym"_qs), first.addDays(done.size())) !=
+                    rule.goal_met_days(rule.task(u"Gym"_qs), first.addDays(done.size())));
     }
 
     // The tasks that may be not due on a day: every other task is due on it.
