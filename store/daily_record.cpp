@@ -333,16 +333,27 @@ bool DailyRecord::set_goal(const QString &name, const std::optional<TaskDetails:
         &DailyRecord::days_off_changed);
 }
 
-bool DailyRecord::set_when_due(const QString &name, DaysOff::Weekdays weekdays,
-                               const std::optional<TaskDetails::Goal> &goal)
+bool DailyRecord::set_task_settings(const QString &name, const TaskSettings &settings)
 {
     turn_to_current_day();
     if (!days_off_writable())
         return false;
     return recorded(
-        tr("When \"%1\" Is Due").arg(name), {},
-        [&](RecordEdits &edits) { return edits.set_when_due(name, weekdays, goal); },
+        tr("Task \"%1\"").arg(name), {},
+        [&](RecordEdits &edits) { return edits.set_task_settings(name, settings); },
         &DailyRecord::days_off_changed);
+}
+
+bool DailyRecord::set_amount(const QDate &target, const QString &name,
+                             const std::optional<double> &amount)
+{
+    turn_to_current_day();
+    if (target == day && !entry_writable())
+        return false;
+    return recorded(
+        tr("Amount of \"%1\" on %2").arg(name, shown_date(target)), {day_key(target)},
+        [&](RecordEdits &edits) { return edits.set_amount(target, name, amount); },
+        &DailyRecord::list_changed);
 }
 
 bool DailyRecord::set_note(const QDate &target, const QString &name, const QString &note)

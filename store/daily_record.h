@@ -8,6 +8,7 @@
 #include "store/document/days_off.h"
 #include "store/document/document.h"
 #include "store/document/task_details.h"
+#include "store/record_edits.h"
 #include "store/sync/shared_file.h"
 #include "store/undo_history.h"
 
@@ -128,9 +129,11 @@ public:
     // A task of the list is to be done `goal` from today on (see `TaskDetails::Goal`); none
     // makes it due by its weekdays again.
     bool set_goal(const QString &name, const std::optional<TaskDetails::Goal> &goal);
-    // Its weekdays and its goal, as one change.
-    bool set_when_due(const QString &name, DaysOff::Weekdays weekdays,
-                      const std::optional<TaskDetails::Goal> &goal);
+    // Its weekdays, goal and measure, as one change.
+    bool set_task_settings(const QString &name, const TaskSettings &settings);
+    // The amount of a measured task on a day up to today (none takes it out), which marks the
+    // day done when it meets the target, and unmarks it when it does not.
+    bool set_amount(const QDate &day, const QString &name, const std::optional<double> &amount);
 
     // What tasks' days hold beyond done: their notes.
     DayDetails day_details() const { return DayDetails::of(data); }

@@ -47,6 +47,13 @@ Figures::Figures(const Document &document, const QDate &today)
     , first_tracked(today)
     , task_list(task_names(document))
 {
+    for (const auto &[key, value] : details.values) {
+        if (std::get<2>(key) == "amount" && date_of_key(std::get<0>(key)) <= today) {
+            auto &[sum, days] = amounts[std::get<1>(key)];
+            sum += value.get<double>();
+            ++days;
+        }
+    }
     for (const QString &name : task_list)
         in_task_list[number_of(name)] = true;
     for (const Document::Day &entry : document.days()) {
@@ -328,5 +335,11 @@ Figures::TaskFigures Figures::figures_of(int number) const
     figures.name = names[number];
     if (!done.empty())
         figures.first_day = done.front();
+    if (const std::optional<TaskDetails::Measure> measure =
+            settings.measure(figures.name, day_today)) {
+        figures.unit = measure->unit;
+        if (const auto found = amounts.find(figures.name.toStdString()); found != amounts.end())
+            figures.average_amount = found->second.first / found->second.second;
+    }
     return figures;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -37,6 +38,9 @@ public:
     struct TaskFigures : Streaks {
         QString name;
         QDate first_day; // invalid when never done
+        // Of a task measured today: the average of the days with an amount, and the unit.
+        std::optional<double> average_amount;
+        QString unit;
     };
 
     enum class DayKind {
@@ -112,6 +116,7 @@ private:
     DaysOff off;
     DayDetails details;
     TaskDetails settings;
+    std::unordered_map<std::string, std::pair<double, int>> amounts; // by task: sum, days
     DueRule rule;
     // Each name's task in the rule, and back: streaks ask for each day between two done ones,
     // and text keys made the figures of ten years twenty times slower.

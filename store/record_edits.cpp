@@ -207,14 +207,56 @@ bool RecordEdits::set_goal(const QString &name, const std::optional<TaskDetails:
     return true;
 }
 
-bool RecordEdits::set_when_due(const QString &name, DaysOff::Weekdays weekdays,
-                               const std::optional<TaskDetails::Goal> &goal)
+bool RecordEdits::set_task_settings(const QString &name, const TaskSettings &settings)
 {
     const bool weekdays_changed =
-        DaysOff::of(data).weekdays(name, current_day) != (weekdays & DaysOff::every_day) &&
-        set_weekdays(name, weekdays);
-    const bool goal_changed = set_goal(name, goal);
-    return weekdays_changed || goal_changed;
+        DaysOff::of(data).weekdays(name, current_day) != (settings.weekdays & DaysOff::every_day) &&
+        set_weekdays(name, settings.weekdays);
+    const bool goal_changed = set_goal(name, settings.goal);
+    const std::optional<TaskDetails::Measure> &measure = settings.measure;
+    const bool measure_sound =
+        !measure || (measure->unit.size() <= TaskDetails::longest_unit && measure->target >= 0 &&
+                     measure->target <= DayDetails::largest_amount);
+    bool measure_changed = false;
+    if (measure_sound && task_names(data).contains(name) && TaskDetails::member_writable(data)) {
+        TaskDetails details = TaskDetails::of(data);
+        measure_changed = details.set_measure(name, current_day, measure);
+        if (measure_changed)
+            details.write_into(data);
+    }
+    return weekdays_changed || goal_changed || measure_changed;
+}
+
+bool RecordEdits::set_amount(const QDate &day, const QString &name,
+                             const std::optional<double> &amount)
+{
+    if (!has_day_key(day) || day > current_day || (amount && !DayDetails::is_amount(Json(*amount))))
+        return false;
+    const std::optional<TaskDetails::Measure> measure = TaskDetails::of(data).measure(name, day);
+    if (!measure || !tasks_on(data, current_day, day).contains(name))
+        return false;
+    const bool amount_changed = change_day_details(
+        [&](DayDetails &details) { return details.set_amount(day, name, amount); });
+    // Done as the amount says: the mark is what older copies, and every figure, count.
+    const bool done = amount && measure->met_by(*amount);
+    const std::string key = day_key(day);
+    bool mark_changed = false;
+    if (day < current_day) {
+        mark_changed = set_mark_on(day, name, done);
+    } else if (const Document::Day *entry = data.find_day(key); !entry || !entry->other) {
+        QStringList names = done_on(data, key);
+        if (names.contains(name) != done) {
+            if (done)
+                names.append(name);
+            else
+                names.removeAll(name);
+            set_done_on(data, key, in_order_of(task_names(data), names));
+            if (done)
+                unskip(day, name);
+            mark_changed = true;
+        }
+    }
+    return amount_changed || mark_changed;
 }
 
 bool RecordEdits::set_note(const QDate &day, const QString &name, const QString &note)

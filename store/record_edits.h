@@ -14,6 +14,13 @@
 
 class TaskPeriods;
 
+// What "Task…" sets of a task from today on.
+struct TaskSettings {
+    DaysOff::Weekdays weekdays = DaysOff::every_day;
+    std::optional<TaskDetails::Goal> goal;
+    std::optional<TaskDetails::Measure> measure;
+};
+
 // The changes a user makes to a document on the day `today`: each keeps the task periods and
 // the days off in line with the list, and says whether it changed anything. Saving and undo
 // are the record's.
@@ -39,9 +46,11 @@ public:
     // A task of the list is to be done `goal` from today on; none makes it due by its weekdays
     // again.
     bool set_goal(const QString &name, const std::optional<TaskDetails::Goal> &goal);
-    // Both at once: its weekdays, and a goal or none.
-    bool set_when_due(const QString &name, DaysOff::Weekdays weekdays,
-                      const std::optional<TaskDetails::Goal> &goal);
+    // All of them at once: its weekdays, a goal or none, a measure or none.
+    bool set_task_settings(const QString &name, const TaskSettings &settings);
+    // The amount of a measured task on a day up to today, or none; the day is done when it
+    // meets the task's target then. False for an amount out of range, or a task not measured.
+    bool set_amount(const QDate &day, const QString &name, const std::optional<double> &amount);
     // A note on a task of the day's list, on a day up to today, or none for an empty one; false
     // for a note too long, or a day whose details were edited by hand into another form.
     bool set_note(const QDate &day, const QString &name, const QString &note);

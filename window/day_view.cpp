@@ -3,6 +3,7 @@
 #include "store/document/day_details.h"
 #include "store/figures.h"
 #include "store/year_model.h"
+#include "window/amount_dialog.h"
 #include "window/theme.h"
 
 #include <QKeyEvent>
@@ -62,6 +63,7 @@ void DayView::show_day(const Figures &figures, const QDate &day)
     const int current_row = day == shown_day ? day_list->currentRow() : -1;
     shown_day = day;
     details = &figures.day_details();
+    settings = &figures.task_details();
     day_label->setText(day_text(figures, day, NoteLength::Shown));
     day_label->setAccessibleName(day_text(figures, day)); // a note cut short is heard whole
     day_list->setAccessibleName(tr("Tasks of %1").arg(shown_date(day)));
@@ -140,12 +142,18 @@ void DayView::add_item(const QString &name, const QString &text, const QString &
                        Qt::CheckState state, bool changeable, bool listed_now)
 {
     const QString note = details->note(shown_day, name);
+    QString shown = text, heard = spoken;
+    if (const std::optional<TaskDetails::Measure> measure = settings->measure(name, shown_day)) {
+        const QString amount = amount_text(details->amount(shown_day, name), *measure);
+        shown = tr("%1 \u00b7 %2").arg(shown, amount);
+        heard = tr("%1; %2").arg(heard, amount);
+    }
     auto *item =
-        new QListWidgetItem(note.isEmpty() ? text : text + u'\n' + shown_note(note), day_list);
+        new QListWidgetItem(note.isEmpty() ? shown : shown + u'\n' + shown_note(note), day_list);
     item->setData(task_name_role, name);
     item->setData(listed_now_role, listed_now);
     item->setData(Qt::AccessibleTextRole,
-                  note.isEmpty() ? spoken : tr("%1; note: %2").arg(spoken, note));
+                  note.isEmpty() ? heard : tr("%1; note: %2").arg(heard, note));
     item->setCheckState(state);
     item->setFlags(changeable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
                               : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -155,6 +163,11 @@ void DayView::ask_for_mark(QListWidgetItem *item)
 {
     const QDate day = shown_day;
     const QString name = item->data(task_name_role).toString();
+    if (on_the_days_list.contains(name) && settings->measure(name, day)) {
+        QMetaObject::invokeMethod(
+            this, [this, day, name] { emit amount_wanted(day, name); }, Qt::QueuedConnection);
+        return;
+    }
     const bool done = item->checkState() == Qt::Checked;
     // Asked for once the list is done with the click or key: the answer shows the day anew,
     // which replaces this item.

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class DayDetails;
+class TaskDetails;
 class Figures;
 class QLabel;
 class QListWidget;
@@ -30,6 +31,8 @@ signals:
     void task_wanted(const QString &name);
     // A note on the task's day, typed anew.
     void note_wanted(const QDate &day, const QString &name);
+    // A measured task's amount on the day, typed anew: its box asks for it.
+    void amount_wanted(const QDate &day, const QString &name);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -45,8 +48,9 @@ private:
 
     QDate shown_day;
     bool skippable = false; // a day before the first recorded one is judged against no list
-    const DayDetails *details = nullptr; // of the figures shown
-    QSet<QString> on_the_days_list;      // the tasks a note may go on
+    const DayDetails *details = nullptr;   // of the figures shown
+    const TaskDetails *settings = nullptr; // of the figures shown
+    QSet<QString> on_the_days_list;        // the tasks a note may go on
     QLabel *day_label;
     QListWidget *day_list;
 };

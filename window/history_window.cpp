@@ -1,5 +1,6 @@
 #include "window/history_window.h"
 
+#include "window/amount_dialog.h"
 #include "window/day_view.h"
 #include "window/days_off_dialog.h"
 #include "window/note_dialog.h"
@@ -130,6 +131,7 @@ void HistoryWindow::build_day_view(QHBoxLayout *layout)
     connect(day_view, &DayView::skip_wanted, this, &HistoryWindow::skip_wanted);
     connect(day_view, &DayView::task_wanted, this, &HistoryWindow::ask_for_task);
     connect(day_view, &DayView::note_wanted, this, &HistoryWindow::ask_for_note);
+    connect(day_view, &DayView::amount_wanted, this, &HistoryWindow::ask_for_amount);
     layout->addWidget(day_view, 1);
 }
 
@@ -271,10 +273,13 @@ void HistoryWindow::ask_for_task(const QString &name)
             done += figures->done_on(today.addDays(-back)).contains(name);
         return done;
     };
-    TaskDialog dialog(name, figures->days_off().weekdays(name, today),
-                      figures->task_details().goal(name, today), done_in, this);
+    const TaskDetails &details = figures->task_details();
+    TaskDialog dialog(name,
+                      {figures->days_off().weekdays(name, today), details.goal(name, today),
+                       details.measure(name, today)},
+                      done_in, this);
     if (dialog.exec() == QDialog::Accepted)
-        emit when_due_wanted(name, dialog.weekdays(), dialog.goal());
+        emit task_settings_wanted(name, dialog.settings());
 }
 
 void HistoryWindow::ask_for_note(const QDate &day, const QString &name)
@@ -282,6 +287,18 @@ void HistoryWindow::ask_for_note(const QDate &day, const QString &name)
     NoteDialog dialog(name, day, figures->day_details().note(day, name), this);
     if (dialog.exec() == QDialog::Accepted)
         emit note_wanted(day, name, dialog.note());
+}
+
+void HistoryWindow::ask_for_amount(const QDate &day, const QString &name)
+{
+    const std::optional<TaskDetails::Measure> measure = figures->task_details().measure(name, day);
+    if (!measure)
+        return;
+    AmountDialog dialog(name, day, *measure, figures->day_details().amount(day, name), this);
+    if (dialog.exec() == QDialog::Accepted)
+        emit amount_wanted(day, name, dialog.amount());
+    else
+        day_view->show_day(*figures, day_view->day()); // its box as it was
 }
 
 void HistoryWindow::show_tables()

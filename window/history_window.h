@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/figures.h"
+#include "store/record_edits.h"
 
 #include <QWidget>
 
@@ -44,9 +45,9 @@ signals:
     void mark_wanted(const QDate &day, const QString &name, bool done);
     void skip_wanted(const QDate &day, const QString &name, bool skip);
     void days_off_wanted(const QDate &from, const QDate &to, const std::optional<QString> &note);
-    void when_due_wanted(const QString &name, DaysOff::Weekdays weekdays,
-                         const std::optional<TaskDetails::Goal> &goal);
+    void task_settings_wanted(const QString &name, const TaskSettings &settings);
     void note_wanted(const QDate &day, const QString &name, const QString &note);
+    void amount_wanted(const QDate &day, const QString &name, const std::optional<double> &amount);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -61,6 +62,7 @@ private:
     void ask_for_days_off();
     void ask_for_task(const QString &name);
     void ask_for_note(const QDate &day, const QString &name);
+    void ask_for_amount(const QDate &day, const QString &name);
 
     std::optional<Figures> figures;
     QDate shown_day;

@@ -2,6 +2,7 @@
 
 #include "store/daily_record.h"
 #include "store/task_name.h"
+#include "window/amount_dialog.h"
 #include "window/colour_button.h"
 #include "window/day_summary.h"
 #include "window/history_window.h"
@@ -85,7 +86,7 @@ void MainWindow::build_heading(QVBoxLayout *layout)
 void MainWindow::build_list(QVBoxLayout *layout)
 {
     task_list = new TaskList;
-    connect(task_list, &TaskList::flip_requested, record, &DailyRecord::flip_mark);
+    connect(task_list, &TaskList::flip_requested, this, &MainWindow::flip_or_ask_amount);
     auto *margins = new QHBoxLayout;
     margins->setContentsMargins(12, 0, 12, 0);
     margins->addWidget(task_list);
@@ -151,7 +152,8 @@ void MainWindow::connect_record()
     connect(record, &DailyRecord::days_off_changed, this, &MainWindow::show_marks);
     connect(record, &DailyRecord::day_changed, this, [this](const QDate &today) {
         date_label->setText(shown_date(today));
-        task_list->show_days_off(DueRule::of(record->document()), today, record->marks());
+        task_list->show_days_off(DueRule::of(record->document()), today, record->marks(),
+                                 amount_texts());
     });
     connect(record, &DailyRecord::list_changed, this, &MainWindow::forget_selection_of_gone_task);
     connect(record, &DailyRecord::merged_from_elsewhere, this, [this](const QString &what) {
@@ -169,7 +171,8 @@ void MainWindow::show_list()
 {
     task_list->show_tasks(record->tasks(), record->marks());
     show_progress();
-    task_list->show_days_off(DueRule::of(record->document()), record->today(), record->marks());
+    task_list->show_days_off(DueRule::of(record->document()), record->today(), record->marks(),
+                             amount_texts());
 }
 
 void MainWindow::show_marks()
@@ -177,7 +180,8 @@ void MainWindow::show_marks()
     task_list->show_marks(record->marks());
     show_progress();
     // A task marked done is no longer skipped.
-    task_list->show_days_off(DueRule::of(record->document()), record->today(), record->marks());
+    task_list->show_days_off(DueRule::of(record->document()), record->today(), record->marks(),
+                             amount_texts());
 }
 
 void MainWindow::show_progress()
@@ -262,10 +266,43 @@ void MainWindow::ask_for_task(const QString &name)
             done += done_on(record->document(), day_key(today.addDays(-back))).contains(name);
         return done;
     };
-    TaskDialog dialog(name, record->days_off().weekdays(name, today),
-                      record->task_details().goal(name, today), done_in, this);
+    const TaskDetails details = record->task_details();
+    TaskDialog dialog(name,
+                      {record->days_off().weekdays(name, today), details.goal(name, today),
+                       details.measure(name, today)},
+                      done_in, this);
     if (dialog.exec() == QDialog::Accepted)
-        record->set_when_due(name, dialog.weekdays(), dialog.goal());
+        record->set_task_settings(name, dialog.settings());
+}
+
+// A measured task is done by its amount: asked for instead of a flip.
+void MainWindow::flip_or_ask_amount(const QString &name)
+{
+    const QDate today = record->today();
+    const std::optional<TaskDetails::Measure> measure = record->task_details().measure(name, today);
+    if (!measure || record->turn_to_current_day()) {
+        record->flip_mark(name);
+        return;
+    }
+    AmountDialog dialog(name, today, *measure, record->day_details().amount(today, name), this);
+    if (dialog.exec() != QDialog::Accepted || !record->set_amount(today, name, dialog.amount()))
+        task_list->show_marks(record->marks()); // the row shows the record's mark again
+}
+
+// Today's amount of each measured task, as its row says it.
+QHash<QString, QString> MainWindow::amount_texts() const
+{
+    QHash<QString, QString> texts;
+    const QDate today = record->today();
+    const TaskDetails details = record->task_details();
+    if (details.timelines.empty())
+        return texts;
+    const DayDetails days = record->day_details();
+    for (const QString &name : record->tasks()) {
+        if (const std::optional<TaskDetails::Measure> measure = details.measure(name, today))
+            texts.insert(name, amount_text(days.amount(today, name), *measure));
+    }
+    return texts;
 }
 
 // The note goes on the day the dialog names, should the day change while it is open.

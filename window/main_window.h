@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 class DailyRecord;
@@ -44,6 +45,8 @@ private:
     void show_marks();
     void show_progress();
     void ask_for_task(const QString &name);
+    void flip_or_ask_amount(const QString &name);
+    QHash<QString, QString> amount_texts() const;
     void ask_for_note(const QString &name);
 
     // Commands

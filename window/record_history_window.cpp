@@ -31,7 +31,14 @@ HistoryWindow *history_window_of(DailyRecord *record, QWidget *parent)
                              show_record();
                      });
     QObject::connect(window, &HistoryWindow::days_off_wanted, record, &DailyRecord::set_days_off);
-    QObject::connect(window, &HistoryWindow::when_due_wanted, record, &DailyRecord::set_when_due);
+    QObject::connect(window, &HistoryWindow::task_settings_wanted, record,
+                     &DailyRecord::set_task_settings);
     QObject::connect(window, &HistoryWindow::note_wanted, record, &DailyRecord::set_note);
+    QObject::connect(window, &HistoryWindow::amount_wanted, record,
+                     [record, show_record](const QDate &day, const QString &name,
+                                           const std::optional<double> &amount) {
+                         if (!record->set_amount(day, name, amount))
+                             show_record();
+                     });
     return window;
 }

@@ -1,17 +1,23 @@
 #include "window/task_dialog.h"
 
+#include "store/document/day_details.h"
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TaskDialog::TaskDialog(const QString &task_name, DaysOff::Weekdays weekdays,
-                       const std::optional<TaskDetails::Goal> &goal, DoneIn done, QWidget *parent)
+TaskDialog::TaskDialog(const QString &task_name, const TaskSettings &settings, DoneIn done,
+                       QWidget *parent)
     : QDialog(parent)
     , task(task_name)
     , done_in(std::move(done))
@@ -22,6 +28,8 @@ TaskDialog::TaskDialog(const QString &task_name, DaysOff::Weekdays weekdays,
     , days(new QSpinBox)
     , meaning(new QLabel)
 {
+    const DaysOff::Weekdays weekdays = settings.weekdays;
+    const std::optional<TaskDetails::Goal> &goal = settings.goal;
     setWindowTitle(tr("Task"));
     setObjectName(QStringLiteral("task_dialog"));
     auto *layout = new QVBoxLayout(this);
@@ -90,6 +98,7 @@ TaskDialog::TaskDialog(const QString &task_name, DaysOff::Weekdays weekdays,
     meaning->setTextFormat(Qt::PlainText);
     meaning->setWordWrap(true);
     layout->addWidget(meaning);
+    add_measure(layout, settings.measure);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     ok = buttons->button(QDialogButtonBox::Ok);
@@ -106,6 +115,49 @@ TaskDialog::TaskDialog(const QString &task_name, DaysOff::Weekdays weekdays,
     explain();
 }
 
+void TaskDialog::add_measure(QVBoxLayout *layout,
+                             const std::optional<TaskDetails::Measure> &measure)
+{
+    measured = new QGroupBox(tr("Measured, with an amount each day"));
+    measured->setObjectName(QStringLiteral("measured"));
+    measured->setCheckable(true);
+    measured->setChecked(measure.has_value());
+    auto *row = new QHBoxLayout(measured);
+    unit = new QLineEdit(measure ? measure->unit : QString());
+    unit->setObjectName(QStringLiteral("measure_unit"));
+    unit->setPlaceholderText(tr("unit, as \"glasses\""));
+    unit->setAccessibleName(tr("Unit"));
+    unit->setMaxLength(TaskDetails::longest_unit);
+    bound = new QComboBox;
+    bound->setObjectName(QStringLiteral("measure_bound"));
+    bound->setAccessibleName(tr("Done when the amount is"));
+    bound->addItems({tr("at least"), tr("at most")});
+    bound->setCurrentIndex(measure && measure->at_most ? 1 : 0);
+    target = new QDoubleSpinBox;
+    target->setObjectName(QStringLiteral("measure_target"));
+    target->setAccessibleName(tr("Target"));
+    target->setRange(0, DayDetails::largest_amount);
+    target->setDecimals(3);
+    target->setValue(measure ? measure->target : 1);
+    row->addWidget(new QLabel(tr("Done when")));
+    row->addWidget(bound);
+    row->addWidget(target);
+    row->addWidget(unit, 1);
+    layout->addWidget(measured);
+}
+
+TaskSettings TaskDialog::settings() const
+{
+    TaskSettings chosen;
+    chosen.weekdays = weekdays();
+    if (times_in_days->isChecked())
+        chosen.goal = TaskDetails::Goal{times->value(), days->value()};
+    if (measured->isChecked())
+        chosen.measure = TaskDetails::Measure{unit->text().trimmed(), target->value(),
+                                              bound->currentIndex() == 1};
+    return chosen;
+}
+
 DaysOff::Weekdays TaskDialog::weekdays() const
 {
     if (!on_weekdays->isChecked())
@@ -116,13 +168,6 @@ DaysOff::Weekdays TaskDialog::weekdays() const
             chosen |= DaysOff::weekday_bit(day);
     }
     return chosen;
-}
-
-std::optional<TaskDetails::Goal> TaskDialog::goal() const
-{
-    if (!times_in_days->isChecked())
-        return std::nullopt;
-    return TaskDetails::Goal{times->value(), days->value()};
 }
 
 // What the choice means, with today's example.

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "store/document/days_off.h"
-#include "store/document/task_details.h"
+#include "store/record_edits.h"
 
 #include <QDialog>
 
@@ -10,27 +9,33 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QVBoxLayout;
 
 // "Task": when a task is due from today on: every day, on chosen weekdays (one box each, in
 // the order the locale's week runs, at least one), or a number of times in a number of days,
-// with what that means said by today's example.
+// with what that means said by today's example; and whether it is measured, in a unit, with a
+// target to reach or to stay under.
 class TaskDialog : public QDialog {
     Q_OBJECT
 public:
     // How often the task was done in the `days` days that end today.
     using DoneIn = std::function<int(int days)>;
-    TaskDialog(const QString &task, DaysOff::Weekdays weekdays,
-               const std::optional<TaskDetails::Goal> &goal, DoneIn done_in, QWidget *parent);
+    TaskDialog(const QString &task, const TaskSettings &settings, DoneIn done_in, QWidget *parent);
 
-    // Every day where a goal is chosen.
-    DaysOff::Weekdays weekdays() const;
-    std::optional<TaskDetails::Goal> goal() const;
+    // Weekdays: every day where a goal is chosen.
+    TaskSettings settings() const;
 
 private:
+    DaysOff::Weekdays weekdays() const;
+    void add_measure(QVBoxLayout *layout, const std::optional<TaskDetails::Measure> &measure);
     void explain();
 
     QString task;
@@ -39,5 +44,9 @@ private:
     std::array<QCheckBox *, 7> boxes{}; // by day of the week, Monday first
     QSpinBox *times, *days;
     QLabel *meaning;
+    QGroupBox *measured = nullptr;
+    QLineEdit *unit = nullptr;
+    QComboBox *bound = nullptr;
+    QDoubleSpinBox *target = nullptr;
     QPushButton *ok = nullptr;
 };

@@ -1,11 +1,12 @@
 #include "window/task_figures_table.h"
 
 #include <QHeaderView>
+#include <QLocale>
 #include <QSignalBlocker>
 
 namespace {
 
-constexpr int columns = 6;
+constexpr int columns = 7;
 
 } // namespace
 
@@ -13,7 +14,8 @@ TaskFiguresTable::TaskFiguresTable(QWidget *parent)
     : QTableWidget(0, columns, parent)
 {
     setHorizontalHeaderLabels({tr("Task"), tr("Current streak"), tr("Best streak"),
-                               tr("Last 30 days"), tr("All days"), tr("First done")});
+                               tr("Last 30 days"), tr("All days"), tr("First done"),
+                               tr("Daily average")});
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -47,9 +49,17 @@ void TaskFiguresTable::show_figures(const QList<Figures::TaskFigures> &figures)
         const QSignalBlocker quiet(model());
         for (int row = 0; row < figures.size(); ++row) {
             const Figures::TaskFigures &task = figures[row];
+            const QString average =
+                task.average_amount
+                    ? tr("%1 %2")
+                          .arg(QLocale().toString(*task.average_amount, 'f', 1), task.unit)
+                          .trimmed()
+                    : QString();
             const QVariant values[columns] = {
-                task.name,         task.current_streak, task.best_streak,
-                task.last_30_days, task.all_days,       task.first_day.toString(Qt::ISODate)};
+                task.name,        task.current_streak,
+                task.best_streak, task.last_30_days,
+                task.all_days,    task.first_day.toString(Qt::ISODate),
+                average};
             for (int column = 0; column < columns; ++column) {
                 QTableWidgetItem *cell = item(row, column);
                 if (!cell) {

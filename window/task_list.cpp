@@ -105,7 +105,8 @@ void TaskList::show_marks(const QSet<QString> &marks)
         row->set_done(marks.contains(row->name()));
 }
 
-void TaskList::show_days_off(const DueRule &rule, const QDate &today, const QSet<QString> &marks)
+void TaskList::show_days_off(const DueRule &rule, const QDate &today, const QSet<QString> &marks,
+                             const QHash<QString, QString> &amounts)
 {
     QHash<QString, QString> notes;
     if (rule.day_off(today)) {
@@ -131,6 +132,11 @@ void TaskList::show_days_off(const DueRule &rule, const QDate &today, const QSet
                 break;
             }
         });
+    }
+    for (auto amount = amounts.begin(); amount != amounts.end(); ++amount) {
+        const QString note = notes.value(amount.key());
+        notes.insert(amount.key(),
+                     note.isEmpty() ? amount.value() : tr("%1; %2").arg(amount.value(), note));
     }
     for (TaskRow *row : std::exchange(noted, {}))
         row->set_note(notes.value(row->name()));

@@ -1,6 +1,8 @@
 #include "store/document/day_details.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -37,6 +39,11 @@ bool DayDetails::is_note(const Json &value)
         return false;
     const QString text = QString::fromStdString(value.get_ref<const std::string &>());
     return !text.isEmpty() && text.size() <= longest_note;
+}
+
+bool DayDetails::is_amount(const Json &value)
+{
+    return value.is_number() && value >= 0 && value <= largest_amount;
 }
 
 DayDetails DayDetails::of(const Document &document)
@@ -197,6 +204,29 @@ bool DayDetails::set_note(const QDate &day, const QString &task, const QString &
         values.erase(key);
     else
         values[key] = note.toStdString();
+    return true;
+}
+
+std::optional<double> DayDetails::amount(const QDate &day, const QString &task) const
+{
+    const auto found = values.find(Key{day_key(day), task.toStdString(), "amount"});
+    return found == values.end() ? std::nullopt : std::optional(found->second.get<double>());
+}
+
+bool DayDetails::set_amount(const QDate &day, const QString &task,
+                            const std::optional<double> &amount)
+{
+    const std::optional<double> rounded =
+        amount ? std::optional(std::round(*amount * 1000) / 1000) : std::nullopt;
+    if (rounded == this->amount(day, task))
+        return false;
+    const Key key{day_key(day), task.toStdString(), "amount"};
+    if (!rounded)
+        values.erase(key);
+    else if (*rounded == std::floor(*rounded))
+        values[key] = static_cast<std::int64_t>(*rounded); // written as 8, not 8.0
+    else
+        values[key] = *rounded;
     return true;
 }
 

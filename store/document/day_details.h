@@ -11,10 +11,11 @@
 #include <string_view>
 #include <tuple>
 
-// What a task's day holds beyond done, kept in the document's member "day_details", which
-// older copies keep as a member they don't know; "items" and "history" don't change:
+// What a task's day holds beyond done (a note, an amount), kept in the document's member
+// "day_details", which older copies keep as a member they don't know; "items" and "history" don't
+// change:
 //
-//   {"2026-12-16": {"Swim": {"note": "pool closed"}}}
+//   {"2026-12-16": {"Swim": {"note": "pool closed"}, "Water": {"amount": 5.5}}}
 //
 // Each field of a task's day is a value of its own, read, written, renamed, merged and undone
 // alike: a kind of value is a row of `kinds`. Parts not of this form, and fields of a later
@@ -28,7 +29,11 @@ public:
     // A note: text of at most `longest_note` characters, lines and all.
     static constexpr int longest_note = 1000;
     static bool is_note(const Json &value);
-    static constexpr Field kinds[] = {{"note", &DayDetails::is_note}};
+    // An amount: a number from 0 to `largest_amount`, kept to three decimal places.
+    static constexpr double largest_amount = 1000000;
+    static bool is_amount(const Json &value);
+    static constexpr Field kinds[] = {{"note", &DayDetails::is_note},
+                                      {"amount", &DayDetails::is_amount}};
 
     // A day key, a task, a field's name.
     using Key = std::tuple<std::string, std::string, std::string>;
@@ -55,6 +60,10 @@ public:
     // False, and nothing changed, where the task's day already has that note. An empty note is
     // none.
     bool set_note(const QDate &day, const QString &task, const QString &note);
+    // The amount of `task` on `day`; none when it has none.
+    std::optional<double> amount(const QDate &day, const QString &task) const;
+    // False, and nothing changed, where it stands so; the amount is rounded to three places.
+    bool set_amount(const QDate &day, const QString &task, const std::optional<double> &amount);
     // Whether any task has a note on `day`.
     bool has_note_on(std::string_view day) const;
     // The days on which `task` has any value.

@@ -56,6 +56,17 @@ bool TaskDetails::is_goal(const Json &value)
            number("times", longest_goal) && value["times"] <= value["days"];
 }
 
+bool TaskDetails::is_measure(const Json &value)
+{
+    if (!value.is_object() || value.size() != 2 || !value.contains("unit") ||
+        !value["unit"].is_string() ||
+        QString::fromStdString(value["unit"].get<std::string>()).size() > longest_unit)
+        return false;
+    const char *bound = value.contains("at_least") ? "at_least" : "at_most";
+    const auto found = value.find(bound);
+    return found != value.end() && found->is_number() && *found >= 0 && *found <= 1000000;
+}
+
 TaskDetails TaskDetails::of(const Document &document)
 {
     const Json *member = member_of(document);
@@ -148,11 +159,11 @@ void TaskDetails::write_into(Document &document) const
         document.set_member(member_name, std::move(member));
 }
 
-std::optional<TaskDetails::Goal> TaskDetails::goal(const QString &task, const QDate &day) const
+const Json *TaskDetails::value_on(const QString &task, const char *field, const QDate &day) const
 {
-    const auto found = timelines.find(Key{task.toStdString(), "goal"});
+    const auto found = timelines.find(Key{task.toStdString(), field});
     if (found == timelines.end())
-        return std::nullopt;
+        return nullptr;
     const std::string key = day_key(day);
     const Json *value = nullptr;
     for (const Entry &entry : found->second) {
@@ -160,28 +171,63 @@ std::optional<TaskDetails::Goal> TaskDetails::goal(const QString &task, const QD
             break;
         value = &entry.value;
     }
-    if (!value || value->empty())
+    return value && !value->empty() ? value : nullptr;
+}
+
+bool TaskDetails::set_from(const QString &task, const char *field, const QDate &from,
+                           const Json &value)
+{
+    const Key key{task.toStdString(), field};
+    const auto found = timelines.find(key);
+    std::vector<Entry> timeline = found == timelines.end() ? std::vector<Entry>() : found->second;
+    const std::string day = day_key(from);
+    std::erase_if(timeline, [&day](const Entry &entry) { return entry.from >= day; });
+    // None with nothing before it is as if never set.
+    const Json before = timeline.empty() ? Json::object() : timeline.back().value;
+    if (value != before)
+        timeline.push_back({day, value});
+    const bool changed = found == timelines.end() ? !timeline.empty() : timeline != found->second;
+    if (timeline.empty())
+        timelines.erase(key);
+    else
+        timelines[key] = std::move(timeline);
+    return changed;
+}
+
+std::optional<TaskDetails::Goal> TaskDetails::goal(const QString &task, const QDate &day) const
+{
+    const Json *value = value_on(task, "goal", day);
+    if (!value)
         return std::nullopt;
     return Goal{(*value)["times"].get<int>(), (*value)["days"].get<int>()};
 }
 
 bool TaskDetails::set_goal(const QString &task, const QDate &from, const std::optional<Goal> &goal)
 {
-    const Key key{task.toStdString(), "goal"};
-    std::vector<Entry> timeline = timelines[key];
-    const std::string day = day_key(from);
-    std::erase_if(timeline, [&day](const Entry &entry) { return entry.from >= day; });
-    const Json value = goal ? Json{{"times", goal->times}, {"days", goal->days}} : Json::object();
-    // None with nothing before it is as if never set.
-    const Json before = timeline.empty() ? Json::object() : timeline.back().value;
-    if (value != before)
-        timeline.push_back({day, value});
-    const bool changed = timeline != timelines[key];
-    if (timeline.empty())
-        timelines.erase(key);
-    else
-        timelines[key] = std::move(timeline);
-    return changed;
+    return set_from(task, "goal", from,
+                    goal ? Json{{"times", goal->times}, {"days", goal->days}} : Json::object());
+}
+
+std::optional<TaskDetails::Measure> TaskDetails::measure(const QString &task,
+                                                         const QDate &day) const
+{
+    const Json *value = value_on(task, "measure", day);
+    if (!value)
+        return std::nullopt;
+    const bool at_most = value->contains("at_most");
+    return Measure{QString::fromStdString((*value)["unit"].get<std::string>()),
+                   (*value)[at_most ? "at_most" : "at_least"].get<double>(), at_most};
+}
+
+bool TaskDetails::set_measure(const QString &task, const QDate &from,
+                              const std::optional<Measure> &measure)
+{
+    Json value = Json::object();
+    if (measure) {
+        value["unit"] = measure->unit.toStdString();
+        value[measure->at_most ? "at_most" : "at_least"] = measure->target;
+    }
+    return set_from(task, "measure", from, value);
 }
 
 void TaskDetails::renamed(const std::map<std::string, std::string> &renames)

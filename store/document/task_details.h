@@ -11,11 +11,12 @@
 #include <utility>
 #include <vector>
 
-// What a task has from a day on, beyond its weekdays: its goal. Kept in the document's member
-// "task_details", which older copies keep as a member they don't know; "items" and "history"
-// don't change:
+// What a task has from a day on, beyond its weekdays: its goal and its measure. Kept in the
+// document's member "task_details", which older copies keep as a member they don't know; "items"
+// and "history" don't change:
 //
-//   {"Gym": {"goal": [{"from": "2026-12-16", "times": 3, "days": 7}, {"from": "2027-01-02"}]}}
+//   {"Gym": {"goal": [{"from": "2026-12-16", "times": 3, "days": 7}, {"from": "2027-01-02"}]},
+//    "Water": {"measure": [{"from": "2026-12-16", "unit": "glasses", "at_least": 8}]}}
 //
 // Each field of a task is a timeline of its own, each entry holding from its day until the
 // next's (an entry of nothing but "from" sets none), read, written, renamed, merged and undone
@@ -35,7 +36,19 @@ public:
     };
     static constexpr int longest_goal = 365; // days
     static bool is_goal(const Json &value);
-    static constexpr Field kinds[] = {{"goal", &TaskDetails::is_goal}};
+    // Measured in `unit` ("glasses"), a day done when its amount is at least the target, or at
+    // most it.
+    struct Measure {
+        QString unit;
+        double target = 0;
+        bool at_most = false;
+        bool met_by(double amount) const { return at_most ? amount <= target : amount >= target; }
+        friend bool operator==(const Measure &, const Measure &) = default;
+    };
+    static constexpr int longest_unit = 40;
+    static bool is_measure(const Json &value);
+    static constexpr Field kinds[] = {{"goal", &TaskDetails::is_goal},
+                                      {"measure", &TaskDetails::is_measure}};
 
     struct Entry {
         std::string from; // a day key
@@ -60,6 +73,10 @@ public:
     // The task's goal from `from` on; an entry of the same day is replaced. False where it
     // already stands so.
     bool set_goal(const QString &task, const QDate &from, const std::optional<Goal> &goal);
+    // The task's measure on `day`; none when it is done or not.
+    std::optional<Measure> measure(const QString &task, const QDate &day) const;
+    bool set_measure(const QString &task, const QDate &from, const std::optional<Measure> &measure);
+
     // Puts the timelines of each old name of `renames` under its new name, all at once, in
     // place of what the new name had.
     void renamed(const std::map<std::string, std::string> &renames);
@@ -67,4 +84,11 @@ public:
     std::map<Key, std::vector<Entry>> timelines; // each earliest first
 
     friend bool operator==(const TaskDetails &, const TaskDetails &) = default;
+
+private:
+    // The value of a field on a day; none where none is set.
+    const Json *value_on(const QString &task, const char *field, const QDate &day) const;
+    // Sets a field from a day on, an entry of the same day replaced; false where it already
+    // stood so.
+    bool set_from(const QString &task, const char *field, const QDate &from, const Json &value);
 };

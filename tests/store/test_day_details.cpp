@@ -2,6 +2,7 @@
 // record's changes of it, undone, renamed and merged.
 
 #include "store/document/day_details.h"
+#include "store/record_edits.h"
 #include "store/sync/merge.h"
 #include "tests/support/record_fixture.h"
 
@@ -147,6 +148,77 @@ private slots:
         RecordFixture odd(R"({"items": ["A"], "history": {}, "day_details": ["A"]})");
         QVERIFY(!odd.record->set_note(QDate(2024, 3, 1), "A", u"x"_qs));
         QVERIFY(file_of(odd)["day_details"] == Json::parse(R"(["A"])"));
+    }
+
+    // A measured task is done on a day when its amount meets the target: at least it, or at
+    // most it, equality included. The amount and the mark change as one step of undo, and
+    // "history" says done as older copies read it.
+    void an_amount_marks_the_day_by_its_target_data()
+    {
+        QTest::addColumn<bool>("at_most");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("at least 8: 7.999") << false << 7.999 << false;
+        QTest::newRow("at least 8: 8") << false << 8.0 << true;
+        QTest::newRow("at least 8: 12.5") << false << 12.5 << true;
+        QTest::newRow("at most 8: 8") << true << 8.0 << true;
+        QTest::newRow("at most 8: 8.001") << true << 8.001 << false;
+        QTest::newRow("at most 8: 0") << true << 0.0 << true;
+    }
+
+    void an_amount_marks_the_day_by_its_target()
+    {
+        QFETCH(bool, at_most);
+        QFETCH(double, amount);
+        QFETCH(bool, done);
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        TaskSettings settings;
+        settings.measure = TaskDetails::Measure{u"glasses"_qs, 8, at_most};
+        QVERIFY(record.set_task_settings("A", settings)); // from the 1st
+        fixture.now = fixture.now.addDays(1);
+        const QDate today(2024, 3, 2), yesterday(2024, 3, 1);
+        // Before the measure was set, a day is done or not, and takes no amount.
+        QVERIFY(!record.set_amount(QDate(2024, 2, 29), "A", amount));
+        for (const QDate &day : {today, yesterday}) {
+            QVERIFY(record.set_amount(day, "A", amount));
+            QCOMPARE(record.day_details().amount(day, "A"), std::optional(amount));
+            QCOMPARE(done_on(Document(file_of(fixture)), day_key(day)).contains("A"), done);
+        }
+        QCOMPARE(record.marks().contains("A"), done);
+        // Undone: the amount and the mark of yesterday as they were (not done then).
+        QVERIFY(record.undo());
+        QVERIFY(!record.day_details().amount(yesterday, "A"));
+        QVERIFY(!done_on(Document(file_of(fixture)), "2024-03-01").contains("A"));
+        QVERIFY(record.undo());
+        QVERIFY(!record.day_details().amount(today, "A"));
+        QVERIFY(!record.marks().contains("A"));
+    }
+
+    // Amounts out of range, of a task not measured, or ahead are refused; three places kept.
+    void amounts_out_of_range_are_refused()
+    {
+        RecordFixture fixture;
+        DailyRecord &record = *fixture.record;
+        const QDate today(2024, 3, 1);
+        QVERIFY(!record.set_amount(today, "A", 5)); // not measured
+        TaskSettings settings;
+        settings.measure = TaskDetails::Measure{u"km"_qs, 5, false};
+        QVERIFY(record.set_task_settings("A", settings));
+        QVERIFY(!record.set_amount(today, "A", -1));
+        QVERIFY(!record.set_amount(today, "A", 1000000.5));
+        QVERIFY(!record.set_amount(today.addDays(1), "A", 5));
+        QVERIFY(record.set_amount(today, "A", 1000000));
+        QVERIFY(record.set_amount(today, "A", 2.34567));
+        QVERIFY(file_of(fixture)["day_details"]["2024-03-01"]["A"]["amount"] == Json(2.346));
+        QVERIFY(record.set_amount(today, "A", std::nullopt));
+        QVERIFY(!file_of(fixture).contains("day_details"));
+        // The measure is kept from today, and read back as written.
+        QVERIFY(file_of(fixture)["task_details"] == Json::parse(R"({"A": {"measure": [
+            {"from": "2024-03-01", "unit": "km", "at_least": 5}]}})"));
+        fixture.close();
+        QVERIFY(fixture.open());
+        QCOMPARE(fixture.record->task_details().measure("A", today), settings.measure);
     }
 
     // Two machines that typed a note on one task's day: the later one whole, its letters never

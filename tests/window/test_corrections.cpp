@@ -1,6 +1,7 @@
 // Correcting the past through the windows: marks set on past days from the history window,
 // a task renamed from the menu or with F2, and undo and redo from the keyboard and the menu.
 
+#include "store/record_edits.h"
 #include "store/year_model.h"
 #include "tests/support/history_items.h"
 #include "tests/support/pointer.h"
@@ -453,7 +454,8 @@ private slots:
         QVERIFY(explained.endsWith(u"Today: done 2 of 2 times in the last 7 days."_qs));
         QVERIFY(fixture->file()["task_details"] ==
                 Json::parse(R"({"A": {"goal": [{"from": "2024-03-10", "times": 2, "days": 7}]}})"));
-        QCOMPARE(fixture->text_of("progress_label"), u"0 of 2 complete"_qs); // the window's own count
+        QCOMPARE(fixture->text_of("progress_label"),
+                 u"0 of 2 complete"_qs); // the window's own count
         HistoryWindow *window = open_history(*fixture);
         QCOMPARE(day_items(window), (QStringList{"[ ] A (goal met)", "[ ] B"}));
         QCOMPARE(tool_tip_of(window, QDate(2024, 3, 10)),
@@ -461,6 +463,66 @@ private slots:
         QVERIFY(fixture->record->undo());
         QTRY_COMPARE(fixture->check_box(QStringLiteral("A"))->toolTip(), QString());
         QVERIFY(!fixture->file().contains("task_details"));
+    }
+
+    // A measured task takes an amount instead of a flip: a double click in the main window,
+    // its box in the history's day list. One that is no number is refused in the dialog, which
+    // stays open; the row says the amount beside its target, and the per-task table the
+    // average.
+    void a_measured_task_takes_an_amount()
+    {
+        std::unique_ptr<WindowFixture> fixture = open_fixture();
+        TaskSettings settings;
+        settings.measure = TaskDetails::Measure{u"glasses"_qs, 8, false};
+        QVERIFY(fixture->record->set_task_settings("A", settings));
+        QTRY_COMPARE(fixture->check_box(QStringLiteral("A"))->toolTip(),
+                     u"no amount of 8 glasses"_qs);
+        QString refusal;
+        when_dialog_opens(nullptr, [&refusal](QWidget *dialog) {
+            QCOMPARE(dialog->windowTitle(), u"Amount"_qs);
+            auto *text = dialog->findChild<QLineEdit *>(QStringLiteral("amount_text"));
+            text->setText(u"lots"_qs);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+            refusal = dialog->findChild<QLabel *>(QStringLiteral("amount_problem"))->text();
+            text->setText(u"9"_qs);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        Pointer().double_click(fixture->check_box(QStringLiteral("A")));
+        QTRY_VERIFY(fixture->check_box(QStringLiteral("A"))->isChecked());
+        QCOMPARE(refusal, u"\"lots\" is not a number."_qs);
+        QCOMPARE(fixture->check_box(QStringLiteral("A"))->toolTip(), u"9 of 8 glasses"_qs);
+        QCOMPARE(fixture->check_box(QStringLiteral("A"))->accessibleDescription(),
+                 u"9 of 8 glasses"_qs);
+        QVERIFY(entry_of(fixture->file(), "2024-03-10").contains("A"));
+
+        // Cancelled: nothing changes, and the box shows the record's mark.
+        when_dialog_opens(nullptr, [](QWidget *dialog) {
+            QTest::mouseClick(
+                dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
+                Qt::LeftButton);
+        });
+        Pointer().double_click(fixture->check_box(QStringLiteral("A")));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(fixture->check_box(QStringLiteral("A"))->isChecked());
+
+        // In the history, today's row: its box asks for the amount; 5 is under the target.
+        HistoryWindow *window = open_history(*fixture);
+        QCOMPARE(day_items(window).first(), u"[x] A \u00b7 9 of 8 glasses"_qs);
+        when_dialog_opens(nullptr, [](QWidget *dialog) {
+            auto *text = dialog->findChild<QLineEdit *>(QStringLiteral("amount_text"));
+            QCOMPARE(text->text(), u"9"_qs);
+            text->setText(u"5"_qs);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        click_box_of(window->findChild<QListWidget *>(QStringLiteral("day_list")), 0);
+        QTRY_COMPARE(day_items(window).first(), u"[ ] A \u00b7 5 of 8 glasses"_qs);
+        QVERIFY(!fixture->check_box(QStringLiteral("A"))->isChecked());
+        auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
+        QCOMPARE(column(tasks, 6), (QStringList{QLocale().toString(5.0, 'f', 1) + u" glasses"_qs,
+                                                QString(), QString()}));
     }
 
     void a_mark_set_on_today_shows_in_the_main_window()
