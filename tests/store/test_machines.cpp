@@ -249,22 +249,30 @@ public:
                     .arg(QString::fromStdString(day),
                          note ? "off, " + QString::fromStdString(*note) : "not off");
         }
-        std::map<std::pair<std::string, QString>,
-                 std::vector<std::pair<std::optional<QString>, Cause>>>
-            notes;
-        for (const NoteDecision &decision : note_decisions_made)
-            notes[{decision.day, last_name(decision.task)}].emplace_back(decision.note,
-                                                                         decision.cause);
-        const Notes noted = notes_of(document);
-        for (const auto &[cell, decisions] : notes) {
-            const auto found = noted.find(cell);
-            const std::optional<QString> note =
-                found == noted.end() ? std::nullopt : std::optional(found->second);
-            if (!stands(decisions, note))
-                return note ? QStringLiteral("%1 on %2 should not have the note %3")
-                                  .arg(cell.second, QString::fromStdString(cell.first), *note)
-                            : QStringLiteral("%1 on %2 should have a note")
-                                  .arg(cell.second, QString::fromStdString(cell.first));
+        // A day's field: each task's day as its latest decision left it, and none no one set.
+        for (const auto &[made, field] :
+             {std::pair(&note_decisions_made, "note"), std::pair(&amount_decisions, "amount")}) {
+            std::map<std::pair<std::string, QString>,
+                     std::vector<std::pair<std::optional<QString>, Cause>>>
+                cells;
+            for (const NoteDecision &decision : *made)
+                cells[{decision.day, last_name(decision.task)}].emplace_back(decision.note,
+                                                                             decision.cause);
+            const Notes held = notes_of(document, field);
+            for (const auto &[cell, decisions] : cells) {
+                const auto found = held.find(cell);
+                const std::optional<QString> value =
+                    found == held.end() ? std::nullopt : std::optional(found->second);
+                if (!stands(decisions, value))
+                    return QStringLiteral("%1 on %2 should not have %3 %4")
+                        .arg(cell.second, QString::fromStdString(cell.first), field,
+                             value.value_or(u"none"_qs));
+            }
+            for (const auto &[cell, value] : held) {
+                if (!cells.count(cell))
+                    return QStringLiteral("%1 on %2 has a %3 no one set: %4")
+                        .arg(cell.second, QString::fromStdString(cell.first), field, value);
+            }
         }
         std::map<QString, std::vector<std::pair<std::optional<TaskDetails::Goal>, Cause>>> goals;
         for (const GoalDecision &decision : goal_decisions)
@@ -277,11 +285,6 @@ public:
                     .arg(task,
                          goal ? QStringLiteral("the goal %1 in %2").arg(goal->times).arg(goal->days)
                               : QStringLiteral("no goal"));
-        }
-        for (const auto &[cell, note] : noted) {
-            if (!notes.count(cell))
-                return QStringLiteral("%1 on %2 has a note no one wrote: %3")
-                    .arg(cell.second, QString::fromStdString(cell.first), note);
         }
         return {};
     }
@@ -436,15 +439,16 @@ private:
         return days;
     }
 
-    // The notes on tasks' days, by day and task.
+    // The notes and amounts on tasks' days, by day and task, an amount as its text.
     using Notes = std::map<std::pair<std::string, QString>, QString>;
-    static Notes notes_of(const Document &document)
+    static Notes notes_of(const Document &document, const char *field = "note")
     {
         Notes notes;
         for (const auto &[key, value] : DayDetails::of(document).values) {
-            if (std::get<2>(key) == "note")
+            if (std::get<2>(key) == field)
                 notes[{std::get<0>(key), QString::fromStdString(std::get<1>(key))}] =
-                    QString::fromStdString(value.get<std::string>());
+                    QString::fromStdString(value.is_string() ? value.get<std::string>()
+                                                             : value.dump());
         }
         return notes;
     }
@@ -458,6 +462,7 @@ private:
         const Days before = days_of(record.document());
         const Days skips_before = skips_of(record.document());
         const Notes notes_before = notes_of(record.document());
+        const Notes amounts_before = notes_of(record.document(), "amount");
         const TaskDetails details_before = record.task_details();
         const std::map<std::string, std::string> off_before = record.days_off().off;
         const auto any_of = [this](const QStringList &names) {
@@ -481,7 +486,7 @@ private:
                        : std::nullopt;
         };
         QString done;
-        switch (random.bounded(13)) {
+        switch (random.bounded(14)) {
         case 0:
         case 1:
         case 2:
@@ -551,12 +556,28 @@ private:
             break;
         }
         case 11: {
-            const std::optional<TaskDetails::Goal> goal =
-                random.bounded(3) ? std::optional(TaskDetails::Goal{int(random.bounded(1, 4)), 7})
-                                  : std::nullopt;
-            if (!task.isEmpty() && record.set_goal(task, goal))
-                done = goal ? QStringLiteral("goal of %1: %2 in 7").arg(task).arg(goal->times)
-                            : QStringLiteral("no goal of %1").arg(task);
+            TaskSettings settings;
+            if (random.bounded(3))
+                settings.goal = TaskDetails::Goal{int(random.bounded(1, 4)), 7};
+            if (random.bounded(2))
+                settings.measure = TaskDetails::Measure{u"glasses"_qs, 4, false};
+            settings.weekdays = record.days_off().weekdays(task, record.today());
+            if (!task.isEmpty() && record.set_task_settings(task, settings))
+                done = QStringLiteral("settings of %1: goal %2, %3")
+                           .arg(task)
+                           .arg(settings.goal ? settings.goal->times : 0)
+                           .arg(settings.measure ? "measured" : "not measured");
+            break;
+        }
+        case 12: {
+            const QDate day = record.today().addDays(-int(random.bounded(2)));
+            const QString measured = any_of(record.tasks_on(day));
+            const std::optional<double> amount =
+                random.bounded(4) ? std::optional(random.bounded(80) / 10.0) : std::nullopt;
+            if (!measured.isEmpty() && record.set_amount(day, measured, amount))
+                done = QStringLiteral("amount of %1 on %2: %3")
+                           .arg(measured, shown_date(day),
+                                amount ? QString::number(*amount) : u"none"_qs);
             break;
         }
         default: {
@@ -587,6 +608,7 @@ private:
         note_decisions(machine, before, tasks, renamed);
         note_days_off(machine, skips_before, off_before, renamed);
         note_notes(machine, notes_before, renamed);
+        note_notes(machine, amounts_before, renamed, "amount");
         note_goals(machine, details_before, renamed);
     }
 
@@ -620,7 +642,7 @@ private:
                 return found == side.timelines.end() ? std::vector<TaskDetails::Entry>()
                                                      : found->second;
             };
-            if (in(was) != in(is))
+            if (key.second == "goal" && in(was) != in(is))
                 goal_decisions.push_back({QString::fromStdString(key.first),
                                           last_goal(is, QString::fromStdString(key.first)),
                                           next_cause(machine)});
@@ -629,13 +651,14 @@ private:
 
     // The notes a change set or took out, as it stands against what was before.
     void note_notes(Machine &machine, const Notes &was,
-                    const std::optional<std::pair<QString, QString>> &renamed)
+                    const std::optional<std::pair<QString, QString>> &renamed,
+                    const char *field = "note")
     {
         Notes before;
         for (const auto &[cell, note] : was)
             before[{cell.first, renamed && cell.second == renamed->first ? renamed->second
                                                                          : cell.second}] = note;
-        const Notes after = notes_of(machine.record->document());
+        const Notes after = notes_of(machine.record->document(), field);
         const auto note_in = [](const Notes &notes, const std::pair<std::string, QString> &cell) {
             const auto found = notes.find(cell);
             return found == notes.end() ? std::nullopt : std::optional(found->second);
@@ -644,8 +667,9 @@ private:
             for (const auto &[cell, note] : *side) {
                 if (note_in(before, cell) != note_in(after, cell) &&
                     (side == &before || !before.count(cell)))
-                    note_decisions_made.push_back(
-                        {cell.first, cell.second, note_in(after, cell), next_cause(machine)});
+                    (std::string_view(field) == "note" ? note_decisions_made : amount_decisions)
+                        .push_back(
+                            {cell.first, cell.second, note_in(after, cell), next_cause(machine)});
             }
         }
     }
@@ -826,7 +850,7 @@ private:
     std::vector<MarkDecision> mark_decisions;
     std::vector<MarkDecision> skip_decisions;
     std::vector<OffDecision> off_decisions;
-    std::vector<NoteDecision> note_decisions_made;
+    std::vector<NoteDecision> note_decisions_made, amount_decisions;
     std::vector<GoalDecision> goal_decisions;
     std::vector<ListDecision> list_decisions;
     std::map<QString, QString> renamed_from; // to the name it was given
