@@ -221,6 +221,35 @@ private slots:
         QCOMPARE(fixture.record->task_details().measure("A", today), settings.measure);
     }
 
+    // A file of the last version, every member it had and one of a later version: a note, a
+    // goal and a measure added leave each of them as it was, "items" and "history" in their
+    // form.
+    void a_file_of_the_last_version_keeps_everything()
+    {
+        const Json before = Json::parse(R"({"items": ["A", "B", "C"],
+            "history": {"2024-02-29": ["A"], "2024-03-01": ["B"]},
+            "task_periods": {"A": [{"from": "2024-02-01"}], "B": [{"from": "2024-02-01"}],
+                             "C": [{"from": "2024-02-01"}], "Gone": [{"from": "2024-02-01",
+                             "until": "2024-02-10"}]},
+            "days_off": {"off": {"2024-02-20": "Ill"}, "skipped": {"2024-02-28": ["B"]},
+                         "weekdays": {"C": [{"from": "2024-02-01", "days": [1, 3, 5]}]}},
+            "a_later_member": {"kept": [1, 2, 3]}})");
+        RecordFixture fixture(QByteArray::fromStdString(before.dump()));
+        DailyRecord &record = *fixture.record;
+        QVERIFY(record.set_note(QDate(2024, 2, 29), "A", u"note"_qs));
+        TaskSettings settings;
+        settings.weekdays = record.days_off().weekdays("B", QDate(2024, 3, 1));
+        settings.goal = TaskDetails::Goal{2, 7};
+        settings.measure = TaskDetails::Measure{u"km"_qs, 5, false};
+        QVERIFY(record.set_task_settings("B", settings));
+        const Json after = file_of(fixture);
+        for (const char *member :
+             {"items", "history", "task_periods", "days_off", "a_later_member"})
+            QVERIFY2(after[member] == before[member], member);
+        QVERIFY(after.contains("day_details") && after.contains("task_details"));
+        QVERIFY(after.contains("sync"));
+    }
+
     // Two machines that typed a note on one task's day: the later one whole, its letters never
     // mixed with the other's; a note taken out later is out on both.
     void notes_typed_apart_merge_by_the_later()
