@@ -8,26 +8,10 @@
 
 namespace {
 
-const Json *member_of(const Document &document)
-{
-    const Json &members = document.members();
-    const auto member = members.find(DayDetails::member_name);
-    return member == members.end() ? nullptr : &*member;
-}
-
-const DayDetails::Field *field_named(std::string_view name)
-{
-    for (const DayDetails::Field &field : DayDetails::kinds) {
-        if (name == field.name)
-            return &field;
-    }
-    return nullptr;
-}
-
 // Whether `read` takes the value of a field: a known field's, of its form, on a real day.
 bool taken(const std::string &day, const std::string &field, const Json &value)
 {
-    const DayDetails::Field *known = field_named(field);
+    const Field *known = field_named(DayDetails::kinds, field);
     return known && known->valid(value) && date_of_key(day).isValid();
 }
 
@@ -44,12 +28,6 @@ bool DayDetails::is_note(const Json &value)
 bool DayDetails::is_amount(const Json &value)
 {
     return value.is_number() && value >= 0 && value <= largest_amount;
-}
-
-DayDetails DayDetails::of(const Document &document)
-{
-    const Json *member = member_of(document);
-    return member ? read(*member) : DayDetails();
 }
 
 DayDetails DayDetails::read(const Json &member)
@@ -72,17 +50,11 @@ DayDetails DayDetails::read(const Json &member)
     return details;
 }
 
-bool DayDetails::member_writable(const Document &document)
-{
-    const Json *member = member_of(document);
-    return !member || member->is_object();
-}
-
 void DayDetails::write_into(Document &document) const
 {
     if (!member_writable(document))
         return;
-    const Json *stored = member_of(document);
+    const Json *stored = member_of(document, DayDetails::member_name);
     // What `read` passed over, by day and task, kept in its place among the values written.
     std::map<std::string, std::map<std::string, Json>> passed_over;
     std::map<std::string, Json> days_passed_over; // a day's value that is no object
@@ -156,7 +128,7 @@ void DayDetails::write_into(Document &document) const
 
 Json DayDetails::day_value(const Document &document, const std::string &day)
 {
-    const Json *member = member_of(document);
+    const Json *member = member_of(document, DayDetails::member_name);
     if (!member || !member->is_object())
         return Json();
     const auto found = member->find(day);
@@ -167,7 +139,7 @@ void DayDetails::set_day_value(Document &document, const std::string &day, const
 {
     if (!member_writable(document))
         return;
-    const Json *stored = member_of(document);
+    const Json *stored = member_of(document, DayDetails::member_name);
     Json member = stored ? *stored : Json::object();
     if (value.is_null())
         member.erase(day);

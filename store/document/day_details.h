@@ -1,6 +1,8 @@
 #pragma once
 
 #include "store/document/document.h"
+#include "store/document/field.h"
+#include "store/document/member_model.h"
 
 #include <QDate>
 #include <QString>
@@ -20,12 +22,8 @@
 // Each field of a task's day is a value of its own, read, written, renamed, merged and undone
 // alike: a kind of value is a row of `kinds`. Parts not of this form, and fields of a later
 // version, are passed over and kept.
-class DayDetails {
+class DayDetails : public MemberModel<DayDetails> {
 public:
-    struct Field {
-        const char *name;
-        bool (*valid)(const Json &value);
-    };
     // A note: text of at most `longest_note` characters, lines and all.
     static constexpr int longest_note = 1000;
     static bool is_note(const Json &value);
@@ -40,11 +38,7 @@ public:
 
     static constexpr const char *member_name = "day_details";
 
-    static DayDetails of(const Document &document);
     static DayDetails read(const Json &member);
-    // Whether the member may be written: absent, or an object. One edited by hand into another
-    // form is left as it is.
-    static bool member_writable(const Document &document);
     // Writes the member where it differs, days and tasks in order; takes it out once nothing is
     // left in it.
     void write_into(Document &document) const;

@@ -7,13 +7,6 @@
 
 namespace {
 
-const Json *member_of(const Document &document)
-{
-    const Json &members = document.members();
-    const auto member = members.find(DaysOff::member_name);
-    return member == members.end() ? nullptr : &*member;
-}
-
 const Json *part_of(const Json &member, const char *name)
 {
     const auto part = member.find(name);
@@ -77,12 +70,6 @@ std::optional<Json> passed_over_in(std::string_view part, const std::string &key
 
 } // namespace
 
-DaysOff DaysOff::of(const Document &document)
-{
-    const Json *member = member_of(document);
-    return member ? read(*member) : DaysOff();
-}
-
 DaysOff DaysOff::read(const Json &member)
 {
     DaysOff days_off;
@@ -122,12 +109,6 @@ DaysOff DaysOff::read(const Json &member)
     return days_off;
 }
 
-bool DaysOff::member_writable(const Document &document)
-{
-    const Json *member = member_of(document);
-    return !member || member->is_object();
-}
-
 Json DaysOff::to_json() const
 {
     Json member = Json::object();
@@ -159,7 +140,7 @@ void DaysOff::write_into(Document &document) const
 {
     if (!member_writable(document))
         return;
-    const Json *stored = member_of(document);
+    const Json *stored = member_of(document, DaysOff::member_name);
     // Parts a later version may add are kept, and so are entries not of the form above (a
     // hand edit's), each under its key; a part that is no object is kept while nothing of its
     // kind is to be written.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/document/document.h"
+#include "store/document/member_model.h"
 
 #include <QDate>
 #include <QString>
@@ -21,7 +22,7 @@
 // "off" holds whole days off with their notes; "skipped" the tasks skipped on a day; "weekdays"
 // each task's days of the week (1 is Monday, 7 Sunday), from a day until the next entry's. A
 // task without an entry is due every day. Parts not of this form are passed over.
-class DaysOff {
+class DaysOff : public MemberModel<DaysOff> {
 public:
     // Days of the week as bits: Monday is 1, Sunday 64.
     using Weekdays = unsigned;
@@ -38,11 +39,7 @@ public:
     // The longest note a day off is shown with: it stands in a one-line heading.
     static constexpr int longest_note = 40;
 
-    static DaysOff of(const Document &document);
     static DaysOff read(const Json &member);
-    // Whether the member may be written: absent, or an object. One edited by hand into another
-    // form is left as it is.
-    static bool member_writable(const Document &document);
     // Writes the member where it differs; takes it out once nothing is left in it.
     void write_into(Document &document) const;
     Json to_json() const;

@@ -397,3 +397,10 @@ bool move_task(Document &document, const QString &name, int step)
     items[index].swap(items[target]);
     return true;
 }
+
+const Json *member_of(const Document &document, const char *name)
+{
+    const Json &members = document.members();
+    const auto member = members.find(name);
+    return member == members.end() ? nullptr : &*member;
+}

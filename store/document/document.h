@@ -150,6 +150,8 @@ QString shown_date(const QDate &date);
 QDate date_of_key(std::string_view key);
 
 bool is_array_of_strings(const Json &value);
+// A member of `document`; none when it has no such member.
+const Json *member_of(const Document &document, const char *name);
 
 // Typed access to a document whose shape `document_problem` accepted. Names are compared
 // exactly; where a hand-edited list holds a name twice, its first place counts.

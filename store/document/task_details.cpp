@@ -5,24 +5,8 @@
 
 namespace {
 
-const Json *member_of(const Document &document)
-{
-    const Json &members = document.members();
-    const auto member = members.find(TaskDetails::member_name);
-    return member == members.end() ? nullptr : &*member;
-}
-
-const TaskDetails::Field *field_named(std::string_view name)
-{
-    for (const TaskDetails::Field &field : TaskDetails::kinds) {
-        if (name == field.name)
-            return &field;
-    }
-    return nullptr;
-}
-
 // The value of an entry of a known field: the entry without "from", where it is of its form.
-std::optional<Json> value_of(const TaskDetails::Field &field, const Json &entry)
+std::optional<Json> value_of(const Field &field, const Json &entry)
 {
     if (!entry.is_object() || !entry.contains("from") || !entry["from"].is_string() ||
         !date_of_key(entry["from"].get_ref<const std::string &>()).isValid())
@@ -67,12 +51,6 @@ bool TaskDetails::is_measure(const Json &value)
     return found != value.end() && found->is_number() && *found >= 0 && *found <= 1000000;
 }
 
-TaskDetails TaskDetails::of(const Document &document)
-{
-    const Json *member = member_of(document);
-    return member ? read(*member) : TaskDetails();
-}
-
 TaskDetails TaskDetails::read(const Json &member)
 {
     TaskDetails details;
@@ -82,7 +60,7 @@ TaskDetails TaskDetails::read(const Json &member)
         if (!fields.is_object())
             continue;
         for (const auto &[name, entries] : fields.items()) {
-            const Field *field = field_named(name);
+            const Field *field = field_named(TaskDetails::kinds, name);
             if (!field || !entries.is_array())
                 continue;
             std::vector<Entry> timeline;
@@ -99,17 +77,11 @@ TaskDetails TaskDetails::read(const Json &member)
     return details;
 }
 
-bool TaskDetails::member_writable(const Document &document)
-{
-    const Json *member = member_of(document);
-    return !member || member->is_object();
-}
-
 void TaskDetails::write_into(Document &document) const
 {
     if (!member_writable(document))
         return;
-    const Json *stored = member_of(document);
+    const Json *stored = member_of(document, TaskDetails::member_name);
     // Tasks, then their fields: ours in the order of `kinds`, each timeline followed by its
     // entries not of its form; then what else was there, as it was.
     std::map<std::string, Json> tasks;
@@ -132,7 +104,7 @@ void TaskDetails::write_into(Document &document) const
             if (into.is_null())
                 into = Json::object();
             for (const auto &[name, entries] : fields.items()) {
-                const Field *field = field_named(name);
+                const Field *field = field_named(TaskDetails::kinds, name);
                 if (!field || !entries.is_array()) {
                     if (!into.contains(name))
                         into[name] = entries;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "store/document/document.h"
+#include "store/document/field.h"
+#include "store/document/member_model.h"
 
 #include <QDate>
 #include <QString>
@@ -22,12 +24,8 @@
 // next's (an entry of nothing but "from" sets none), read, written, renamed, merged and undone
 // alike: a kind of setting is a row of `kinds`. Parts not of this form, and fields of a later
 // version, are passed over and kept.
-class TaskDetails {
+class TaskDetails : public MemberModel<TaskDetails> {
 public:
-    struct Field {
-        const char *name;
-        bool (*valid)(const Json &value); // the entry without "from"
-    };
     // "times" in "days": the task is done at least that often in any run of that many days.
     struct Goal {
         int times = 1;
@@ -47,6 +45,7 @@ public:
     };
     static constexpr int longest_unit = 40;
     static bool is_measure(const Json &value);
+    // Each checks an entry's value: the entry without "from".
     static constexpr Field kinds[] = {{"goal", &TaskDetails::is_goal},
                                       {"measure", &TaskDetails::is_measure}};
 
@@ -60,11 +59,7 @@ public:
 
     static constexpr const char *member_name = "task_details";
 
-    static TaskDetails of(const Document &document);
     static TaskDetails read(const Json &member);
-    // Whether the member may be written: absent, or an object. One edited by hand into another
-    // form is left as it is.
-    static bool member_writable(const Document &document);
     // Writes the member where it differs, tasks in order; takes it out once nothing is left.
     void write_into(Document &document) const;
 

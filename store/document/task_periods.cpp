@@ -6,13 +6,6 @@
 
 namespace {
 
-const Json *member_of(const Document &document)
-{
-    const Json &members = document.members();
-    const auto member = members.find(TaskPeriods::member_name);
-    return member == members.end() ? nullptr : &*member;
-}
-
 // The earliest day of "history" up to today that holds a list of names; today when there is
 // none.
 QDate first_entry_day(const Document &document, const QDate &today)
@@ -32,7 +25,7 @@ TaskPeriods TaskPeriods::of(const Document &document, const QDate &today)
 {
     TaskPeriods periods;
     const QStringList listed = task_names(document);
-    const Json *member = member_of(document);
+    const Json *member = member_of(document, TaskPeriods::member_name);
     // Tasks whose entry holds no sound period are judged as in a file without the member.
     QSet<QString> worked_out;
     if (member && member->is_object()) {
@@ -95,7 +88,7 @@ std::vector<TaskPeriods::Period> TaskPeriods::read(const Json &value)
 
 bool TaskPeriods::member_writable(const Document &document)
 {
-    const Json *member = member_of(document);
+    const Json *member = member_of(document, TaskPeriods::member_name);
     return !member || member->is_object();
 }
 

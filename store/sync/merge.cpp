@@ -264,25 +264,32 @@ std::optional<typename Map::mapped_type> find_in(const Map &map, const auto &key
     return found == map.end() ? std::nullopt : std::optional(found->second);
 }
 
+// The member `name` where a side holds it in another form than an object (a hand edit's):
+// taken whole, the side that changed it from the base. Whether it was so, or neither holds it.
+bool merged_whole(Document &result, const MergeSide *base, const MergeSide &ours,
+                  const MergeSide &theirs, const char *name)
+{
+    const Json *our_member = member_of(ours.document(), name);
+    const Json *their_member = member_of(theirs.document(), name);
+    if (!our_member && !their_member)
+        return true;
+    if ((!our_member || our_member->is_object()) && (!their_member || their_member->is_object()))
+        return false;
+    const Json *base_member = base ? member_of(base->document(), name) : nullptr;
+    if (const Json *chosen = changed_one(base_member, our_member, their_member, base != nullptr);
+        chosen && chosen != their_member)
+        result.set_member(name, *chosen);
+    return true;
+}
+
 // Each day off, skip and task's weekdays as the later decision left it.
 void merge_days_off(Document &result, const MergeSide *base, const MergeSide &ours,
                     const MergeSide &theirs)
 {
-    const Json *our_member = member_of(ours.document(), DaysOff::member_name);
-    const Json *their_member = member_of(theirs.document(), DaysOff::member_name);
-    if (!our_member && !their_member)
+    if (merged_whole(result, base, ours, theirs, DaysOff::member_name))
         return;
-    if ((our_member && !our_member->is_object()) || (their_member && !their_member->is_object())) {
-        const Json *base_member =
-            base ? member_of(base->document(), DaysOff::member_name) : nullptr;
-        if (const Json *chosen =
-                changed_one(base_member, our_member, their_member, base != nullptr);
-            chosen && chosen != their_member)
-            result.set_member(DaysOff::member_name, *chosen);
-        return;
-    }
-    const DaysOff our_days_off = our_member ? DaysOff::read(*our_member) : DaysOff(),
-                  their_days_off = their_member ? DaysOff::read(*their_member) : DaysOff();
+    const DaysOff our_days_off = DaysOff::of(ours.document()),
+                  their_days_off = DaysOff::of(theirs.document());
     const DaysOff base_days_off = base ? DaysOff::of(base->document()) : DaysOff();
     const bool has_base = base != nullptr;
     DaysOff merged;
@@ -330,75 +337,29 @@ void merge_days_off(Document &result, const MergeSide *base, const MergeSide &ou
     merged.write_into(result);
 }
 
-// Each field of a task's day as the later decision left it.
-void merge_day_details(Document &result, const MergeSide *base, const MergeSide &ours,
-                       const MergeSide &theirs)
+// A member of fields (`DayDetails`, `TaskDetails`): each key's value as the later decision on it
+// left it, by `stamp_of` the side's stamp of a key.
+template <typename Details, typename Map, typename StampOf>
+void merge_fields(Document &result, const MergeSide *base, const MergeSide &ours,
+                  const MergeSide &theirs, Map Details::*values, StampOf stamp_of)
 {
-    const Json *our_member = member_of(ours.document(), DayDetails::member_name);
-    const Json *their_member = member_of(theirs.document(), DayDetails::member_name);
-    if (!our_member && !their_member)
+    if (merged_whole(result, base, ours, theirs, Details::member_name))
         return;
-    const Json *base_member = base ? member_of(base->document(), DayDetails::member_name) : nullptr;
-    if ((our_member && !our_member->is_object()) || (their_member && !their_member->is_object())) {
-        if (const Json *chosen =
-                changed_one(base_member, our_member, their_member, base != nullptr);
-            chosen && chosen != their_member)
-            result.set_member(DayDetails::member_name, *chosen);
-        return;
-    }
-    const DayDetails our_details = our_member ? DayDetails::read(*our_member) : DayDetails(),
-                     their_details = their_member ? DayDetails::read(*their_member) : DayDetails(),
-                     base_details = base_member ? DayDetails::read(*base_member) : DayDetails();
-    std::set<DayDetails::Key> keys;
-    for (const DayDetails *side : {&our_details, &their_details}) {
-        for (const auto &[key, value] : side->values)
+    const Details our_details = Details::of(ours.document()),
+                  their_details = Details::of(theirs.document()),
+                  base_details = base ? Details::of(base->document()) : Details();
+    std::set<typename Map::key_type> keys;
+    for (const Details *side : {&our_details, &their_details}) {
+        for (const auto &[key, value] : side->*values)
             keys.insert(key);
     }
-    DayDetails merged;
-    for (const DayDetails::Key &key : keys) {
-        if (std::optional<Json> chosen =
-                decided(find_in(base_details.values, key), find_in(our_details.values, key),
-                        find_in(their_details.values, key), ours.sync.day_detail_stamp(key),
-                        theirs.sync.day_detail_stamp(key), base != nullptr))
-            merged.values.emplace_hint(merged.values.end(), key, std::move(*chosen));
-    }
-    merged.write_into(result);
-}
-
-// Each field of a task's settings, its whole timeline, as the later decision left it.
-void merge_task_details(Document &result, const MergeSide *base, const MergeSide &ours,
-                        const MergeSide &theirs)
-{
-    const Json *our_member = member_of(ours.document(), TaskDetails::member_name);
-    const Json *their_member = member_of(theirs.document(), TaskDetails::member_name);
-    if (!our_member && !their_member)
-        return;
-    const Json *base_member =
-        base ? member_of(base->document(), TaskDetails::member_name) : nullptr;
-    if ((our_member && !our_member->is_object()) || (their_member && !their_member->is_object())) {
-        if (const Json *chosen =
-                changed_one(base_member, our_member, their_member, base != nullptr);
-            chosen && chosen != their_member)
-            result.set_member(TaskDetails::member_name, *chosen);
-        return;
-    }
-    const TaskDetails our_details = our_member ? TaskDetails::read(*our_member) : TaskDetails(),
-                      their_details =
-                          their_member ? TaskDetails::read(*their_member) : TaskDetails(),
-                      base_details = base_member ? TaskDetails::read(*base_member) : TaskDetails();
-    std::set<TaskDetails::Key> keys;
-    for (const TaskDetails *side : {&our_details, &their_details}) {
-        for (const auto &[key, timeline] : side->timelines)
-            keys.insert(key);
-    }
-    TaskDetails merged;
-    for (const TaskDetails::Key &key : keys) {
+    Details merged;
+    for (const auto &key : keys) {
         if (auto chosen =
-                decided(find_in(base_details.timelines, key), find_in(our_details.timelines, key),
-                        find_in(their_details.timelines, key),
-                        ours.sync.task_detail_stamp(key.first, key.second),
-                        theirs.sync.task_detail_stamp(key.first, key.second), base != nullptr))
-            merged.timelines.emplace_hint(merged.timelines.end(), key, std::move(*chosen));
+                decided(find_in(base_details.*values, key), find_in(our_details.*values, key),
+                        find_in(their_details.*values, key), stamp_of(ours.sync, key),
+                        stamp_of(theirs.sync, key), base != nullptr))
+            (merged.*values).emplace_hint((merged.*values).end(), key, std::move(*chosen));
     }
     merged.write_into(result);
 }
@@ -468,8 +429,14 @@ Document merged_document(const Document *base, const Document &ours, const Docum
             result.set_member(TaskPeriods::member_name, std::move(*periods));
     }
     merge_days_off(result, base_side, our_side, their_side);
-    merge_day_details(result, base_side, our_side, their_side);
-    merge_task_details(result, base_side, our_side, their_side);
+    merge_fields(result, base_side, our_side, their_side, &DayDetails::values,
+                 [](const SyncState &sync, const DayDetails::Key &key) {
+                     return sync.day_detail_stamp(key);
+                 });
+    merge_fields(result, base_side, our_side, their_side, &TaskDetails::timelines,
+                 [](const SyncState &sync, const TaskDetails::Key &key) {
+                     return sync.task_detail_stamp(key.first, key.second);
+                 });
     merge_other_members(result, base_side ? &base_side->document() : nullptr, our_side.document());
     SyncState::merged(our_side.sync, their_side.sync).write_into(result);
     return result;

@@ -14,13 +14,6 @@ NameSet set_of(const Names &names)
     return NameSet(names.begin(), names.end());
 }
 
-const Json *member_of(const Document &document, const char *name)
-{
-    const Json &members = document.members();
-    const auto member = members.find(name);
-    return member == members.end() ? nullptr : &*member;
-}
-
 namespace {
 
 using Renames = std::map<std::string, std::string>;

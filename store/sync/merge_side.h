@@ -15,8 +15,6 @@ using Names = std::vector<std::string>;
 // the names the set was made of.
 using NameSet = std::unordered_set<std::string_view>;
 NameSet set_of(const Names &names);
-// A member of `document`; none when it has no such member.
-const Json *member_of(const Document &document, const char *name);
 
 // One side of a merge, under the tasks' last names (renames the other side made are followed
 // in the list, the days, the periods and the days off), with what it decided when.

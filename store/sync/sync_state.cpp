@@ -48,13 +48,6 @@ template <typename Map, typename Written> Json object_of(const Map &map, Written
     return object;
 }
 
-const Json *member_of(const Document &document)
-{
-    const Json &members = document.members();
-    const auto member = members.find(SyncState::member_name);
-    return member == members.end() ? nullptr : &*member;
-}
-
 // How each register stands in the member: {key: value}, with the value the stamp alone or
 // [value, stamp]; the marks and skips {day: {task: stamp}}. A part of another form is passed
 // over.
@@ -236,7 +229,7 @@ template <typename Visit> void SyncState::for_each_register(Visit visit) const
 SyncState SyncState::of(const Document &document)
 {
     SyncState state;
-    const Json *member = member_of(document);
+    const Json *member = member_of(document, SyncState::member_name);
     if (!member || !member->is_object())
         return state;
     const auto stamp_in = [member](const char *name) {
@@ -292,13 +285,14 @@ SyncState SyncState::of(const Document &document)
 
 bool SyncState::member_writable(const Document &document)
 {
-    const Json *member = member_of(document);
+    const Json *member = member_of(document, SyncState::member_name);
     return !member || member->is_object();
 }
 
 void SyncState::write_into(Document &document) const
 {
-    if (!member_writable(document) || (clock.empty() && !member_of(document)))
+    if (!member_writable(document) ||
+        (clock.empty() && !member_of(document, SyncState::member_name)))
         return;
     Json member = Json::object();
     auto &members = member.get_ref<Json::object_t &>();
@@ -327,7 +321,7 @@ void SyncState::write_into(Document &document) const
                              }));
     // Last, wherever it stood: two machines that put it apart would write the file back and
     // forth, each with its order of members.
-    const Json *stored = member_of(document);
+    const Json *stored = member_of(document, SyncState::member_name);
     const bool last = stored && &document.members().back() == stored;
     if (stored && !last)
         document.remove_member(member_name);
