@@ -217,14 +217,19 @@ bool RecordEdits::set_task_settings(const QString &name, const TaskSettings &set
     const bool measure_sound =
         !measure || (measure->unit.size() <= TaskDetails::longest_unit && measure->target >= 0 &&
                      measure->target <= DayDetails::largest_amount);
-    bool measure_changed = false;
-    if (measure_sound && task_names(data).contains(name) && TaskDetails::member_writable(data)) {
+    const bool texts_sound = settings.question.size() <= TaskDetails::longest_text &&
+                             settings.description.size() <= TaskDetails::longest_text;
+    bool details_changed = false;
+    if (measure_sound && texts_sound && task_names(data).contains(name) &&
+        TaskDetails::member_writable(data)) {
         TaskDetails details = TaskDetails::of(data);
-        measure_changed = details.set_measure(name, current_day, measure);
-        if (measure_changed)
+        details_changed = details.set_measure(name, current_day, measure);
+        details_changed |= details.set_text(name, "question", current_day, settings.question);
+        details_changed |= details.set_text(name, "description", current_day, settings.description);
+        if (details_changed)
             details.write_into(data);
     }
-    return weekdays_changed || goal_changed || measure_changed;
+    return weekdays_changed || goal_changed || details_changed;
 }
 
 bool RecordEdits::set_amount(const QDate &day, const QString &name,

@@ -19,6 +19,15 @@ struct TaskSettings {
     DaysOff::Weekdays weekdays = DaysOff::every_day;
     std::optional<TaskDetails::Goal> goal;
     std::optional<TaskDetails::Measure> measure;
+    QString question, description; // empty for none
+
+    // What a task has on `day`.
+    static TaskSettings of(const DaysOff &days_off, const TaskDetails &details, const QString &name,
+                           const QDate &day)
+    {
+        return {days_off.weekdays(name, day), details.goal(name, day), details.measure(name, day),
+                details.text(name, "question", day), details.text(name, "description", day)};
+    }
 };
 
 // The changes a user makes to a document on the day `today`: each keeps the task periods and

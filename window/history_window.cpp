@@ -273,10 +273,8 @@ void HistoryWindow::ask_for_task(const QString &name)
             done += figures->done_on(today.addDays(-back)).contains(name);
         return done;
     };
-    const TaskDetails &details = figures->task_details();
     TaskDialog dialog(name,
-                      {figures->days_off().weekdays(name, today), details.goal(name, today),
-                       details.measure(name, today)},
+                      TaskSettings::of(figures->days_off(), figures->task_details(), name, today),
                       done_in, this);
     if (dialog.exec() == QDialog::Accepted)
         emit task_settings_wanted(name, dialog.settings());

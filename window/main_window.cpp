@@ -153,7 +153,7 @@ void MainWindow::connect_record()
     connect(record, &DailyRecord::day_changed, this, [this](const QDate &today) {
         date_label->setText(shown_date(today));
         task_list->show_days_off(DueRule::of(record->document()), today, record->marks(),
-                                 amount_texts());
+                                 row_texts());
     });
     connect(record, &DailyRecord::list_changed, this, &MainWindow::forget_selection_of_gone_task);
     connect(record, &DailyRecord::merged_from_elsewhere, this, [this](const QString &what) {
@@ -172,7 +172,7 @@ void MainWindow::show_list()
     task_list->show_tasks(record->tasks(), record->marks());
     show_progress();
     task_list->show_days_off(DueRule::of(record->document()), record->today(), record->marks(),
-                             amount_texts());
+                             row_texts());
 }
 
 void MainWindow::show_marks()
@@ -181,7 +181,7 @@ void MainWindow::show_marks()
     show_progress();
     // A task marked done is no longer skipped.
     task_list->show_days_off(DueRule::of(record->document()), record->today(), record->marks(),
-                             amount_texts());
+                             row_texts());
 }
 
 void MainWindow::show_progress()
@@ -266,10 +266,8 @@ void MainWindow::ask_for_task(const QString &name)
             done += done_on(record->document(), day_key(today.addDays(-back))).contains(name);
         return done;
     };
-    const TaskDetails details = record->task_details();
     TaskDialog dialog(name,
-                      {record->days_off().weekdays(name, today), details.goal(name, today),
-                       details.measure(name, today)},
+                      TaskSettings::of(record->days_off(), record->task_details(), name, today),
                       done_in, this);
     if (dialog.exec() == QDialog::Accepted)
         record->set_task_settings(name, dialog.settings());
@@ -289,8 +287,9 @@ void MainWindow::flip_or_ask_amount(const QString &name)
         task_list->show_marks(record->marks()); // the row shows the record's mark again
 }
 
-// Today's amount of each measured task, as its row says it.
-QHash<QString, QString> MainWindow::amount_texts() const
+// What each task's row says of it beyond why it is not due: its question, its description and
+// today's amount, a line each.
+QHash<QString, QString> MainWindow::row_texts() const
 {
     QHash<QString, QString> texts;
     const QDate today = record->today();
@@ -299,8 +298,15 @@ QHash<QString, QString> MainWindow::amount_texts() const
         return texts;
     const DayDetails days = record->day_details();
     for (const QString &name : record->tasks()) {
+        QStringList lines;
+        for (const char *field : {"question", "description"}) {
+            if (const QString text = details.text(name, field, today); !text.isEmpty())
+                lines.append(text);
+        }
         if (const std::optional<TaskDetails::Measure> measure = details.measure(name, today))
-            texts.insert(name, amount_text(days.amount(today, name), *measure));
+            lines.append(amount_text(days.amount(today, name), *measure));
+        if (!lines.isEmpty())
+            texts.insert(name, lines.join(u'\n'));
     }
     return texts;
 }

@@ -46,7 +46,7 @@ private:
     void show_progress();
     void ask_for_task(const QString &name);
     void flip_or_ask_amount(const QString &name);
-    QHash<QString, QString> amount_texts() const;
+    QHash<QString, QString> row_texts() const;
     void ask_for_note(const QString &name);
 
     // Commands

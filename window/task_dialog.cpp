@@ -6,11 +6,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -33,6 +35,19 @@ TaskDialog::TaskDialog(const QString &task_name, const TaskSettings &settings, D
     setWindowTitle(tr("Task"));
     setObjectName(QStringLiteral("task_dialog"));
     auto *layout = new QVBoxLayout(this);
+    auto *texts = new QFormLayout;
+    question = new QLineEdit(settings.question);
+    question->setObjectName(QStringLiteral("task_question"));
+    question->setPlaceholderText(tr("as \"Did you read today?\""));
+    question->setMaxLength(TaskDetails::longest_text);
+    texts->addRow(tr("Question:"), question);
+    description = new QPlainTextEdit(settings.description);
+    description->setObjectName(QStringLiteral("task_description"));
+    description->setTabChangesFocus(true);
+    description->setFixedHeight(question->sizeHint().height() * 3);
+    texts->addRow(tr("Description:"), description);
+    layout->addLayout(texts);
+
     auto *label = new QLabel(tr("\"%1\" is due, from today on:").arg(task));
     label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
@@ -152,6 +167,10 @@ TaskSettings TaskDialog::settings() const
     chosen.weekdays = weekdays();
     if (times_in_days->isChecked())
         chosen.goal = TaskDetails::Goal{times->value(), days->value()};
+    chosen.question = question->text().trimmed();
+    const QString typed = description->toPlainText();
+    chosen.description =
+        typed.trimmed().isEmpty() ? QString() : typed.left(TaskDetails::longest_text);
     if (measured->isChecked())
         chosen.measure = TaskDetails::Measure{unit->text().trimmed(), target->value(),
                                               bound->currentIndex() == 1};

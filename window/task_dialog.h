@@ -14,6 +14,7 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -22,7 +23,8 @@ class QVBoxLayout;
 // "Task": when a task is due from today on: every day, on chosen weekdays (one box each, in
 // the order the locale's week runs, at least one), or a number of times in a number of days,
 // with what that means said by today's example; and whether it is measured, in a unit, with a
-// target to reach or to stay under.
+// target to reach or to stay under; and a question and a description, shown in its row's
+// tooltip. Renaming it is "Rename…", as everywhere.
 class TaskDialog : public QDialog {
     Q_OBJECT
 public:
@@ -44,6 +46,8 @@ private:
     std::array<QCheckBox *, 7> boxes{}; // by day of the week, Monday first
     QSpinBox *times, *days;
     QLabel *meaning;
+    QLineEdit *question = nullptr;
+    QPlainTextEdit *description = nullptr;
     QGroupBox *measured = nullptr;
     QLineEdit *unit = nullptr;
     QComboBox *bound = nullptr;

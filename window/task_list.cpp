@@ -106,7 +106,7 @@ void TaskList::show_marks(const QSet<QString> &marks)
 }
 
 void TaskList::show_days_off(const DueRule &rule, const QDate &today, const QSet<QString> &marks,
-                             const QHash<QString, QString> &amounts)
+                             const QHash<QString, QString> &details)
 {
     QHash<QString, QString> notes;
     if (rule.day_off(today)) {
@@ -133,10 +133,9 @@ void TaskList::show_days_off(const DueRule &rule, const QDate &today, const QSet
             }
         });
     }
-    for (auto amount = amounts.begin(); amount != amounts.end(); ++amount) {
-        const QString note = notes.value(amount.key());
-        notes.insert(amount.key(),
-                     note.isEmpty() ? amount.value() : tr("%1; %2").arg(amount.value(), note));
+    for (auto detail = details.begin(); detail != details.end(); ++detail) {
+        const QString note = notes.value(detail.key());
+        notes.insert(detail.key(), note.isEmpty() ? detail.value() : detail.value() + u'\n' + note);
     }
     for (TaskRow *row : std::exchange(noted, {}))
         row->set_note(notes.value(row->name()));

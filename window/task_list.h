@@ -30,10 +30,10 @@ public:
     void show_marks(const QSet<QString> &marks);
     // Says on each row why its task is not due today, if it is not; the main window counts
     // such tasks as any, and only says so. A task marked done today is done, whatever else the
-    // file says of it (a hand edit may leave it skipped too). A measured task's row says its
-    // amount first (`amounts`, by task: "5 of 8 glasses").
+    // file says of it (a hand edit may leave it skipped too). Before that a row says what
+    // `details` has of its task (its question, description, today's amount: "5 of 8 glasses").
     void show_days_off(const DueRule &rule, const QDate &today, const QSet<QString> &marks,
-                       const QHash<QString, QString> &amounts = {});
+                       const QHash<QString, QString> &details = {});
 
     const std::optional<QString> &selected() const { return selected_task; }
     // Highlights the task's row and scrolls it into view a moment later.

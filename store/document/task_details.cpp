@@ -51,6 +51,15 @@ bool TaskDetails::is_measure(const Json &value)
     return found != value.end() && found->is_number() && *found >= 0 && *found <= 1000000;
 }
 
+bool TaskDetails::is_text(const Json &value)
+{
+    if (!value.is_object() || value.size() != 1 || !value.contains("text") ||
+        !value["text"].is_string())
+        return false;
+    const QString text = QString::fromStdString(value["text"].get<std::string>());
+    return !text.isEmpty() && text.size() <= longest_text;
+}
+
 TaskDetails TaskDetails::read(const Json &member)
 {
     TaskDetails details;
@@ -82,7 +91,7 @@ void TaskDetails::write_into(Document &document) const
     if (!member_writable(document))
         return;
     const Json *stored = member_of(document, TaskDetails::member_name);
-    // Tasks, then their fields: ours in the order of `kinds`, each timeline followed by its
+    // Tasks, then their fields: ours by name, each timeline followed by its
     // entries not of its form; then what else was there, as it was.
     std::map<std::string, Json> tasks;
     for (const auto &[key, timeline] : timelines) {
@@ -200,6 +209,19 @@ bool TaskDetails::set_measure(const QString &task, const QDate &from,
         value[measure->at_most ? "at_most" : "at_least"] = measure->target;
     }
     return set_from(task, "measure", from, value);
+}
+
+QString TaskDetails::text(const QString &task, const char *field, const QDate &day) const
+{
+    const Json *value = value_on(task, field, day);
+    return value ? QString::fromStdString((*value)["text"].get<std::string>()) : QString();
+}
+
+bool TaskDetails::set_text(const QString &task, const char *field, const QDate &from,
+                           const QString &text)
+{
+    return set_from(task, field, from,
+                    text.isEmpty() ? Json::object() : Json{{"text", text.toStdString()}});
 }
 
 void TaskDetails::renamed(const std::map<std::string, std::string> &renames)

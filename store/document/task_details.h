@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-// What a task has from a day on, beyond its weekdays: its goal and its measure. Kept in the
+// What a task has from a day on, beyond its weekdays: its goal, its measure, its question and its
+// description. Kept in the
 // document's member "task_details", which older copies keep as a member they don't know; "items"
 // and "history" don't change:
 //
@@ -45,9 +46,15 @@ public:
     };
     static constexpr int longest_unit = 40;
     static bool is_measure(const Json &value);
+    // A question the task asks ("Did you read today?") and a description: {"text": "..."}, at
+    // most `longest_text` characters.
+    static constexpr int longest_text = 1000;
+    static bool is_text(const Json &value);
     // Each checks an entry's value: the entry without "from".
     static constexpr Field kinds[] = {{"goal", &TaskDetails::is_goal},
-                                      {"measure", &TaskDetails::is_measure}};
+                                      {"measure", &TaskDetails::is_measure},
+                                      {"question", &TaskDetails::is_text},
+                                      {"description", &TaskDetails::is_text}};
 
     struct Entry {
         std::string from; // a day key
@@ -71,6 +78,10 @@ public:
     // The task's measure on `day`; none when it is done or not.
     std::optional<Measure> measure(const QString &task, const QDate &day) const;
     bool set_measure(const QString &task, const QDate &from, const std::optional<Measure> &measure);
+
+    // The task's question or description (`field`) on `day`; empty when it has none.
+    QString text(const QString &task, const char *field, const QDate &day) const;
+    bool set_text(const QString &task, const char *field, const QDate &from, const QString &text);
 
     // Puts the timelines of each old name of `renames` under its new name, all at once, in
     // place of what the new name had.

@@ -441,6 +441,10 @@ private slots:
         when_dialog_opens(nullptr, [&explained](QWidget *dialog) {
             QCOMPARE(dialog->windowTitle(), u"Task"_qs);
             QVERIFY(dialog->findChild<QRadioButton *>(QStringLiteral("every_day"))->isChecked());
+            dialog->findChild<QLineEdit *>(QStringLiteral("task_question"))
+                ->setText(u"Did you go?"_qs);
+            dialog->findChild<QPlainTextEdit *>(QStringLiteral("task_description"))
+                ->setPlainText(u"Any gym will do"_qs);
             dialog->findChild<QSpinBox *>(QStringLiteral("goal_days"))->setValue(7);
             dialog->findChild<QSpinBox *>(QStringLiteral("goal_times"))->setValue(2);
             QVERIFY(
@@ -450,10 +454,15 @@ private slots:
                               Qt::LeftButton);
         });
         choose_from_menu(fixture->row(QStringLiteral("A")), u"Task\u2026"_qs);
-        QTRY_COMPARE(fixture->check_box(QStringLiteral("A"))->toolTip(), u"goal met"_qs);
+        QTRY_COMPARE(fixture->check_box(QStringLiteral("A"))->toolTip(),
+                     u"Did you go?\nAny gym will do\ngoal met"_qs);
+        QCOMPARE(fixture->check_box(QStringLiteral("A"))->accessibleDescription(),
+                 u"Did you go?\nAny gym will do\ngoal met"_qs);
         QVERIFY(explained.endsWith(u"Today: done 2 of 2 times in the last 7 days."_qs));
-        QVERIFY(fixture->file()["task_details"] ==
-                Json::parse(R"({"A": {"goal": [{"from": "2024-03-10", "times": 2, "days": 7}]}})"));
+        QVERIFY(fixture->file()["task_details"] == Json::parse(R"({"A": {
+            "description": [{"from": "2024-03-10", "text": "Any gym will do"}],
+            "goal": [{"from": "2024-03-10", "times": 2, "days": 7}],
+            "question": [{"from": "2024-03-10", "text": "Did you go?"}]}})"));
         QCOMPARE(fixture->text_of("progress_label"),
                  u"0 of 2 complete"_qs); // the window's own count
         HistoryWindow *window = open_history(*fixture);
