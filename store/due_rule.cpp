@@ -82,9 +82,20 @@ bool DueRule::goal_met(Task task, qint64 julian) const
 {
     if (goal_of[task].empty())
         return false;
-    const MetDays &days = met_days(task);
-    const qint64 place = julian - days.first;
-    return place >= 0 && place < static_cast<qint64>(days.met.size()) && days.met[size_t(place)];
+    const MetDays &runs = met_days(task);
+    const auto holds = [julian](const MetRun &run) {
+        return julian >= run.first && julian - run.first < static_cast<qint64>(run.met.size());
+    };
+    size_t &last = run_last_found[task];
+    if (last >= runs.size() || !holds(runs[last])) {
+        const auto after =
+            std::upper_bound(runs.begin(), runs.end(), julian,
+                             [](qint64 day, const MetRun &run) { return day < run.first; });
+        if (after == runs.begin() || !holds(*(after - 1)))
+            return false;
+        last = static_cast<size_t>(after - 1 - runs.begin());
+    }
+    return runs[last].met[size_t(julian - runs[last].first)];
 }
 
 const DueRule::MetDays &DueRule::met_days(Task task) const
@@ -92,41 +103,51 @@ const DueRule::MetDays &DueRule::met_days(Task task) const
     std::optional<MetDays> &cached = met_of[task];
     if (cached)
         return *cached;
-    MetDays days;
+    MetDays runs;
     const std::vector<qint64> &done = done_of[task];
-    if (done.empty())
-        return cached.emplace(days);
+    const std::vector<GoalFrom> &goals = goal_of[task];
     int longest = 1;
-    for (const GoalFrom &entry : goal_of[task]) {
+    for (const GoalFrom &entry : goals) {
         if (entry.goal)
             longest = std::max(longest, entry.goal->days);
     }
-    days.first = done.front();
-    const qint64 last = done.back() + longest - 1;
-    // Done days up to each day, counted once: any run of days is then a difference.
-    std::vector<int> done_up_to(static_cast<size_t>(last - days.first + 1));
-    for (size_t place = 0, next = 0; place < done_up_to.size(); ++place) {
-        const qint64 day = days.first + static_cast<qint64>(place);
-        const int before = place > 0 ? done_up_to[place - 1] : 0;
-        const bool done_then = next < done.size() && done[next] == day;
-        next += done_then;
-        done_up_to[place] = before + done_then;
-    }
-    days.met.resize(done_up_to.size());
     size_t entry = 0;
     std::optional<TaskDetails::Goal> goal;
-    for (size_t place = 0; place < done_up_to.size(); ++place) {
-        const qint64 day = days.first + static_cast<qint64>(place);
-        while (entry < goal_of[task].size() && goal_of[task][entry].from <= day)
-            goal = goal_of[task][entry++].goal;
-        if (!goal)
-            continue;
-        const int done_then = done_up_to[place] - (place > 0 ? done_up_to[place - 1] : 0);
-        const qint64 start = static_cast<qint64>(place) - goal->days;
-        const int in_run = done_up_to[place] - (start >= 0 ? done_up_to[size_t(start)] : 0);
-        days.met[place] = !done_then && in_run >= goal->times;
+    for (size_t first = 0; first < done.size();) {
+        // The days done whose reach overlaps: no day done before them is within any goal's
+        // run of days in their reach.
+        size_t end = first;
+        qint64 last = done[first];
+        while (end < done.size() && done[end] <= last) {
+            last = std::max(last, done[end] + longest - 1);
+            ++end;
+        }
+        MetRun &run = runs.emplace_back();
+        run.first = done[first];
+        const size_t length = static_cast<size_t>(last - run.first + 1);
+        // Days done up to each day of the run.
+        std::vector<int> done_up_to(length);
+        for (size_t place = 0, next = first; place < length; ++place) {
+            const bool done_then =
+                next < end && done[next] == run.first + static_cast<qint64>(place);
+            next += done_then;
+            done_up_to[place] = (place > 0 ? done_up_to[place - 1] : 0) + done_then;
+        }
+        run.met.resize(length);
+        for (size_t place = 0; place < length; ++place) {
+            const qint64 day = run.first + static_cast<qint64>(place);
+            while (entry < goals.size() && goals[entry].from <= day)
+                goal = goals[entry++].goal;
+            if (!goal)
+                continue;
+            const int done_then = done_up_to[place] - (place > 0 ? done_up_to[place - 1] : 0);
+            const qint64 before = static_cast<qint64>(place) - goal->days;
+            const int in_run = done_up_to[place] - (before >= 0 ? done_up_to[size_t(before)] : 0);
+            run.met[place] = !done_then && in_run >= goal->times;
+        }
+        first = end;
     }
-    return cached.emplace(std::move(days));
+    return cached.emplace(std::move(runs));
 }
 
 std::vector<QDate> DueRule::goal_met_days(Task task, const QDate &until) const
@@ -134,11 +155,14 @@ std::vector<QDate> DueRule::goal_met_days(Task task, const QDate &until) const
     std::vector<QDate> days;
     if (!has_goal(task))
         return days;
-    const MetDays &met = met_days(task);
-    const qint64 last = until.toJulianDay() - met.first;
-    for (qint64 place = 0; place < static_cast<qint64>(met.met.size()) && place <= last; ++place) {
-        if (met.met[size_t(place)])
-            days.push_back(QDate::fromJulianDay(met.first + place));
+    for (const MetRun &run : met_days(task)) {
+        for (size_t place = 0; place < run.met.size(); ++place) {
+            const qint64 day = run.first + static_cast<qint64>(place);
+            if (day > until.toJulianDay())
+                return days;
+            if (run.met[place])
+                days.push_back(QDate::fromJulianDay(day));
+        }
     }
     return days;
 }
@@ -180,6 +204,7 @@ DueRule::Task DueRule::number_of(const std::string &name)
         goal_of.emplace_back();
         done_of.emplace_back();
         met_of.emplace_back();
+        run_last_found.push_back(0);
     }
     return place->second;
 }

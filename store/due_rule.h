@@ -89,15 +89,18 @@ private:
     };
     std::vector<std::vector<GoalFrom>> goal_of; // by task
     std::vector<std::vector<qint64>> done_of;   // by task with a goal: days done, in order
-    // Of a task with a goal, the days from its first done one to the last a goal can reach:
-    // whether the goal is met without that day being done. Made when first asked for, so that
-    // the figures of years ask each day in constant time.
-    struct MetDays {
+    // Of a task with a goal, whether its goal is met without it being done, for each day of the
+    // runs of days a goal can reach from a day done (each run from its first day); made when
+    // first asked for. Marks years apart cost nothing between them, and a day is looked up in
+    // constant time within its run.
+    struct MetRun {
         qint64 first = 0;
         std::vector<char> met;
     };
+    using MetDays = std::vector<MetRun>;
     const MetDays &met_days(Task task) const;
     bool goal_met(Task task, qint64 julian) const;
     mutable std::vector<std::optional<MetDays>> met_of; // by task
+    mutable std::vector<size_t> run_last_found;         // by task: the figures go day by day
     std::vector<Task> goal_tasks;
 };

@@ -109,6 +109,10 @@ check "installed"
 
 user="tallyrow-test-$$"
 useradd --create-home --home-dir "$work/home" --shell /bin/sh "$user"
+# A runtime folder as a desktop session gives, the user's alone: the home (0755 under the
+# usual umask) is refused as one, and Qt would make its own in /tmp, which outlives the test.
+runtime="$work/home/runtime"
+mkdir -m 700 "$runtime" && chown "$user": "$runtime"
 # A private server for this test alone, reachable by the test user.
 start_private_x 1024x768 -ac || fail "no private X server"
 unset QT_QPA_PLATFORM XDG_DATA_HOME
@@ -139,11 +143,12 @@ end_the_day() {
 
 data_file="$work/home/.local/share/tallyrow/tallyrow_data.json"
 end_the_day runuser -u "$user" -- env -i HOME="$work/home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
-    DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bus")" XDG_RUNTIME_DIR="$work/home" \
+    DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bus")" XDG_RUNTIME_DIR="$runtime" \
     /usr/bin/tallyrow
 grep -q "\"$(date +%F)\": \[\]" "$data_file" || fail "the change is not in $data_file"
 [ "$(stat -c %U:%a "$(dirname "$data_file")")" = "$user:700" ] || fail "the data folder is not the user's alone"
 [ ! -e /usr/lib/tallyrow/tallyrow_data.json ] || fail "a data file beside the installed program"
+[ ! -e "/tmp/runtime-$user" ] || fail "a runtime folder of the user's left in /tmp"
 check "run as an ordinary user, the change is in ~/.local/share/tallyrow/"
 users_data_file=$data_file
 

@@ -148,6 +148,23 @@ private slots:
                     rule.goal_met_days(rule.task(u"Gym"_qs), first.addDays(done.size())));
     }
 
+    // Marks thousands of years apart, as a hand edit or a peer may write them: only the days a
+    // goal reaches from each are looked at.
+    void a_goal_looks_only_at_the_days_it_reaches()
+    {
+        const Document document(Json::parse(R"({"items": ["Gym"],
+            "history": {"0001-01-01": ["Gym"], "9999-12-01": ["Gym"]},
+            "task_details": {"Gym": {"goal": [{"from": "0001-01-01", "times": 1, "days": 365}]}}})"));
+        const DueRule rule = DueRule::of(document);
+        const std::vector<QDate> met =
+            rule.goal_met_days(rule.task(u"Gym"_qs), QDate(9999, 12, 31));
+        QCOMPARE(met.size(), size_t(364 + 30));
+        QCOMPARE(met.front(), QDate(1, 1, 2));
+        QCOMPARE(rule.why_not_due(u"Gym"_qs, QDate(1, 12, 31)), DueRule::Reason::GoalMet);
+        QCOMPARE(rule.why_not_due(u"Gym"_qs, QDate(2, 1, 1)), DueRule::Reason::Due);
+        QCOMPARE(rule.why_not_due(u"Gym"_qs, QDate(9999, 12, 31)), DueRule::Reason::GoalMet);
+    }
+
     // The tasks that may be not due on a day: every other task is due on it.
     void the_tasks_that_may_be_not_due()
     {
