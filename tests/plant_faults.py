@@ -732,7 +732,7 @@ FAULTS = [
      "    const bool done = false;",
      "an amount never marks the day done"),
     ("window/amount_dialog.cpp",
-     "    if (!number)\n        refusal = tr(\"\\\"%1\\\" is not a number.\").arg(written);",
+     "    if (!number || std::isnan(value))\n        refusal = tr(\"\\\"%1\\\" is not a number.\").arg(written);",
      "    if (false)\n        refusal = tr(\"\\\"%1\\\" is not a number.\").arg(written);",
      "an amount that is no number is taken"),
     ("window/note_dialog.cpp",
@@ -756,6 +756,10 @@ FAULTS = [
      "    if (false) {",
      "a measured task's box in the day list flips instead of asking for the amount"),
 
+    ("window/main_window.cpp",
+     "    if (record->turn_to_current_day())\n        return;\n    AmountDialog dialog(",
+     "    AmountDialog dialog(",
+     "a double click on a measured task after midnight asks for the day that ended"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"

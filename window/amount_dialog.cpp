@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 QString number_text(double number)
@@ -77,7 +79,7 @@ void AmountDialog::accept()
     if (!number)
         value = QLocale::c().toDouble(written, &number);
     QString refusal;
-    if (!number)
+    if (!number || std::isnan(value))
         refusal = tr("\"%1\" is not a number.").arg(written);
     else if (value < 0 || value > DayDetails::largest_amount)
         refusal = tr("An amount is from 0 to %1.")

@@ -278,10 +278,14 @@ void MainWindow::flip_or_ask_amount(const QString &name)
 {
     const QDate today = record->today();
     const std::optional<TaskDetails::Measure> measure = record->task_details().measure(name, today);
-    if (!measure || record->turn_to_current_day()) {
-        record->flip_mark(name);
+    if (!measure) {
+        record->flip_mark(name); // which writes nothing on a day that ended meanwhile
         return;
     }
+    // On a day that has ended meanwhile (a wake from sleep), the window turns to the new one
+    // and nothing is asked: the user chose for the day shown.
+    if (record->turn_to_current_day())
+        return;
     AmountDialog dialog(name, today, *measure, record->day_details().amount(today, name), this);
     if (dialog.exec() != QDialog::Accepted || !record->set_amount(today, name, dialog.amount()))
         task_list->show_marks(record->marks()); // the row shows the record's mark again

@@ -486,21 +486,28 @@ private slots:
         QVERIFY(fixture->record->set_task_settings("A", settings));
         QTRY_COMPARE(fixture->check_box(QStringLiteral("A"))->toolTip(),
                      u"no amount of 8 glasses"_qs);
-        QString refusal;
-        when_dialog_opens(nullptr, [&refusal](QWidget *dialog) {
+        QStringList refusals;
+        when_dialog_opens(nullptr, [&refusals](QWidget *dialog) {
             QCOMPARE(dialog->windowTitle(), u"Amount"_qs);
             auto *text = dialog->findChild<QLineEdit *>(QStringLiteral("amount_text"));
-            text->setText(u"lots"_qs);
-            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
-                              Qt::LeftButton);
-            refusal = dialog->findChild<QLabel *>(QStringLiteral("amount_problem"))->text();
+            for (const QString &typed : {u"lots"_qs, u"nan"_qs, u"1000001"_qs}) {
+                text->setText(typed);
+                QTest::mouseClick(
+                    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                    Qt::LeftButton);
+                refusals.append(
+                    dialog->findChild<QLabel *>(QStringLiteral("amount_problem"))->text());
+            }
             text->setText(u"9"_qs);
             QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
                               Qt::LeftButton);
         });
         Pointer().double_click(fixture->check_box(QStringLiteral("A")));
         QTRY_VERIFY(fixture->check_box(QStringLiteral("A"))->isChecked());
-        QCOMPARE(refusal, u"\"lots\" is not a number."_qs);
+        QCOMPARE(refusals,
+                 (QStringList{u"\"lots\" is not a number."_qs, u"\"nan\" is not a number."_qs,
+                              u"An amount is from 0 to "_qs +
+                                  QLocale().toString(1000000.0, 'f', 0) + u'.'}));
         QCOMPARE(fixture->check_box(QStringLiteral("A"))->toolTip(), u"9 of 8 glasses"_qs);
         QCOMPARE(fixture->check_box(QStringLiteral("A"))->accessibleDescription(),
                  u"9 of 8 glasses"_qs);
@@ -532,6 +539,26 @@ private slots:
         auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
         QCOMPARE(column(tasks, 6), (QStringList{QLocale().toString(5.0, 'f', 1) + u" glasses"_qs,
                                                 QString(), QString()}));
+
+        // After midnight with no event in the window (a wake from sleep), a double click asks
+        // nothing for the day that ended: the window turns to the new day. A dialog asked for
+        // would be open when the event loop first turns.
+        window->close();
+        const QString shown = fixture->text_of("date_label");
+        fixture->now = fixture->now.addDays(1);
+        bool asked = false;
+        QTimer::singleShot(0, [&asked] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                asked = true;
+                dialog->close();
+            }
+        });
+        Pointer().double_click(fixture->check_box(QStringLiteral("A")));
+        QTRY_VERIFY(fixture->text_of("date_label") != shown);
+        QVERIFY(!asked);
+        QVERIFY(!fixture->record->marks().contains("A"));
+        QVERIFY(!entry_of(fixture->file(), day_key(fixture->now.date())).contains("A"));
+        QVERIFY(!fixture->record->day_details().amount(fixture->now.date(), "A"));
     }
 
     void a_mark_set_on_today_shows_in_the_main_window()
