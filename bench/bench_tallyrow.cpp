@@ -187,17 +187,23 @@ void flip(benchmark::State &state)
     state.SetLabel(history_open ? "10 years, history open" : label(days));
 }
 
-// The figures of the history window alone.
-void history_figures(benchmark::State &state)
+// The figures the history window shows, of `document` on `last_day`, made anew each time.
+void time_figures(benchmark::State &state, const Document &document, const QDate &last_day)
 {
-    const Document &document = document_of(ten_years);
-    const QDate last_day = QDate(2016, 1, 1).addDays(ten_years - 1);
     for (auto _ : state) {
         const Figures history(document, last_day);
         benchmark::DoNotOptimize(history.task_figures());
         benchmark::DoNotOptimize(history.removed_task_figures());
         benchmark::DoNotOptimize(history.perfect_days());
     }
+}
+
+// The figures of the history window alone.
+void history_figures(benchmark::State &state)
+{
+    const Document &document = document_of(ten_years);
+    const QDate last_day = QDate(2016, 1, 1).addDays(ten_years - 1);
+    time_figures(state, document, last_day);
 }
 
 // The same with days off: a week off every two months, the first task skipped every fifth day
@@ -218,12 +224,7 @@ void history_figures_with_days_off(benchmark::State &state)
     for (qsizetype task = 0; task < tasks.size(); task += 7)
         days_off.set_weekdays(tasks[task], first_day, 0x1f);
     days_off.write_into(document);
-    for (auto _ : state) {
-        const Figures history(document, last_day);
-        benchmark::DoNotOptimize(history.task_figures());
-        benchmark::DoNotOptimize(history.removed_task_figures());
-        benchmark::DoNotOptimize(history.perfect_days());
-    }
+    time_figures(state, document, last_day);
 }
 
 // The ten-year document with goals on half the tasks (3 times in 7 days, from the first day)
@@ -249,12 +250,7 @@ void history_figures_with_goals(benchmark::State &state)
 {
     const Document document = with_goals_and_notes(document_of(ten_years));
     const QDate last_day = QDate(2016, 1, 1).addDays(ten_years - 1);
-    for (auto _ : state) {
-        const Figures history(document, last_day);
-        benchmark::DoNotOptimize(history.task_figures());
-        benchmark::DoNotOptimize(history.removed_task_figures());
-        benchmark::DoNotOptimize(history.perfect_days());
-    }
+    time_figures(state, document, last_day);
 }
 
 // The figures of records shaped to find quadratic work: 100,000 days written newest first, and

@@ -8,7 +8,7 @@
 DayLeft DayLeft::of(const Document &document, const QDate &day)
 {
     DayLeft day_left;
-    const DueRule rule = DueRule::of(document);
+    const DueRule rule = DueRule::on(document, day);
     if (rule.day_off(day))
         return day_left; // nothing to remind of
     const QStringList done = done_on(document, day_key(day));

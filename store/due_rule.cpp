@@ -34,6 +34,17 @@ DueRule::DueRule(const DaysOff &days_off, const TaskDetails &details)
 
 DueRule DueRule::of(const Document &document)
 {
+    return read(document, std::string());
+}
+
+DueRule DueRule::on(const Document &document, const QDate &day)
+{
+    // A flip asks of today, and a record of years need not be gone through for it.
+    return read(document, day_key(day.addDays(1 - TaskDetails::longest_goal)));
+}
+
+DueRule DueRule::read(const Document &document, const std::string &first_key)
+{
     DueRule rule(DaysOff::of(document), TaskDetails::of(document));
     if (rule.goal_tasks.empty())
         return rule;
@@ -41,6 +52,8 @@ DueRule DueRule::of(const Document &document)
     constexpr Task not_looked_up = unnamed - 1;
     std::vector<Task> task_of_number;
     for (const Document::Day &entry : document.days()) {
+        if (entry.key < first_key) // day keys sort as their days do
+            continue;
         const QDate day = date_of_key(entry.key);
         if (!day.isValid() || entry.other)
             continue;

@@ -31,6 +31,8 @@ public:
     explicit DueRule(const DaysOff &days_off, const TaskDetails &details = {});
     // The rule of a document: its days off, goals, and the days each task with a goal was done.
     static DueRule of(const Document &document);
+    // The same, asked only about `day`: of the days done, those a goal can reach it from.
+    static DueRule on(const Document &document, const QDate &day);
     // The names an entry holds now, for the days done that goals count.
     void set_entry(const QDate &day, const QStringList &done);
 
@@ -76,6 +78,8 @@ public:
 
 private:
     Task number_of(const std::string &name);
+    // The rule, of the days done from the day `first_key` on.
+    static DueRule read(const Document &document, const std::string &first_key);
 
     std::vector<std::string> names;
     std::unordered_map<std::string, Task> numbers;

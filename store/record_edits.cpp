@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <map>
 #include <string_view>
 #include <unordered_map>
 
@@ -50,6 +51,19 @@ bool has_day_key(const QDate &day)
 }
 
 } // namespace
+
+template <typename Model>
+bool RecordEdits::change_member(const std::function<bool(Model &)> &change)
+{
+    if (!Model::member_writable(data))
+        return false;
+    const Model before = Model::of(data);
+    Model model = before;
+    if (!change(model) || model == before)
+        return false;
+    model.write_into(data);
+    return true;
+}
 
 RecordEdits::RecordEdits(Document &document, const QDate &today)
     : data(document)
@@ -99,20 +113,15 @@ bool RecordEdits::rename_task(const QString &name, const QString &new_name)
         return false;
     periods.renamed(name, new_name);
     keep_task_periods(periods);
-    if (DaysOff::member_writable(data)) {
-        DaysOff days_off = DaysOff::of(data);
-        days_off.renamed({{name.toStdString(), new_name.toStdString()}});
-        days_off.write_into(data);
-    }
-    change_day_details([&](DayDetails &details) {
-        details.renamed({{name.toStdString(), new_name.toStdString()}});
+    // Each member that goes by task names: what it kept under the old name, under the new.
+    const std::map<std::string, std::string> renames{{name.toStdString(), new_name.toStdString()}};
+    const auto rename = [&renames](auto &model) {
+        model.renamed(renames);
         return true;
-    });
-    if (TaskDetails::member_writable(data)) {
-        TaskDetails details = TaskDetails::of(data);
-        details.renamed({{name.toStdString(), new_name.toStdString()}});
-        details.write_into(data);
-    }
+    };
+    change_member<DaysOff>(rename);
+    change_member<DayDetails>(rename);
+    change_member<TaskDetails>(rename);
     return true;
 }
 
@@ -151,7 +160,7 @@ bool RecordEdits::set_skipped(const QDate &day, const QString &name, bool skip)
     if (skip && !tasks_on(data, current_day, day).contains(name) &&
         !(day == current_day && task_names(data).contains(name)))
         return false;
-    return change_days_off([&](DaysOff &days_off) {
+    return change_member<DaysOff>([&](DaysOff &days_off) {
         if (!days_off.set_skipped(day, name, skip))
             return false;
         const std::string key = day_key(day);
@@ -177,7 +186,7 @@ bool RecordEdits::set_days_off(const QDate &from, const QDate &to,
 {
     if (!has_day_key(from) || !has_day_key(to) || from > to)
         return false;
-    return change_days_off([&](DaysOff &days_off) {
+    return change_member<DaysOff>([&](DaysOff &days_off) {
         for (QDate off = from; off <= to; off = off.addDays(1))
             days_off.set_day_off(off, note);
         return true;
@@ -188,7 +197,7 @@ bool RecordEdits::set_weekdays(const QString &name, DaysOff::Weekdays weekdays)
 {
     if (!task_names(data).contains(name) || (weekdays & DaysOff::every_day) == 0)
         return false;
-    return change_days_off([&](DaysOff &days_off) {
+    return change_member<DaysOff>([&](DaysOff &days_off) {
         days_off.set_weekdays(name, current_day, weekdays & DaysOff::every_day);
         return true;
     });
@@ -196,15 +205,11 @@ bool RecordEdits::set_weekdays(const QString &name, DaysOff::Weekdays weekdays)
 
 bool RecordEdits::set_goal(const QString &name, const std::optional<TaskDetails::Goal> &goal)
 {
-    if (!task_names(data).contains(name) || !TaskDetails::member_writable(data))
+    if (!task_names(data).contains(name) ||
+        (goal && !TaskDetails::is_goal(Json{{"times", goal->times}, {"days", goal->days}})))
         return false;
-    if (goal && !TaskDetails::is_goal(Json{{"times", goal->times}, {"days", goal->days}}))
-        return false;
-    TaskDetails details = TaskDetails::of(data);
-    if (!details.set_goal(name, current_day, goal))
-        return false;
-    details.write_into(data);
-    return true;
+    return change_member<TaskDetails>(
+        [&](TaskDetails &details) { return details.set_goal(name, current_day, goal); });
 }
 
 bool RecordEdits::set_task_settings(const QString &name, const TaskSettings &settings)
@@ -219,16 +224,14 @@ bool RecordEdits::set_task_settings(const QString &name, const TaskSettings &set
                      measure->target <= DayDetails::largest_amount);
     const bool texts_sound = settings.question.size() <= TaskDetails::longest_text &&
                              settings.description.size() <= TaskDetails::longest_text;
-    bool details_changed = false;
-    if (measure_sound && texts_sound && task_names(data).contains(name) &&
-        TaskDetails::member_writable(data)) {
-        TaskDetails details = TaskDetails::of(data);
-        details_changed = details.set_measure(name, current_day, measure);
-        details_changed |= details.set_text(name, "question", current_day, settings.question);
-        details_changed |= details.set_text(name, "description", current_day, settings.description);
-        if (details_changed)
-            details.write_into(data);
-    }
+    const bool details_changed =
+        measure_sound && texts_sound && task_names(data).contains(name) &&
+        change_member<TaskDetails>([&](TaskDetails &details) {
+            bool changed = details.set_measure(name, current_day, measure);
+            changed |= details.set_text(name, "question", current_day, settings.question);
+            changed |= details.set_text(name, "description", current_day, settings.description);
+            return changed;
+        });
     return weekdays_changed || goal_changed || details_changed;
 }
 
@@ -240,7 +243,7 @@ bool RecordEdits::set_amount(const QDate &day, const QString &name,
     const std::optional<TaskDetails::Measure> measure = TaskDetails::of(data).measure(name, day);
     if (!measure || !tasks_on(data, current_day, day).contains(name))
         return false;
-    const bool amount_changed = change_day_details(
+    const bool amount_changed = change_member<DayDetails>(
         [&](DayDetails &details) { return details.set_amount(day, name, amount); });
     // Done as the amount says: the mark is what older copies, and every figure, count.
     const bool done = amount && measure->met_by(*amount);
@@ -274,33 +277,8 @@ bool RecordEdits::set_note(const QDate &day, const QString &name, const QString 
     if (const Json stored = DayDetails::day_value(data, day_key(day));
         !stored.is_null() && !stored.is_object())
         return false;
-    return change_day_details(
+    return change_member<DayDetails>(
         [&](DayDetails &details) { return details.set_note(day, name, note); });
-}
-
-bool RecordEdits::change_day_details(const std::function<bool(DayDetails &)> &change)
-{
-    if (!DayDetails::member_writable(data))
-        return false;
-    const DayDetails before = DayDetails::of(data);
-    DayDetails details = before;
-    if (!change(details) || details == before)
-        return false;
-    details.write_into(data);
-    return true;
-}
-
-// False, and nothing written, when `change` changed nothing or the member is not an object.
-bool RecordEdits::change_days_off(const std::function<bool(DaysOff &)> &change)
-{
-    if (!DaysOff::member_writable(data))
-        return false;
-    const DaysOff before = DaysOff::of(data);
-    DaysOff days_off = before;
-    if (!change(days_off) || days_off == before)
-        return false;
-    days_off.write_into(data);
-    return true;
 }
 
 QStringList RecordEdits::tasks_on(const Document &document, const QDate &today, const QDate &day)

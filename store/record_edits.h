@@ -72,8 +72,9 @@ public:
     void bring_periods_in_line();
 
 private:
-    bool change_days_off(const std::function<bool(DaysOff &)> &change);
-    bool change_day_details(const std::function<bool(DayDetails &)> &change);
+    // Runs `change` on the model of a member and writes it back; false, and nothing written,
+    // when it changed nothing or the member is not an object.
+    template <typename Model> bool change_member(const std::function<bool(Model &)> &change);
     void keep_task_periods(const TaskPeriods &periods);
 
     Document &data;

@@ -40,6 +40,14 @@ QString day_text(const Figures &figures, const QDate &day, NoteLength note_lengt
         .arg(figures.due_count(day));
 }
 
+QString first_line(const QString &note, int longest)
+{
+    const QString line = note.section(u'\n', 0, 0);
+    if (line.size() > longest || line.size() < note.trimmed().size())
+        return line.left(longest - 1) + QChar(0x2026);
+    return line;
+}
+
 QString day_notes_text(const Figures &figures, const QDate &day, NoteLength note_length)
 {
     const std::string key = day_key(day);
@@ -57,11 +65,8 @@ QString day_notes_text(const Figures &figures, const QDate &day, NoteLength note
         QString note = details.note(day, task);
         if (note.isEmpty())
             continue;
-        if (note_length == NoteLength::Shown) {
-            const QString line = note.section(u'\n', 0, 0);
-            if (line.size() > DaysOff::longest_note || line.size() < note.trimmed().size())
-                note = line.left(DaysOff::longest_note - 1) + QChar(0x2026);
-        }
+        if (note_length == NoteLength::Shown)
+            note = first_line(note, DaysOff::longest_note);
         lines.append(QCoreApplication::translate("YearMap", "%1: %2").arg(task, note));
     }
     return lines.join(u'\n');

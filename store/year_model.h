@@ -14,6 +14,9 @@ enum class NoteLength { Whole, Shown };
 // What a day says, as the map's tooltip, to a screen reader and over the day's list: its date,
 // whether it is today, and how many of that day's tasks were done, or why it is not judged.
 QString day_text(const Figures &figures, const QDate &day, NoteLength note = NoteLength::Whole);
+// A note as one line shows it: its first line, at most `longest` characters, an ellipsis where
+// anything is left out.
+QString first_line(const QString &note, int longest);
 // The notes on the day's tasks, a line each ("Swim: pool closed"), in the order of the day's
 // list; empty when there are none. Shown, each is its first line, cut as a day off's note.
 QString day_notes_text(const Figures &figures, const QDate &day, NoteLength note);

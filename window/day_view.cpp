@@ -21,14 +21,6 @@ constexpr int listed_now_role = Qt::UserRole + 1;
 // How much of a note a row shows: its first line, cut to this; a screen reader hears it whole.
 constexpr int shown_note_length = 80;
 
-QString shown_note(const QString &note)
-{
-    QString line = note.section(u'\n', 0, 0);
-    if (line.size() > shown_note_length || line.size() < note.trimmed().size())
-        line = line.left(shown_note_length - 1) + QChar(0x2026);
-    return line;
-}
-
 } // namespace
 
 DayView::DayView(QWidget *parent)
@@ -148,8 +140,8 @@ void DayView::add_item(const QString &name, const QString &text, const QString &
         shown = tr("%1 \u00b7 %2").arg(shown, amount);
         heard = tr("%1; %2").arg(heard, amount);
     }
-    auto *item =
-        new QListWidgetItem(note.isEmpty() ? shown : shown + u'\n' + shown_note(note), day_list);
+    auto *item = new QListWidgetItem(
+        note.isEmpty() ? shown : shown + u'\n' + first_line(note, shown_note_length), day_list);
     item->setData(task_name_role, name);
     item->setData(listed_now_role, listed_now);
     item->setData(Qt::AccessibleTextRole,

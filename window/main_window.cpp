@@ -152,7 +152,7 @@ void MainWindow::connect_record()
     connect(record, &DailyRecord::days_off_changed, this, &MainWindow::show_marks);
     connect(record, &DailyRecord::day_changed, this, [this](const QDate &today) {
         date_label->setText(shown_date(today));
-        task_list->show_days_off(DueRule::of(record->document()), today, record->marks(),
+        task_list->show_days_off(DueRule::on(record->document(), today), today, record->marks(),
                                  row_texts());
     });
     connect(record, &DailyRecord::list_changed, this, &MainWindow::forget_selection_of_gone_task);
@@ -171,8 +171,8 @@ void MainWindow::show_list()
 {
     task_list->show_tasks(record->tasks(), record->marks());
     show_progress();
-    task_list->show_days_off(DueRule::of(record->document()), record->today(), record->marks(),
-                             row_texts());
+    task_list->show_days_off(DueRule::on(record->document(), record->today()), record->today(),
+                             record->marks(), row_texts());
 }
 
 void MainWindow::show_marks()
@@ -180,8 +180,8 @@ void MainWindow::show_marks()
     task_list->show_marks(record->marks());
     show_progress();
     // A task marked done is no longer skipped.
-    task_list->show_days_off(DueRule::of(record->document()), record->today(), record->marks(),
-                             row_texts());
+    task_list->show_days_off(DueRule::on(record->document(), record->today()), record->today(),
+                             record->marks(), row_texts());
 }
 
 void MainWindow::show_progress()
@@ -300,7 +300,7 @@ QHash<QString, QString> MainWindow::row_texts() const
     const TaskDetails details = record->task_details();
     if (details.timelines.empty())
         return texts;
-    const DayDetails days = record->day_details();
+    const DayDetails days = DayDetails::of_day(record->document(), day_key(today));
     for (const QString &name : record->tasks()) {
         QStringList lines;
         for (const char *field : {"question", "description"}) {

@@ -117,13 +117,7 @@ void DayDetails::write_into(Document &document) const
             tasks.get_ref<Json::object_t &>().emplace_back(task, std::move(fields));
         member.get_ref<Json::object_t &>().emplace_back(day, std::move(tasks));
     }
-    if (member.empty()) {
-        if (stored)
-            document.remove_member(member_name);
-        return;
-    }
-    if (!stored || *stored != member)
-        document.set_member(member_name, std::move(member));
+    put_member(document, std::move(member));
 }
 
 Json DayDetails::day_value(const Document &document, const std::string &day)
@@ -140,24 +134,20 @@ void DayDetails::set_day_value(Document &document, const std::string &day, const
     if (!member_writable(document))
         return;
     const Json *stored = member_of(document, DayDetails::member_name);
-    Json member = stored ? *stored : Json::object();
-    if (value.is_null())
-        member.erase(day);
-    else
-        member[day] = value;
     // The days in order, as `write_into` keeps them.
-    Json sorted = Json::object();
     std::map<std::string, Json> days;
-    for (const auto &[key, kept] : member.items())
-        days.emplace(key, kept);
+    if (stored) {
+        for (const auto &[key, kept] : stored->items())
+            days.emplace(key, kept);
+    }
+    if (value.is_null())
+        days.erase(day);
+    else
+        days[day] = value;
+    Json sorted = Json::object();
     for (auto &[key, day_value] : days)
         sorted.get_ref<Json::object_t &>().emplace_back(key, std::move(day_value));
-    if (sorted.empty()) {
-        if (stored)
-            document.remove_member(member_name);
-    } else if (!stored || *stored != sorted) {
-        document.set_member(member_name, std::move(sorted));
-    }
+    put_member(document, std::move(sorted));
 }
 
 QString DayDetails::note(const QDate &day, const QString &task) const

@@ -46,6 +46,11 @@ public:
     // The member's value for one day as it stands, passed-over parts and all; null when the day
     // has none.
     static Json day_value(const Document &document, const std::string &day);
+    // What one day holds, read alone: a flip asks of today, not of a record of years.
+    static DayDetails of_day(const Document &document, const std::string &day)
+    {
+        return read(Json{{day, day_value(document, day)}});
+    }
     // Puts back a value `day_value` gave; a member of another form is left as it is.
     static void set_day_value(Document &document, const std::string &day, const Json &value);
 

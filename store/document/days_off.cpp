@@ -178,13 +178,7 @@ void DaysOff::write_into(Document &document) const
         member.erase(name);
     for (auto &[name, part] : rewritten)
         member[name] = std::move(part);
-    if (member.empty()) {
-        if (stored)
-            document.remove_member(member_name);
-        return;
-    }
-    if (!stored || *stored != member)
-        document.set_member(member_name, std::move(member));
+    put_member(document, std::move(member));
 }
 
 std::optional<QString> DaysOff::day_off(const QDate &day) const

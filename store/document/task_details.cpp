@@ -131,13 +131,7 @@ void TaskDetails::write_into(Document &document) const
     Json member = Json::object();
     for (auto &[task, fields] : tasks)
         member.get_ref<Json::object_t &>().emplace_back(task, std::move(fields));
-    if (member.empty()) {
-        if (stored)
-            document.remove_member(member_name);
-        return;
-    }
-    if (!stored || *stored != member)
-        document.set_member(member_name, std::move(member));
+    put_member(document, std::move(member));
 }
 
 const Json *TaskDetails::value_on(const QString &task, const char *field, const QDate &day) const
