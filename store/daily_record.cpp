@@ -376,13 +376,12 @@ bool DailyRecord::step_back_or_on(bool back)
     turn_to_current_day();
     const UndoHistory::Step &step = *(back ? undo_history.step_back() : undo_history.step_on());
     const Snapshot &taken = back ? step.before : step.after;
-    const Snapshot standing = Snapshot::of(data, taken.day_keys());
+    Change change{step.name, Snapshot::of(data, taken.day_keys()), step.renamed};
+    if (change.renamed && back)
+        change.renamed = std::make_pair(change.renamed->second, change.renamed->first);
     taken.restore_into(data);
     read_marks();
-    change_before = &standing;
-    change_renames = step.renamed;
-    if (change_renames && back)
-        change_renames = std::make_pair(change_renames->second, change_renames->first);
+    note_decisions(change);
     save(&DailyRecord::list_changed);
     emit undo_changed();
     return true;
@@ -392,19 +391,17 @@ bool DailyRecord::recorded(const QString &name, const std::vector<std::string> &
                            const std::function<bool(RecordEdits &)> &edit,
                            void (DailyRecord::*changed)(), const Rename &renamed)
 {
-    Snapshot before = Snapshot::of(data, day_keys, shared->as_written(data));
+    Change change{name, Snapshot::of(data, day_keys, shared->as_written(data)), renamed};
     RecordEdits edits(data, day);
     if (!edit(edits))
         return false;
     if (changed != &DailyRecord::marks_changed) // those keep today's marks themselves
         read_marks();
-    const std::uint64_t forgotten = undo_history.times_forgotten();
-    change_before = &before;
-    change_renames = renamed;
+    note_decisions(change);
+    // Kept before it is saved: another copy's changes that its save or the telling of it take
+    // in make it forgotten, as it can't be undone alone.
+    undo_history.keep(std::move(change), data);
     save(changed);
-    if (forgotten != undo_history.times_forgotten())
-        return true; // its save merged another copy's changes: not to be undone
-    undo_history.keep(name, std::move(before), data, renamed);
     emit undo_changed();
     return true;
 }
@@ -446,15 +443,16 @@ bool DailyRecord::entry_writable()
     return false;
 }
 
+void DailyRecord::note_decisions(const Change &change)
+{
+    ::note_decisions(data, change.before, change.renamed, watcher.now().toMSecsSinceEpoch(),
+                     machine);
+}
+
 // Saves the change just made; then those who show the record see it, and only then hear of a
 // save that failed, so that they show what the document holds while they say so.
 void DailyRecord::save(void (DailyRecord::*changed)())
 {
-    if (change_before) {
-        note_decisions(data, *change_before, change_renames, watcher.now().toMSecsSinceEpoch(),
-                       machine);
-        change_before = nullptr;
-    }
     QString reason;
     unsaved_change = !write(&reason);
     emit(this->*changed)();

@@ -220,6 +220,8 @@ private:
     // Whether days off may be changed; tells when they can't.
     bool days_off_writable();
     void read_marks() { today_marks.read(data, day_key(day)); }
+    // Stamps the decisions `change` made, in the document, for the merge to go by.
+    void note_decisions(const Change &change);
     void save(void (DailyRecord::*changed)());
     bool write(QString *error);
 
@@ -232,11 +234,7 @@ private:
     std::function<bool()> day_turn_held;
     InstanceLock *lock = nullptr;
     UndoHistory undo_history;
-    std::string machine; // this copy's name in the stamps of its decisions
-    // The change being made, as it stood before, and the task it renames: its decisions are
-    // stamped when it is saved.
-    const Snapshot *change_before = nullptr;
-    Rename change_renames;
+    std::string machine;            // this copy's name in the stamps of its decisions
     bool took_in = false;           // a change on disk was merged since the last signal
     bool next_slice_queued = false; // of conflict copies, to merge after the events waiting
     SharedFile *shared;             // the file, as other copies write it too

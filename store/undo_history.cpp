@@ -229,10 +229,11 @@ void Snapshot::restore_into(Document &document) const
     }
 }
 
-void UndoHistory::keep(QString name, Snapshot before, const Document &now, Rename renamed)
+void UndoHistory::keep(Change change, const Document &now)
 {
-    Snapshot after = keep_only_the_difference(before, now);
-    undo_steps.push_back({std::move(name), std::move(before), std::move(after), renamed});
+    Snapshot after = keep_only_the_difference(change.before, now);
+    undo_steps.push_back(
+        {std::move(change.name), std::move(change.before), std::move(after), change.renamed});
     if (undo_steps.size() > limit)
         undo_steps.erase(undo_steps.begin());
     redo_steps.clear();
@@ -268,7 +269,6 @@ const UndoHistory::Step *UndoHistory::step_on()
 
 bool UndoHistory::forget()
 {
-    ++forgotten;
     if (undo_steps.empty() && redo_steps.empty())
         return false;
     undo_steps.clear();

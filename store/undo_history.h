@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +64,14 @@ struct Snapshot {
 // A task renamed: from, to.
 using Rename = std::optional<std::pair<QString, QString>>;
 
+// A change as it goes in: its name for undo, what it touches as it stood before, and the task
+// it renames; the decisions it made are stamped from these when it is saved.
+struct Change {
+    QString name;
+    Snapshot before;
+    Rename renamed;
+};
+
 // What this run changed, to undo and redo, last first: each step keeps of the document, before
 // and after, only what the change made differ. It knows nothing of who changes the document: it
 // is given the sides of a change and gives back the side to put back.
@@ -78,8 +85,8 @@ public:
     };
     static constexpr size_t limit = 1000;
 
-    // Keeps a change from `before`, taken whole, to the document `now`: only what differs.
-    void keep(QString name, Snapshot before, const Document &now, Rename renamed);
+    // Keeps `change`, whose before was taken whole, up to the document `now`: only what differs.
+    void keep(Change change, const Document &now);
 
     bool can_undo() const { return !undo_steps.empty(); }
     bool can_redo() const { return !redo_steps.empty(); }
@@ -90,13 +97,10 @@ public:
     const Step *step_back();
     const Step *step_on();
 
-    // Forgets every step; false when there was none. Counted, so that a change can tell
-    // whether it was forgotten while it was being made.
+    // Forgets every step; false when there was none.
     bool forget();
-    std::uint64_t times_forgotten() const { return forgotten; }
 
 private:
     std::vector<Step> undo_steps;
     std::vector<Step> redo_steps;
-    std::uint64_t forgotten = 0;
 };
