@@ -683,8 +683,8 @@ FAULTS = [
      "    QString().append(",
      "the weekdays are drawn as buttons"),
     ("store/daily_record.cpp",
-     "    if (forgotten != undo_history.times_forgotten())",
-     "    if (forgotten != undo_history.times_forgotten() && false)",
+     "    undo_history.keep(std::move(change), data);\n    save(changed);\n",
+     "    save(changed);\n    undo_history.keep(std::move(change), data);\n",
      "a change whose save waited while another copy's change was merged can be undone"),
     # Another machine's long file merged apart; goals, amounts and notes.
     ("store/sync/shared_file.cpp",
