@@ -5,8 +5,6 @@
 #include <QSet>
 
 #include <map>
-#include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -25,23 +23,6 @@ QStringList in_order_of(const QStringList &listed, const QStringList &names)
             ordered.append(name);
     }
     return ordered;
-}
-
-// The tasks' order in the member means nothing: the merge keeps the one of the file taken in,
-// and writing it anew in another would send the file back and forth between machines.
-bool same_tasks_any_order(const Json &stored, const Json &periods)
-{
-    if (!stored.is_object() || stored.size() != periods.size())
-        return false;
-    std::unordered_map<std::string_view, const Json *> by_name;
-    for (const auto &[task, value] : stored.get_ref<const Json::object_t &>())
-        by_name.emplace(task, &value);
-    for (const auto &[task, value] : periods.get_ref<const Json::object_t &>()) {
-        const auto found = by_name.find(task);
-        if (found == by_name.end() || *found->second != value)
-            return false;
-    }
-    return true;
 }
 
 // A date beyond the year 9999, or before the year 1, has no day key to keep it under.
@@ -90,7 +71,7 @@ bool RecordEdits::add_task(const QString &name)
     if (!::add_task(data, name))
         return false;
     periods.joined(name, current_day);
-    keep_task_periods(periods);
+    periods.write_into(data);
     return true;
 }
 
@@ -101,7 +82,7 @@ bool RecordEdits::remove_task(const QString &name)
         return false;
     if (!task_names(data).contains(name)) { // a hand-edited list may hold it twice
         periods.left(name, current_day);
-        keep_task_periods(periods);
+        periods.write_into(data);
     }
     return true;
 }
@@ -112,7 +93,7 @@ bool RecordEdits::rename_task(const QString &name, const QString &new_name)
     if (!::rename_task(data, name, new_name))
         return false;
     periods.renamed(name, new_name);
-    keep_task_periods(periods);
+    periods.write_into(data);
     // Each member that goes by task names: what it kept under the old name, under the new.
     const std::map<std::string, std::string> renames{{name.toStdString(), new_name.toStdString()}};
     const auto rename = [&renames](auto &model) {
@@ -145,7 +126,7 @@ bool RecordEdits::set_mark_on(const QDate &day, const QString &name, bool done)
     TaskPeriods periods = TaskPeriods::of(data, current_day);
     if (const QDate first = periods.first_recorded_day(data, current_day); day < first) {
         periods.begin_earlier(first, day);
-        keep_task_periods(periods);
+        periods.write_into(data);
     }
     names.append(name);
     set_done_on(data, key, in_order_of(listed, names));
@@ -291,18 +272,8 @@ QStringList RecordEdits::tasks_on(const Document &document, const QDate &today, 
 void RecordEdits::bring_periods_in_line()
 {
     if (data.members().contains(TaskPeriods::member_name))
-        keep_task_periods(TaskPeriods::of(data, current_day));
+        TaskPeriods::of(data, current_day).write_into(data);
 }
 
 // Writes `periods` into the data where they differ from its member; a member edited by
 // hand into another form is kept as it is.
-void RecordEdits::keep_task_periods(const TaskPeriods &periods)
-{
-    if (!TaskPeriods::member_writable(data))
-        return;
-    Json member = periods.to_json();
-    const Json &members = data.members();
-    const auto stored = members.find(TaskPeriods::member_name);
-    if (stored == members.end() ? !member.empty() : !same_tasks_any_order(*stored, member))
-        data.set_member(TaskPeriods::member_name, std::move(member));
-}

@@ -12,8 +12,6 @@
 #include <functional>
 #include <optional>
 
-class TaskPeriods;
-
 // What "Task…" sets of a task from today on.
 struct TaskSettings {
     DaysOff::Weekdays weekdays = DaysOff::every_day;
@@ -75,7 +73,6 @@ private:
     // Runs `change` on the model of a member and writes it back; false, and nothing written,
     // when it changed nothing or the member is not an object.
     template <typename Model> bool change_member(const std::function<bool(Model &)> &change);
-    void keep_task_periods(const TaskPeriods &periods);
 
     Document &data;
     QDate current_day;

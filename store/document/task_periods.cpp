@@ -3,8 +3,27 @@
 #include <QSet>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
+
+// The tasks' order in the member means nothing: the merge keeps the one of the file taken in,
+// and writing it anew in another would send the file back and forth between machines.
+bool same_tasks_any_order(const Json &stored, const Json &periods)
+{
+    if (!stored.is_object() || stored.size() != periods.size())
+        return false;
+    std::unordered_map<std::string_view, const Json *> by_name;
+    for (const auto &[task, value] : stored.get_ref<const Json::object_t &>())
+        by_name.emplace(task, &value);
+    for (const auto &[task, value] : periods.get_ref<const Json::object_t &>()) {
+        const auto found = by_name.find(task);
+        if (found == by_name.end() || *found->second != value)
+            return false;
+    }
+    return true;
+}
 
 // The earliest day of "history" up to today that holds a list of names; today when there is
 // none.
@@ -257,4 +276,22 @@ void TaskPeriods::erase(Task *task)
     task_list.erase(task_list.begin() + static_cast<std::ptrdiff_t>(place));
     for (size_t i = place; i < task_list.size(); ++i)
         places[task_list[i].name] = i;
+}
+
+void TaskPeriods::write_into(Document &document) const
+{
+    if (!member_writable(document))
+        return;
+    Json member = to_json();
+    const Json &members = document.members();
+    const auto stored = members.find(member_name);
+    if (stored == members.end() ? !member.empty() : !same_tasks_any_order(*stored, member))
+        document.set_member(member_name, std::move(member));
+}
+
+void TaskPeriods::include(const QString &name, const Period &period)
+{
+    std::vector<Period> &periods = task(name).periods;
+    periods.push_back(period);
+    periods = united(std::move(periods));
 }

@@ -49,12 +49,16 @@ public:
     static std::vector<Period> read(const Json &value);
     // The member's value.
     Json to_json() const;
+    // Writes the member where it differs, when it is writable.
+    void write_into(Document &document) const;
     // The written form of one task's periods.
     static Json written(const std::vector<Period> &periods);
 
     // A task put on the list on `today`, or taken off it.
     void joined(const QString &name, const QDate &today);
     void left(const QString &name, const QDate &today);
+    // `name` was on the list in `period` too.
+    void include(const QString &name, const Period &period);
     // Gives `from`'s periods to `to`, with any `to` had before.
     void renamed(const QString &from, const QString &to);
     // Periods in order, those that overlap or touch made one; one still open ends none.
