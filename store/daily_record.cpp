@@ -5,6 +5,7 @@
 #include "store/disk/data_file.h"
 #include "store/disk/instance_lock.h"
 #include "store/document/document_reader.h"
+#include "store/exchange/list_import.h"
 #include "store/record_edits.h"
 #include "store/sync/shared_file.h"
 #include "store/sync/sync_state.h"
@@ -365,6 +366,18 @@ bool DailyRecord::set_note(const QDate &target, const QString &name, const QStri
         change.arg(name, shown_date(target)), {day_key(target)},
         [&](RecordEdits &edits) { return edits.set_note(target, name, note); },
         &DailyRecord::day_details_changed);
+}
+
+bool DailyRecord::import_list(const ImportedList &list, const QString &file_name, QString *summary)
+{
+    turn_to_current_day();
+    const ListImport import(list, day);
+    ListImport::Summary brought;
+    const bool changed = recorded(
+        tr("Import \"%1\"").arg(file_name), import.day_keys(),
+        [&](RecordEdits &) { return import.into(data, &brought); }, &DailyRecord::list_changed);
+    *summary = brought.text(file_name, list);
+    return changed;
 }
 
 // Takes the last change back (or does it again) on the days it was made on, whatever today is

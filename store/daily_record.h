@@ -8,6 +8,7 @@
 #include "store/document/days_off.h"
 #include "store/document/document.h"
 #include "store/document/task_details.h"
+#include "store/exchange/imported_list.h"
 #include "store/record_edits.h"
 #include "store/sync/shared_file.h"
 #include "store/undo_history.h"
@@ -140,6 +141,11 @@ public:
     // A note on a task's day up to today; an empty one takes it out. At most
     // `DayDetails::longest_note` characters.
     bool set_note(const QDate &day, const QString &name, const QString &note);
+
+    // Puts another tracker's list (read from `file_name`) into the record as one change, undone
+    // as one; false when it brought nothing new. `summary` says what it brought, what was
+    // joined to tasks of the list, passed over, and could not be carried.
+    bool import_list(const ImportedList &list, const QString &file_name, QString *summary);
 
     // Undo and redo of this run's changes, last first, each saved as any change; a change is
     // taken back on the days it was made on, whatever today is now. Changes made before

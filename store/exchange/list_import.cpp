@@ -1,0 +1,177 @@
+#include "store/exchange/list_import.h"
+
+#include "store/document/day_details.h"
+#include "store/document/days_off.h"
+#include "store/document/task_details.h"
+#include "store/document/task_periods.h"
+#include "store/exchange/counted.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+#include <iterator>
+#include <set>
+#include <type_traits>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ListImport", text);
+}
+
+// What the list already had on the day, and what the file has: neither is lost.
+QString joined_notes(const QString &had, const QString &imported)
+{
+    if (had.isEmpty())
+        return imported;
+    if (had.contains(imported))
+        return had;
+    return (had + u'\n' + imported).left(DayDetails::longest_note);
+}
+
+} // namespace
+
+ListImport::ListImport(const ImportedList &imported, const QDate &day)
+    : list(imported)
+    , today(day)
+{
+    QSet<QString> taken;
+    for (const ImportedList::Habit &habit : list.habits) {
+        QString name = habit.name;
+        for (int n = 2; taken.contains(name); ++n)
+            name = QStringLiteral("%1 (%2)").arg(habit.name).arg(n);
+        taken.insert(name);
+        names.append(name);
+    }
+}
+
+std::vector<std::string> ListImport::day_keys() const
+{
+    std::set<QDate> days;
+    for (const ImportedList::Habit &habit : list.habits) {
+        for (const auto &[day, entry] : habit.days) {
+            if (day <= today)
+                days.insert(day);
+        }
+    }
+    std::vector<std::string> keys;
+    for (const QDate &day : days)
+        keys.push_back(day_key(day));
+    return keys;
+}
+
+bool ListImport::into(Document &document, Summary *summary) const
+{
+    const QStringList listed = task_names(document);
+    const QSet<QString> on_list(listed.begin(), listed.end());
+    const TaskPeriods periods_before = TaskPeriods::of(document, today);
+    TaskPeriods periods = periods_before;
+    const DaysOff days_off_before = DaysOff::of(document);
+    DaysOff days_off = days_off_before;
+    const TaskDetails details_before = TaskDetails::of(document);
+    TaskDetails details = details_before;
+    const DayDetails day_details_before = DayDetails::of(document);
+    DayDetails day_details = day_details_before;
+    bool changed = false;
+    int later_days = 0, unwritable_days = 0;
+    for (size_t i = 0; i < list.habits.size(); ++i) {
+        const ImportedList::Habit &habit = list.habits[i];
+        const QString &name = names[qsizetype(i)];
+        const auto past_end = habit.days.upper_bound(today);
+        later_days += int(std::distance(past_end, habit.days.end()));
+        const QDate first = habit.days.begin() == past_end ? today : habit.days.begin()->first;
+        if (on_list.contains(name)) {
+            summary->joined.append(name);
+            periods.include(name, {first, {}});
+        } else if (!habit.archived) {
+            changed = add_task(document, name) || changed;
+            periods.include(name, {first, {}});
+            ++summary->tasks;
+        } else if (habit.days.begin() != past_end) {
+            periods.include(name, {first, std::prev(past_end)->first});
+            ++summary->tasks;
+        } else {
+            summary->passed_over.append(tr("\"%1\", archived with no day").arg(name));
+            continue;
+        }
+        if (habit.goal)
+            details.set_goal(name, first, habit.goal);
+        if (habit.measure)
+            details.set_measure(name, first, habit.measure);
+        if (!habit.question.isEmpty())
+            details.set_text(name, "question", first, habit.question);
+        if (!habit.description.isEmpty())
+            details.set_text(name, "description", first, habit.description);
+        for (auto day = habit.days.begin(); day != past_end; ++day) {
+            const auto &[date, entry] = *day;
+            const std::string key = day_key(date);
+            if (entry.done) {
+                if (const Document::Day *stored = document.find_day(key); stored && stored->other) {
+                    ++unwritable_days; // not a list of names: left as it is
+                } else if (QStringList done = done_on(document, key); !done.contains(name)) {
+                    done.append(name);
+                    set_done_on(document, key, done);
+                    ++summary->days_done;
+                    changed = true;
+                }
+            }
+            if (entry.skipped && days_off.set_skipped(date, name, true))
+                ++summary->skipped;
+            if (entry.amount && !day_details.amount(date, name) &&
+                day_details.set_amount(date, name, entry.amount))
+                ++summary->amounts;
+            if (!entry.note.isEmpty() &&
+                day_details.set_note(date, name,
+                                     joined_notes(day_details.note(date, name), entry.note)))
+                ++summary->notes;
+        }
+    }
+    if (later_days > 0)
+        summary->passed_over.append(
+            counted(later_days, "%n day after today", "%n days after today"));
+    if (unwritable_days > 0)
+        summary->passed_over.append(counted(
+            unwritable_days, "%n day done whose entry in the data file is not a list of names",
+            "%n days done whose entry in the data file is not a list of names"));
+    // A member edited by hand into another form is left as it is, and said.
+    const auto write = [&](const auto &model, const auto &before) {
+        using Model = std::decay_t<decltype(model)>;
+        if (model == before)
+            return;
+        if (!Model::member_writable(document)) {
+            summary->passed_over.append(
+                tr("what the member \"%1\" would hold, as it is not of the form Tallyrow writes")
+                    .arg(QString::fromLatin1(Model::member_name)));
+            return;
+        }
+        model.write_into(document);
+        changed = true;
+    };
+    write(periods, periods_before);
+    write(days_off, days_off_before);
+    write(details, details_before);
+    write(day_details, day_details_before);
+    return changed;
+}
+
+QString ListImport::Summary::text(const QString &file_name, const ImportedList &list) const
+{
+    QStringList counts{counted(tasks, "%n task", "%n tasks"),
+                       counted(days_done, "%n day done", "%n days done")};
+    if (skipped > 0)
+        counts.append(counted(skipped, "%n skipped", "%n skipped"));
+    if (notes > 0)
+        counts.append(counted(notes, "%n note", "%n notes"));
+    if (amounts > 0)
+        counts.append(counted(amounts, "%n amount", "%n amounts"));
+    QStringList lines{tr("%1 from %2 (%3).").arg(counts.join(u", "), file_name, list.kind)};
+    if (!joined.isEmpty())
+        lines.append(tr("Joined to the tasks of the same name: %1.").arg(joined.join(u", ")));
+    const QStringList odd = list.passed_over + passed_over;
+    if (!odd.isEmpty())
+        lines.append(tr("Passed over: %1.").arg(odd.join(u"; ")));
+    if (!list.not_carried.isEmpty())
+        lines.append(tr("Not carried: %1.").arg(list.not_carried.join(u"; ")));
+    return lines.join(u'\n');
+}

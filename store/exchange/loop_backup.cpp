@@ -1,0 +1,281 @@
+#include "store/exchange/loop_backup.h"
+
+#include "store/document/day_details.h"
+#include "store/exchange/counted.h"
+#include "store/exchange/sqlite_file.h"
+#include "store/task_name.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("LoopBackup", text);
+}
+
+// The values Loop keeps of a yes-or-no habit's day; a measured habit's is its amount × 1000.
+constexpr qlonglong Unknown = -1, No = 0, YesAuto = 1, YesManual = 2, Skip = 3;
+
+// A column as Loop's upgrades leave it in a schema that lacks it.
+QByteArray column_or(const std::vector<QString> &columns, const char *name, const char *otherwise)
+{
+    return std::find(columns.begin(), columns.end(), QLatin1String(name)) != columns.end()
+               ? QByteArray(name)
+               : QByteArray(otherwise);
+}
+
+bool is_integer(const QVariant &value)
+{
+    return value.typeId() == QMetaType::LongLong;
+}
+bool is_number_or_null(const QVariant &value)
+{
+    return value.isNull() || value.typeId() == QMetaType::LongLong ||
+           value.typeId() == QMetaType::Double;
+}
+bool is_text_or_null(const QVariant &value)
+{
+    return value.isNull() || value.typeId() == QMetaType::QString;
+}
+
+// The day a Loop timestamp stands for, in UTC, as Loop counts days; invalid outside the years
+// a day of Tallyrow can be.
+QDate day_of(qlonglong milliseconds)
+{
+    const QDate day = QDateTime::fromMSecsSinceEpoch(milliseconds, QTimeZone::utc()).date();
+    return day >= QDate(1970, 1, 1) && day <= QDate(2100, 12, 31) ? day : QDate();
+}
+
+QString cut(const QString &text, qsizetype longest)
+{
+    return text.size() > longest ? text.left(longest) : text;
+}
+
+struct Habit {
+    qlonglong id = 0;
+    ImportedList::Habit habit;
+};
+
+// Counts of what was odd, said once each in the summary.
+struct Oddities {
+    int unnamed = 0, far_days = 0, unknown_values = 0, long_texts = 0, long_goals = 0,
+        large_amounts = 0, orphan_days = 0;
+
+    void put_into(QStringList &passed_over) const
+    {
+        const auto say = [&](int count, const char *one, const char *many) {
+            if (count > 0)
+                passed_over.append(counted(count, one, many));
+        };
+        say(unnamed, "%n habit without a name, named \"Unnamed habit\"",
+            "%n habits without a name, named \"Unnamed habit\"");
+        say(far_days, "%n day outside the years 1970 to 2100",
+            "%n days outside the years 1970 to 2100");
+        say(unknown_values, "%n day of a value Loop does not write",
+            "%n days of a value Loop does not write");
+        say(long_texts, "%n text longer than Tallyrow keeps, cut",
+            "%n texts longer than Tallyrow keeps, cut");
+        say(long_goals, "%n frequency longer than a year, kept as every day",
+            "%n frequencies longer than a year, kept as every day");
+        say(large_amounts, "%n amount out of the range Tallyrow keeps",
+            "%n amounts out of the range Tallyrow keeps");
+        say(orphan_days, "%n day of a habit that is not in the file",
+            "%n days of a habit that is not in the file");
+    }
+};
+
+bool read_habits(SqliteFile &db, qlonglong version, std::vector<Habit> *habits, ImportedList *list,
+                 Oddities *odd, QString *error)
+{
+    const std::vector<QString> columns = db.columns(QStringLiteral("Habits"), error);
+    // Before its 23rd schema Loop kept the question in "description"; the upgrade moved it.
+    const QByteArray question =
+        version < 23 ? QByteArray("description") : column_or(columns, "question", "NULL");
+    const QByteArray description =
+        version < 23 ? QByteArray("NULL") : column_or(columns, "description", "NULL");
+    const QByteArray sql =
+        "SELECT id, name, " + column_or(columns, "archived", "0") + ", " +
+        column_or(columns, "freq_num", "1") + ", " + column_or(columns, "freq_den", "1") + ", " +
+        column_or(columns, "type", "0") + ", " + column_or(columns, "target_type", "0") + ", " +
+        column_or(columns, "target_value", "0") + ", " + column_or(columns, "unit", "''") + ", " +
+        question + ", " + description + ", " + column_or(columns, "color", "NULL") + ", " +
+        column_or(columns, "reminder_hour", "NULL") + " FROM Habits ORDER BY " +
+        column_or(columns, "position", "id") + ", id";
+    int coloured = 0, reminded = 0;
+    const bool read = db.query(
+        sql.constData(),
+        [&](const std::vector<QVariant> &row) {
+            const bool typed = is_integer(row[0]) && is_text_or_null(row[1]) &&
+                               std::all_of(row.begin() + 2, row.begin() + 8, is_number_or_null) &&
+                               std::all_of(row.begin() + 8, row.begin() + 11, is_text_or_null);
+            if (!typed) {
+                *error = tr("a habit's row holds a value of the wrong type");
+                return false;
+            }
+            Habit habit;
+            habit.id = row[0].toLongLong();
+            ImportedList::Habit &h = habit.habit;
+            h.name = trim_task_name(row[1].toString());
+            if (h.name.isEmpty()) {
+                h.name = tr("Unnamed habit");
+                ++odd->unnamed;
+            }
+            h.archived = row[2].toLongLong() != 0;
+            const qlonglong times = row[3].toLongLong(), days = row[4].toLongLong();
+            if (times > 0 && days > times) {
+                if (days <= TaskDetails::longest_goal)
+                    h.goal = TaskDetails::Goal{int(times), int(days)};
+                else
+                    ++odd->long_goals;
+            }
+            if (row[5].toLongLong() == 1) {
+                TaskDetails::Measure measure;
+                measure.unit = row[8].toString().trimmed();
+                if (measure.unit.size() > TaskDetails::longest_unit) {
+                    measure.unit = cut(measure.unit, TaskDetails::longest_unit);
+                    ++odd->long_texts;
+                }
+                measure.target =
+                    std::clamp(row[7].toDouble(), 0.0, double(DayDetails::largest_amount));
+                measure.at_most = row[6].toLongLong() == 1;
+                h.measure = measure;
+            }
+            for (auto [text, value] :
+                 {std::pair{&h.question, &row[9]}, {&h.description, &row[10]}}) {
+                *text = value->toString().trimmed();
+                if (text->size() > TaskDetails::longest_text) {
+                    *text = cut(*text, TaskDetails::longest_text);
+                    ++odd->long_texts;
+                }
+            }
+            coloured += !row[11].isNull();
+            reminded += !row[12].isNull();
+            habits->push_back(std::move(habit));
+            return true;
+        },
+        error);
+    if (!read)
+        return false;
+    if (coloured > 0)
+        list->not_carried.append(
+            counted(coloured, "the colour of %n habit", "the colours of %n habits"));
+    if (reminded > 0)
+        list->not_carried.append(
+            counted(reminded, "the reminder of %n habit", "the reminders of %n habits"));
+    return true;
+}
+
+bool read_days(SqliteFile &db, std::vector<Habit> &habits, Oddities *odd, QString *error)
+{
+    std::map<qlonglong, ImportedList::Habit *> by_id;
+    for (Habit &habit : habits)
+        by_id.emplace(habit.id, &habit.habit);
+    const std::vector<QString> columns = db.columns(QStringLiteral("Repetitions"), error);
+    // Before its 16th schema a repetition was a day done; before its 25th it had no note.
+    const QByteArray sql = "SELECT habit, timestamp, " + column_or(columns, "value", "2") + ", " +
+                           column_or(columns, "notes", "NULL") + " FROM Repetitions ORDER BY rowid";
+    std::set<std::pair<ImportedList::Habit *, QDate>> seen;
+    return db.query(
+        sql.constData(),
+        [&](const std::vector<QVariant> &row) {
+            // Loop's 22nd upgrade took out the rows without a habit or a day, and all but the
+            // first of a habit's day.
+            if (row[0].isNull() || row[1].isNull())
+                return true;
+            if (!is_integer(row[0]) || !is_integer(row[1]) || !is_number_or_null(row[2]) ||
+                !is_text_or_null(row[3])) {
+                *error = tr("a day's row holds a value of the wrong type");
+                return false;
+            }
+            const auto habit = by_id.find(row[0].toLongLong());
+            if (habit == by_id.end()) {
+                ++odd->orphan_days;
+                return true;
+            }
+            const QDate day = day_of(row[1].toLongLong());
+            if (!day.isValid()) {
+                ++odd->far_days;
+                return true;
+            }
+            if (!seen.emplace(habit->second, day).second)
+                return true;
+            ImportedList::Habit &h = *habit->second;
+            ImportedList::Day entry;
+            const qlonglong value = row[2].isNull() ? Unknown : row[2].toLongLong();
+            if (h.measure) {
+                if (value >= 0) {
+                    const double amount = double(value) / 1000;
+                    if (amount <= DayDetails::largest_amount) {
+                        entry.amount = amount;
+                        entry.done = h.measure->met_by(amount);
+                    } else {
+                        ++odd->large_amounts;
+                    }
+                }
+            } else if (value == YesManual) {
+                entry.done = true;
+            } else if (value == Skip) {
+                entry.skipped = true;
+            } else if (value != YesAuto && value != No && value != Unknown) {
+                ++odd->unknown_values;
+            }
+            entry.note = row[3].toString().trimmed();
+            if (entry.note.size() > DayDetails::longest_note) {
+                entry.note = cut(entry.note, DayDetails::longest_note);
+                ++odd->long_texts;
+            }
+            if (entry.done || entry.skipped || entry.amount || !entry.note.isEmpty())
+                h.days.emplace(day, std::move(entry));
+            return true;
+        },
+        error);
+}
+
+} // namespace
+
+bool LoopBackup::is_one(SqliteFile &database, QString *error)
+{
+    return database.has_table(QStringLiteral("Habits"), error) &&
+           database.has_table(QStringLiteral("Repetitions"), error);
+}
+
+std::optional<ImportedList> LoopBackup::read(SqliteFile &database, QString *error)
+{
+    QString problem;
+    const std::optional<qlonglong> version = database.user_version(&problem);
+    if (!version) {
+        *error = tr("it is a Loop backup that can't be read whole: %1").arg(problem);
+        return std::nullopt;
+    }
+    if (*version > newest_version) {
+        *error = tr("it is a Loop backup of schema %1, newer than the newest known (%2)")
+                     .arg(*version)
+                     .arg(newest_version);
+        return std::nullopt;
+    }
+    if (*version < oldest_version) {
+        *error =
+            tr("it is a Loop backup of schema %1, older than any Loop has shipped").arg(*version);
+        return std::nullopt;
+    }
+    ImportedList list;
+    list.kind = tr("a Loop backup");
+    std::vector<Habit> habits;
+    Oddities odd;
+    if (!read_habits(database, *version, &habits, &list, &odd, &problem) ||
+        !read_days(database, habits, &odd, &problem)) {
+        *error = tr("it is a Loop backup that can't be read whole: %1").arg(problem);
+        return std::nullopt;
+    }
+    for (Habit &habit : habits)
+        list.habits.push_back(std::move(habit.habit));
+    odd.put_into(list.passed_over);
+    return list;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "store/exchange/imported_list.h"
+
+#include <QString>
+
+#include <optional>
+
+class SqliteFile;
+
+// A backup of Loop Habit Tracker: its SQLite database, of any schema Loop has shipped (its
+// "user_version" 8 to 25), each older one read as Loop's own upgrades would have brought it
+// forward. A day is kept as the milliseconds of its midnight in UTC.
+namespace LoopBackup {
+
+constexpr int oldest_version = 8;
+constexpr int newest_version = 25;
+
+// Whether `database` has Loop's tables; false, and `error`, when it can't be read.
+bool is_one(SqliteFile &database, QString *error);
+// None, and `error` says why in plain words, when it can't be read whole.
+std::optional<ImportedList> read(SqliteFile &database, QString *error);
+
+} // namespace LoopBackup
