@@ -29,6 +29,15 @@ CommandLine parse_command_line(const QStringList &arguments)
         } else if (argument == u"--remind") {
             if (line.action == CommandLine::Action::Run)
                 line.action = CommandLine::Action::Remind;
+        } else if (argument == u"--import" || argument.startsWith(u"--import=")) {
+            const bool joined = argument.startsWith(u"--import=");
+            if (!joined && i + 1 == arguments.size())
+                return refuse(tr("the option --import needs the path of a file to import"));
+            line.import_file = joined ? argument.mid(9) : arguments[++i];
+            if (line.import_file.isEmpty())
+                return refuse(tr("the option --import needs the path of a file to import"));
+            if (line.action == CommandLine::Action::Run)
+                line.action = CommandLine::Action::Import;
         } else if (argument == u"--data" || argument.startsWith(u"--data=")) {
             const bool joined = argument.startsWith(u"--data=");
             if (!joined && i + 1 == arguments.size())
@@ -47,13 +56,16 @@ CommandLine parse_command_line(const QStringList &arguments)
 
 QString help_text()
 {
-    return tr("Usage: tallyrow [--data PATH] [--remind]\n"
+    return tr("Usage: tallyrow [--data PATH] [--remind | --import FILE]\n"
               "Tick off your recurring tasks, day by day.\n"
               "\n"
               "  --data PATH  keep the list and its history in the file PATH\n"
               "  --remind     say in a desktop notification how many of today's tasks are\n"
               "               left, and exit (the reminder's timer runs this); a running\n"
               "               copy says it instead\n"
+              "  --import FILE  import another tracker's file (a Loop Habit Tracker backup)\n"
+              "               into the list, say what came, and exit; a running copy\n"
+              "               imports it instead\n"
               "  --help       show this help and exit\n"
               "  --version    show the version and exit\n"
               "\n"

@@ -79,6 +79,7 @@ std::optional<int> answer_command_line(const CommandLine &command_line)
         return 2;
     case CommandLine::Action::Run:
     case CommandLine::Action::Remind:
+    case CommandLine::Action::Import:
         break;
     }
     return std::nullopt;
@@ -162,6 +163,48 @@ int remind(const QString &data_file)
     return 0;
 }
 
+// Imports another tracker's file without a window: into the running copy's list when there is
+// one (it shows the change at once, and no two copies write the file), else into the file.
+int import_file(const QString &data_file, const QString &file, bool usual_place)
+{
+    const QString source = QFileInfo(file).absoluteFilePath(); // the running copy is elsewhere
+    const auto told = [](bool imported, const QString &text) {
+        print(imported ? stdout : stderr,
+              (imported ? text : QStringLiteral("tallyrow: ") + text) + u'\n');
+        return imported ? 0 : 1;
+    };
+    QString error;
+    if (usual_place && !make_data_folder(data_file, &error))
+        return told(false, error);
+    InstanceLock lock(data_file, lock_folder());
+    if (!lock.acquire(&error)) {
+        if (!lock.held_by_another_copy())
+            return told(false, error);
+        QString text;
+        if (const std::optional<bool> imported =
+                WindowRaiser::ask_running_copy_to_import(lock.lock_name(), source, &text))
+            return told(*imported, text);
+        return told(false, QCoreApplication::translate("main", "Daily Tallyrow is running on "
+                                                               "\"%1\" and did not answer: "
+                                                               "nothing was imported.")
+                               .arg(QDir::toNativeSeparators(data_file)));
+    }
+    const std::unique_ptr<DailyRecord> record = DailyRecord::open(data_file, &error);
+    if (!record)
+        return told(false, error);
+    record->save_only_while_held(&lock);
+    QString failed, text;
+    QObject::connect(record.get(), &DailyRecord::save_failed,
+                     [&failed](const QString &reason) { failed = reason; });
+    if (!record->import_file(source, &text))
+        return told(false, text);
+    if (record->has_unsaved_change())
+        return told(false, QCoreApplication::translate("main", "The import could not be saved "
+                                                               "to \"%1\": %2.")
+                               .arg(QDir::toNativeSeparators(data_file), failed));
+    return told(true, text);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -187,6 +230,12 @@ int main(int argc, char *argv[])
     if (command_line.action == CommandLine::Action::Remind) {
         QCoreApplication application(argc, argv);
         return remind(data_file_of(command_line));
+    }
+    if (command_line.action == CommandLine::Action::Import) {
+        QCoreApplication application(argc, argv);
+        std::setlocale(LC_ALL, "");
+        return import_file(data_file_of(command_line), command_line.import_file,
+                           command_line.data_file.isEmpty());
     }
     // Read while the application object is made, and checked again once the lock is held.
     // The object sets the locale as it is made; set here first, the read never sees it change.
@@ -226,6 +275,8 @@ int main(int argc, char *argv[])
     MainWindow window(record.get());
     bus.wait();
     auto *raiser = new WindowRaiser(lock.lock_name(), &window);
+    raiser->import_by(
+        [&record](const QString &file, QString *told) { return record->import_file(file, told); });
     auto *notifier = new DesktopNotifier(&window);
     QObject::connect(record.get(), &DailyRecord::merged_from_elsewhere, notifier,
                      [notifier](const QString &what) { notifier->notify(what); });

@@ -5,6 +5,7 @@
 #include "store/disk/data_file.h"
 #include "store/disk/instance_lock.h"
 #include "store/document/document_reader.h"
+#include "store/exchange/exchange.h"
 #include "store/exchange/list_import.h"
 #include "store/record_edits.h"
 #include "store/sync/shared_file.h"
@@ -12,6 +13,7 @@
 #include "store/task_name.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -378,6 +380,20 @@ bool DailyRecord::import_list(const ImportedList &list, const QString &file_name
         [&](RecordEdits &) { return import.into(data, &brought); }, &DailyRecord::list_changed);
     *summary = brought.text(file_name, list);
     return changed;
+}
+
+bool DailyRecord::import_file(const QString &file, QString *told)
+{
+    QString reason;
+    const std::optional<ImportedList> list = Exchange::read(file, &reason);
+    if (!list) {
+        *told = tr("The file \"%1\" can't be imported: %2. Nothing was changed.")
+                    .arg(QDir::toNativeSeparators(file), reason);
+        return false;
+    }
+    if (!import_list(*list, QFileInfo(file).fileName(), told))
+        *told = tr("Nothing new: the list holds all of it already.") + u'\n' + *told;
+    return true;
 }
 
 // Takes the last change back (or does it again) on the days it was made on, whatever today is

@@ -146,6 +146,9 @@ public:
     // as one; false when it brought nothing new. `summary` says what it brought, what was
     // joined to tasks of the list, passed over, and could not be carried.
     bool import_list(const ImportedList &list, const QString &file_name, QString *summary);
+    // Reads another tracker's file and imports it. False when it can't be read, and `told` says
+    // why, naming the file; else `told` is the summary.
+    bool import_file(const QString &file, QString *told);
 
     // Undo and redo of this run's changes, last first, each saved as any change; a change is
     // taken back on the days it was made on, whatever today is now. Changes made before

@@ -3,6 +3,7 @@
 #include "main/command_line.h"
 #include "main/data_location.h"
 #include "tests/support/files.h"
+#include "tests/support/loop_backup_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -92,6 +93,8 @@ private slots:
         QTest::newRow("help wins") << QStringList{"--version", "--help"} << A::ShowHelp << "";
         QTest::newRow("unknown") << QStringList{"--datafile", "x"} << A::Refuse << "";
         QTest::newRow("a stray argument") << QStringList{"x.json"} << A::Refuse << "";
+        QTest::newRow("--import FILE") << QStringList{"--import", "loop.db"} << A::Import << "";
+        QTest::newRow("--import alone") << QStringList{"--import"} << A::Refuse << "";
     }
 
     void the_command_line()
@@ -119,6 +122,43 @@ private slots:
         QCOMPARE(unknown.status, 2);
         QVERIFY(unknown.out.isEmpty());
         QVERIFY2(unknown.err.contains("unknown option \"--colour\""), qPrintable(unknown.err));
+    }
+
+    // Another tracker's file is imported from a terminal, without a display; what can't be
+    // imported leaves the data file as it was, or not there.
+    void a_file_is_imported_without_a_display()
+    {
+        QTemporaryDir folder;
+        const QString backup = folder.filePath(QStringLiteral("loop.db"));
+        {
+            LoopBackupFixture loop(backup, 25);
+            loop.add_day(loop.add({.name = "Walk"}, false), QDate(2024, 2, 26),
+                         LoopBackupFixture::yes_manual, QStringLiteral("in the rain"));
+        }
+        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        const Run imported = run_program({"--data", data_file, "--import", backup});
+        QCOMPARE(imported.status, 0);
+        QCOMPARE(imported.out, QStringLiteral("1 task, 1 day done, 1 note from loop.db (a Loop "
+                                              "backup).\n"));
+        const QByteArray written = read_file(data_file);
+        QVERIFY2(written.contains("\"2024-02-26\": [\n      \"Walk\""), written.constData());
+        const Run again = run_program({"--data", data_file, "--import", backup});
+        QCOMPARE(again.status, 0);
+        QVERIFY(again.out.startsWith("Nothing new"));
+        QCOMPARE(read_file(data_file), written);
+
+        const QString text = folder.filePath(QStringLiteral("habits.csv"));
+        write_file(text, "not, a, backup\n");
+        for (const QString &into : {data_file, folder.filePath(QStringLiteral("none.json"))}) {
+            const Run refused = run_program({"--data", into, "--import", text});
+            QCOMPARE(refused.status, 1);
+            QVERIFY(refused.out.isEmpty());
+            QVERIFY2(refused.err.contains(QStringLiteral("can't be imported: it is not a file "
+                                                         "Tallyrow can import")),
+                     qPrintable(refused.err));
+        }
+        QCOMPARE(read_file(data_file), written);
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("none.json"))));
     }
 
     void the_data_file_stays_beside_the_program_where_that_works()

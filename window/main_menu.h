@@ -26,6 +26,7 @@ signals:
     // A note on the task's day today.
     void note_wanted(const QString &task);
     void data_file_folder_wanted();
+    void import_wanted();
 
 private:
     void add_undo_and_redo();

@@ -27,6 +27,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -325,6 +326,20 @@ void MainWindow::ask_for_note(const QString &name)
         record->set_note(day, name, dialog.note());
 }
 
+void MainWindow::ask_for_import()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Import"), QDir::homePath(),
+                                     tr("Other trackers' files (*.db *.zip *.csv);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QString told;
+    if (record->import_file(path, &told))
+        MessageBox::inform(this, tr("Import"), told);
+    else
+        MessageBox::warn(this, told);
+}
+
 // An undo may take away the selected task; the selection goes with it, as after Remove.
 void MainWindow::forget_selection_of_gone_task()
 {
@@ -407,6 +422,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event)
     connect(&menu, &MainMenu::task_wanted, this, &MainWindow::ask_for_task);
     connect(&menu, &MainMenu::note_wanted, this, &MainWindow::ask_for_note);
     connect(&menu, &MainMenu::data_file_folder_wanted, this, &MainWindow::show_data_file_folder);
+    connect(&menu, &MainMenu::import_wanted, this, &MainWindow::ask_for_import);
     menu.exec(event->globalPos());
 }
 

@@ -48,6 +48,8 @@ private:
     void flip_or_ask_amount(const QString &name);
     QHash<QString, QString> row_texts() const;
     void ask_for_note(const QString &name);
+    // Asks for another tracker's file, imports it, and says what came.
+    void ask_for_import();
 
     // Commands
     void add_task();

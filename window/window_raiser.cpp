@@ -114,3 +114,25 @@ bool WindowRaiser::ask_running_copy_to_remind(const QString &lock_name)
         bus_name(lock_name), object_path, interface_name, QStringLiteral("Remind"));
     return bus.call(request, QDBus::Block, 60000).type() == QDBusMessage::ReplyMessage;
 }
+
+bool WindowRaiser::Import(const QString &file, QString &told)
+{
+    return import_file && import_file(file, &told);
+}
+
+std::optional<bool> WindowRaiser::ask_running_copy_to_import(const QString &lock_name,
+                                                             const QString &file, QString *told)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !name_comes(bus, bus_name(lock_name), name_wait_msecs))
+        return std::nullopt;
+    QDBusMessage request = QDBusMessage::createMethodCall(bus_name(lock_name), object_path,
+                                                          interface_name, QStringLiteral("Import"));
+    request << file;
+    // A long file takes its time; a copy that hangs is not waited for for ever.
+    const QDBusMessage reply = bus.call(request, QDBus::Block, 600000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        return std::nullopt;
+    *told = reply.arguments().at(1).toString();
+    return reply.arguments().at(0).toBool();
+}

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QWidget;
 
 // Brings the running copy's window forward when a second copy is started on the same data
@@ -22,6 +25,16 @@ public:
     // Asks it to remind; false when no copy runs. One that runs is waited for, however busy:
     // had the timer's process reminded too, the user would be told twice.
     static bool ask_running_copy_to_remind(const QString &lock_name);
+    // Asks it to import `file`, however long that takes; none when no copy answers, else
+    // whether it imported, and `told` what it said.
+    static std::optional<bool> ask_running_copy_to_import(const QString &lock_name,
+                                                          const QString &file, QString *told);
+
+    // How this copy imports a file handed to it: see `DailyRecord::import_file`.
+    void import_by(std::function<bool(const QString &file, QString *told)> importer)
+    {
+        import_file = std::move(importer);
+    }
 
 signals:
     // The reminder's timer fired while this copy runs: this copy reminds, not the timer's.
@@ -30,7 +43,9 @@ signals:
 public slots:
     Q_SCRIPTABLE void Raise();
     Q_SCRIPTABLE void Remind();
+    Q_SCRIPTABLE bool Import(const QString &file, QString &told);
 
 private:
     QWidget *window;
+    std::function<bool(const QString &, QString *)> import_file;
 };

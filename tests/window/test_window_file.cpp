@@ -1,15 +1,24 @@
 // The data file as the window tells of it: a failed save, closing with a change unsaved, odd
 // members, Show Data File, and a file that can't be used.
 
+#include "store/exchange/exchange.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/loop_backup_fixture.h"
 #include "tests/support/pointer.h"
 #include "tests/support/window_fixture.h"
+#include "window/message_box.h"
+
+#include <QFileDialog>
 
 class TestWindowFile : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { use_fusion(); }
+    void initTestCase()
+    {
+        use_fusion();
+        Exchange::set_module_folder(QStringLiteral(TALLYROW_EXCHANGE_FOLDER));
+    }
 
     void a_failed_save_is_told_and_kept_for_the_next()
     {
@@ -115,7 +124,7 @@ private slots:
         qputenv("PATH", path);
         QCOMPARE(QString::fromUtf8(read_file(asked)),
                  QUrl::fromLocalFile(fixture.folder.path()).toString());
-        QCOMPARE(offered.size(), 13);
+        QCOMPARE(offered.size(), 14);
         QCOMPARE(offered.last().text, QStringLiteral("Show Data File"));
         QCOMPARE(offered.last().tool_tip, fixture.path);
         QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("(none)"));
@@ -124,6 +133,45 @@ private slots:
                          QStringLiteral("The folder \"%1\" of the data file could not be opened: "
                                         "no file manager answered.")
                              .arg(fixture.folder.path()));
+    }
+
+    // "Import…" asks for a file, imports it as one change and says what came; what it
+    // can't import is told, and nothing changes.
+    void import_asks_for_a_file_and_says_what_came()
+    {
+        WindowFixture fixture(data_file({QStringLiteral("A")}));
+        const QString backup = fixture.folder.filePath(QStringLiteral("loop.db"));
+        {
+            LoopBackupFixture loop(backup, 25);
+            loop.add_day(loop.add({.name = "Walk"}, false), fixture.now.date().addDays(-1));
+        }
+        const QString text = fixture.folder.filePath(QStringLiteral("notes.txt"));
+        QVERIFY(write_file(text, "A, B\n"));
+        for (const QString &file : {text, backup}) {
+            const QByteArray before = fixture.file_bytes();
+            when_dialog_opens(nullptr, [file](QWidget *dialog) {
+                auto *files = qobject_cast<QFileDialog *>(dialog);
+                QVERIFY(files);
+                files->selectFile(file);
+                QMetaObject::invokeMethod(files, "done", Q_ARG(int, QDialog::Accepted));
+            });
+            MessageBox::set_next_answer(QMessageBox::Ok);
+            choose_from_menu(fixture.row(QStringLiteral("A")), QStringLiteral("Import\u2026"));
+            QTRY_VERIFY(!MessageBox::last_answered().text.isEmpty());
+            if (file == text) {
+                QCOMPARE(MessageBox::last_answered().text,
+                         QStringLiteral("The file \"%1\" can't be imported: it is not a file "
+                                        "Tallyrow can import (a Loop backup). Nothing was changed.")
+                             .arg(text));
+                QCOMPARE(fixture.file_bytes(), before);
+            } else {
+                QCOMPARE(MessageBox::last_answered().text,
+                         QStringLiteral("1 task, 1 day done from loop.db (a Loop backup)."));
+                QCOMPARE(fixture.record->tasks(), (QStringList{"A", "Walk"}));
+                QVERIFY(fixture.row(QStringLiteral("Walk")));
+                QCOMPARE(fixture.record->undo_name(), QStringLiteral("Import \"loop.db\""));
+            }
+        }
     }
 
     void a_file_that_cannot_be_used_stops_the_start()
