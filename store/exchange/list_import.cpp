@@ -106,17 +106,20 @@ bool ListImport::into(Document &document, Summary *summary) const
         for (auto day = habit.days.begin(); day != past_end; ++day) {
             const auto &[date, entry] = *day;
             const std::string key = day_key(date);
+            QStringList done = done_on(document, key);
             if (entry.done) {
                 if (const Document::Day *stored = document.find_day(key); stored && stored->other) {
                     ++unwritable_days; // not a list of names: left as it is
-                } else if (QStringList done = done_on(document, key); !done.contains(name)) {
+                } else if (!done.contains(name)) {
                     done.append(name);
                     set_done_on(document, key, done);
+                    days_off.set_skipped(date, name, false); // done is not skipped
                     ++summary->days_done;
                     changed = true;
                 }
             }
-            if (entry.skipped && days_off.set_skipped(date, name, true))
+            // A day the list has done stays done.
+            if (entry.skipped && !done.contains(name) && days_off.set_skipped(date, name, true))
                 ++summary->skipped;
             if (entry.amount && !day_details.amount(date, name) &&
                 day_details.set_amount(date, name, entry.amount))

@@ -124,13 +124,14 @@ private slots:
     void an_import_joins_tasks_of_the_same_name_and_is_one_change()
     {
         RecordFixture fixture(
-            R"({"items":["Walk"],"history":{"2024-02-27":["Walk"],"2024-03-01":[]}})");
+            R"({"items":["Walk"],"history":{"2024-02-27":["Walk"],"2024-03-01":[]},
+            "days_off":{"skipped":{"2024-02-26":["Walk"]}}})");
         const QString path = fixture.folder.filePath(QStringLiteral("loop.db"));
         {
             Loop loop(path, 25);
             const int walk = loop.add({.name = "Walk"});
             loop.add_day(walk, monday);
-            loop.add_day(walk, monday.addDays(1));
+            loop.add_day(walk, monday.addDays(1), Loop::skip); // done in the list
             const int read = loop.add({.name = "Read"});
             loop.add_day(read, monday, Loop::yes_manual, "chapter 3");
             const int again = loop.add({.name = "Read"});
@@ -153,6 +154,8 @@ private slots:
         QCOMPARE(fixture.record->tasks(), (QStringList{"Walk", "Read", "Read (2)"}));
         const Json history = fixture.file()["history"];
         QVERIFY((history["2024-02-26"] == Json{"Walk", "Read"}));
+        QVERIFY(!fixture.record->days_off().skipped(monday, QStringLiteral("Walk")));
+        QVERIFY(!fixture.record->days_off().skipped(monday.addDays(1), QStringLiteral("Walk")));
         QVERIFY((history["2024-02-27"] == Json{"Walk", "Old"}));
         QVERIFY(fixture.record->days_off().skipped(monday.addDays(2), QStringLiteral("Read (2)")));
         QCOMPARE(fixture.record->day_details().note(monday, QStringLiteral("Read")),
