@@ -29,15 +29,20 @@ CommandLine parse_command_line(const QStringList &arguments)
         } else if (argument == u"--remind") {
             if (line.action == CommandLine::Action::Run)
                 line.action = CommandLine::Action::Remind;
-        } else if (argument == u"--import" || argument.startsWith(u"--import=")) {
-            const bool joined = argument.startsWith(u"--import=");
-            if (!joined && i + 1 == arguments.size())
-                return refuse(tr("the option --import needs the path of a file to import"));
-            line.import_file = joined ? argument.mid(9) : arguments[++i];
-            if (line.import_file.isEmpty())
-                return refuse(tr("the option --import needs the path of a file to import"));
+        } else if (const bool import = argument == u"--import" || argument.startsWith(u"--import=");
+                   import || argument == u"--export" || argument.startsWith(u"--export=")) {
+            const qsizetype joined = argument.indexOf(u'=') + 1;
+            const QString needs = import
+                                      ? tr("the option --import needs the path of a file to import")
+                                      : tr("the option --export needs the path of a file to write");
+            if (joined == 0 && i + 1 == arguments.size())
+                return refuse(needs);
+            QString &file = import ? line.import_file : line.export_file;
+            file = joined > 0 ? argument.mid(joined) : arguments[++i];
+            if (file.isEmpty())
+                return refuse(needs);
             if (line.action == CommandLine::Action::Run)
-                line.action = CommandLine::Action::Import;
+                line.action = import ? CommandLine::Action::Import : CommandLine::Action::Export;
         } else if (argument == u"--data" || argument.startsWith(u"--data=")) {
             const bool joined = argument.startsWith(u"--data=");
             if (!joined && i + 1 == arguments.size())
@@ -56,7 +61,7 @@ CommandLine parse_command_line(const QStringList &arguments)
 
 QString help_text()
 {
-    return tr("Usage: tallyrow [--data PATH] [--remind | --import FILE]\n"
+    return tr("Usage: tallyrow [--data PATH] [--remind | --import FILE | --export FILE]\n"
               "Tick off your recurring tasks, day by day.\n"
               "\n"
               "  --data PATH  keep the list and its history in the file PATH\n"
@@ -66,6 +71,9 @@ QString help_text()
               "  --import FILE  import another tracker's file (a Loop Habit Tracker backup)\n"
               "               into the list, say what came, and exit; a running copy\n"
               "               imports it instead\n"
+              "  --export FILE  write the list for other trackers, by FILE's ending: .zip\n"
+              "               (Loop's CSV export), .db (a Loop backup) or .csv (a table of\n"
+              "               days), and exit; the data file is only read\n"
               "  --help       show this help and exit\n"
               "  --version    show the version and exit\n"
               "\n"

@@ -5,10 +5,11 @@
 
 // What the program was asked to do on its command line.
 struct CommandLine {
-    enum class Action { Run, Remind, Import, ShowHelp, ShowVersion, Refuse };
+    enum class Action { Run, Remind, Import, Export, ShowHelp, ShowVersion, Refuse };
     Action action = Action::Run;
     QString data_file;   // --data; empty for the usual place
     QString import_file; // --import
+    QString export_file; // --export
     QString error;       // why the command line is refused
 };
 

@@ -5,6 +5,7 @@
 #include "store/disk/data_file.h"
 #include "store/disk/instance_lock.h"
 #include "store/document/document_reader.h"
+#include "store/exchange/list_export.h"
 #include "window/desktop_notifier.h"
 #include "window/main_window.h"
 #include "window/quit_signals.h"
@@ -80,6 +81,7 @@ std::optional<int> answer_command_line(const CommandLine &command_line)
     case CommandLine::Action::Run:
     case CommandLine::Action::Remind:
     case CommandLine::Action::Import:
+    case CommandLine::Action::Export:
         break;
     }
     return std::nullopt;
@@ -205,6 +207,26 @@ int import_file(const QString &data_file, const QString &file, bool usual_place)
     return told(true, text);
 }
 
+// Writes the list for other trackers from the file, read without the lock: nothing is
+// written to it.
+int export_file(const QString &data_file, const QString &file)
+{
+    QString problem;
+    std::optional<Document> document = load_data(data_file, &problem);
+    if (document)
+        problem = document_problem(*document, day_key(QDate::currentDate()));
+    QString told;
+    if (!problem.isEmpty())
+        told = QCoreApplication::translate("main", "the data file \"%1\" can't be read: %2.")
+                   .arg(QDir::toNativeSeparators(data_file), problem);
+    else if (export_document(*document, QDate::currentDate(), file, &told)) {
+        print(stdout, told + u'\n');
+        return 0;
+    }
+    print(stderr, QStringLiteral("tallyrow: ") + told + u'\n');
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -236,6 +258,11 @@ int main(int argc, char *argv[])
         std::setlocale(LC_ALL, "");
         return import_file(data_file_of(command_line), command_line.import_file,
                            command_line.data_file.isEmpty());
+    }
+    if (command_line.action == CommandLine::Action::Export) {
+        QCoreApplication application(argc, argv);
+        std::setlocale(LC_ALL, "");
+        return export_file(data_file_of(command_line), command_line.export_file);
     }
     // Read while the application object is made, and checked again once the lock is held.
     // The object sets the locale as it is made; set here first, the read never sees it change.

@@ -3,7 +3,7 @@
 # running everything) needs, if missing.
 set -eu
 
-packages="cmake make g++ qt6-base-dev nlohmann-json3-dev rapidjson-dev libsqlite3-dev fonts-dejavu-core"
+packages="cmake make g++ qt6-base-dev nlohmann-json3-dev rapidjson-dev libsqlite3-dev libzip-dev fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
     packages="$packages libbenchmark-dev xvfb xdotool xauth x11-utils strace tzdata dbus-daemon"
     packages="$packages desktop-file-utils appstream clang-format git dpkg-dev lintian syncthing"

@@ -6,6 +6,7 @@
 #include "store/disk/instance_lock.h"
 #include "store/document/document_reader.h"
 #include "store/exchange/exchange.h"
+#include "store/exchange/list_export.h"
 #include "store/exchange/list_import.h"
 #include "store/record_edits.h"
 #include "store/sync/shared_file.h"
@@ -370,7 +371,7 @@ bool DailyRecord::set_note(const QDate &target, const QString &name, const QStri
         &DailyRecord::day_details_changed);
 }
 
-bool DailyRecord::import_list(const ImportedList &list, const QString &file_name, QString *summary)
+bool DailyRecord::import_list(const TrackerList &list, const QString &file_name, QString *summary)
 {
     turn_to_current_day();
     const ListImport import(list, day);
@@ -385,7 +386,7 @@ bool DailyRecord::import_list(const ImportedList &list, const QString &file_name
 bool DailyRecord::import_file(const QString &file, QString *told)
 {
     QString reason;
-    const std::optional<ImportedList> list = Exchange::read(file, &reason);
+    const std::optional<TrackerList> list = Exchange::read(file, &reason);
     if (!list) {
         *told = tr("The file \"%1\" can't be imported: %2. Nothing was changed.")
                     .arg(QDir::toNativeSeparators(file), reason);
@@ -394,6 +395,11 @@ bool DailyRecord::import_file(const QString &file, QString *told)
     if (!import_list(*list, QFileInfo(file).fileName(), told))
         *told = tr("Nothing new: the list holds all of it already.") + u'\n' + *told;
     return true;
+}
+
+bool DailyRecord::export_file(const QString &file, QString *told) const
+{
+    return export_document(data, day, file, told);
 }
 
 // Takes the last change back (or does it again) on the days it was made on, whatever today is

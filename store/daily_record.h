@@ -8,7 +8,7 @@
 #include "store/document/days_off.h"
 #include "store/document/document.h"
 #include "store/document/task_details.h"
-#include "store/exchange/imported_list.h"
+#include "store/exchange/tracker_list.h"
 #include "store/record_edits.h"
 #include "store/sync/shared_file.h"
 #include "store/undo_history.h"
@@ -145,10 +145,14 @@ public:
     // Puts another tracker's list (read from `file_name`) into the record as one change, undone
     // as one; false when it brought nothing new. `summary` says what it brought, what was
     // joined to tasks of the list, passed over, and could not be carried.
-    bool import_list(const ImportedList &list, const QString &file_name, QString *summary);
+    bool import_list(const TrackerList &list, const QString &file_name, QString *summary);
     // Reads another tracker's file and imports it. False when it can't be read, and `told` says
     // why, naming the file; else `told` is the summary.
     bool import_file(const QString &file, QString *told);
+    // Writes the list for other trackers, of the kind the name's ending asks for (".zip",
+    // ".db", ".csv"); the data file is only read. False when it can't be written, and `told`
+    // says why; else `told` says what was written.
+    bool export_file(const QString &file, QString *told) const;
 
     // Undo and redo of this run's changes, last first, each saved as any change; a change is
     // taken back on the days it was made on, whatever today is now. Changes made before

@@ -66,6 +66,7 @@ void MainMenu::add_windows()
     addAction(commands.history);
     addAction(commands.settings);
     addAction(tr("Import\u2026"), this, &MainMenu::import_wanted);
+    addAction(tr("Export\u2026"), this, &MainMenu::export_wanted);
     QAction *data_file = addAction(tr("Show Data File"), this, &MainMenu::data_file_folder_wanted);
     // A menu item has no accessible name of its own: screen readers read its tooltip and help.
     const QString path = QDir::toNativeSeparators(record->data_file());

@@ -27,6 +27,7 @@ signals:
     void note_wanted(const QString &task);
     void data_file_folder_wanted();
     void import_wanted();
+    void export_wanted();
 
 private:
     void add_undo_and_redo();

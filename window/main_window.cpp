@@ -340,6 +340,28 @@ void MainWindow::ask_for_import()
         MessageBox::warn(this, told);
 }
 
+void MainWindow::ask_for_export()
+{
+    // Each kind by the ending its name needs, added when the name lacks it.
+    const QStringList kinds{tr("Loop CSV export (*.zip)"), tr("Loop backup (*.db)"),
+                            tr("Table of days (*.csv)")};
+    QString kind = kinds.first();
+    QString path = QFileDialog::getSaveFileName(
+        this, tr("Export"), QDir::home().filePath(QStringLiteral("Tallyrow.zip")),
+        kinds.join(QStringLiteral(";;")), &kind);
+    if (path.isEmpty())
+        return;
+    const QString ending = kind.section(u'*', 1).chopped(1);
+    if (!path.endsWith(ending, Qt::CaseInsensitive) && !path.endsWith(u".zip") &&
+        !path.endsWith(u".db") && !path.endsWith(u".csv"))
+        path += ending;
+    QString told;
+    if (record->export_file(path, &told))
+        MessageBox::inform(this, tr("Export"), told);
+    else
+        MessageBox::warn(this, told);
+}
+
 // An undo may take away the selected task; the selection goes with it, as after Remove.
 void MainWindow::forget_selection_of_gone_task()
 {
@@ -423,6 +445,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event)
     connect(&menu, &MainMenu::note_wanted, this, &MainWindow::ask_for_note);
     connect(&menu, &MainMenu::data_file_folder_wanted, this, &MainWindow::show_data_file_folder);
     connect(&menu, &MainMenu::import_wanted, this, &MainWindow::ask_for_import);
+    connect(&menu, &MainMenu::export_wanted, this, &MainWindow::ask_for_export);
     menu.exec(event->globalPos());
 }
 

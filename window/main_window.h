@@ -50,6 +50,8 @@ private:
     void ask_for_note(const QString &name);
     // Asks for another tracker's file, imports it, and says what came.
     void ask_for_import();
+    // Asks where to export the list, and in which kind, writes it, and says what went.
+    void ask_for_export();
 
     // Commands
     void add_task();

@@ -14,22 +14,21 @@ QString &module_folder()
     return folder;
 }
 
-// Loaded once and kept: what it read is still in use after it returns.
-ReadImport read_import(QString *error)
+// The module's entry `name`, the module loaded once and kept: what it read is still in use
+// after it returns.
+template <typename Entry> Entry entry_of(const char *name, QString *error)
 {
-    static ReadImport entry = nullptr;
-    if (entry)
-        return entry;
     const QString folder =
         module_folder().isEmpty() ? QCoreApplication::applicationDirPath() : module_folder();
     QLibrary module(QDir(folder).filePath(QLatin1String(exchange_module_file)));
     if (!module.load()) {
-        *error = QCoreApplication::translate("Exchange", "the part of Tallyrow that reads other "
-                                                         "trackers' files can't be loaded: %1")
+        *error = QCoreApplication::translate("Exchange", "the part of Tallyrow that reads and "
+                                                         "writes other trackers' files can't be "
+                                                         "loaded: %1")
                      .arg(module.errorString());
         return nullptr;
     }
-    entry = reinterpret_cast<ReadImport>(module.resolve(read_import_entry));
+    const auto entry = reinterpret_cast<Entry>(module.resolve(name));
     if (!entry)
         *error = module.errorString();
     return entry;
@@ -42,13 +41,22 @@ void Exchange::set_module_folder(const QString &folder)
     module_folder() = folder;
 }
 
-std::optional<ImportedList> Exchange::read(const QString &path, QString *error)
+std::optional<TrackerList> Exchange::read(const QString &path, QString *error)
 {
-    const ReadImport entry = read_import(error);
-    if (!entry)
+    static ReadImport entry = nullptr;
+    if (!entry && !(entry = entry_of<ReadImport>(read_import_entry, error)))
         return std::nullopt;
-    ImportedList list;
+    TrackerList list;
     if (!entry(path, &list, error))
         return std::nullopt;
     return list;
+}
+
+bool Exchange::write(const QString &path, const TrackerList &list, const QDate &today,
+                     QString *error)
+{
+    static WriteExport entry = nullptr;
+    if (!entry && !(entry = entry_of<WriteExport>(write_export_entry, error)))
+        return false;
+    return entry(path, list, today, error);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "store/exchange/imported_list.h"
+#include "store/exchange/tracker_list.h"
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -14,6 +15,9 @@ void set_module_folder(const QString &folder);
 
 // None, and `error` says why in plain words, when `path` is not a file Tallyrow can import or
 // the module can't be loaded.
-std::optional<ImportedList> read(const QString &path, QString *error);
+std::optional<TrackerList> read(const QString &path, QString *error);
+// Writes `list`, as of `today`, by the ending of `path` (see `ExportFile`); false, and `error`,
+// when it can't.
+bool write(const QString &path, const TrackerList &list, const QDate &today, QString *error);
 
 } // namespace Exchange

@@ -1,9 +1,13 @@
 #include "store/exchange/import_file.h"
 
 #include "store/exchange/loop_backup.h"
+#include "store/exchange/loop_csv.h"
 #include "store/exchange/sqlite_file.h"
+#include "store/exchange/zip_archive.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,7 +18,7 @@ QString tr(const char *text)
     return QCoreApplication::translate("ImportFile", text);
 }
 
-std::optional<ImportedList> read_database(const QString &path, QString *error)
+std::optional<TrackerList> read_database(const QString &path, QString *error)
 {
     QString problem;
     std::unique_ptr<SqliteFile> database = SqliteFile::open(path, &problem);
@@ -30,15 +34,55 @@ std::optional<ImportedList> read_database(const QString &path, QString *error)
     return LoopBackup::read(*database, error);
 }
 
+std::optional<TrackerList> read_loop_csv(const LoopCsv::Files &files, QString *error)
+{
+    if (!LoopCsv::is_one(files)) {
+        *error = tr("it holds no \"Habits.csv\", so it is not a Loop CSV export");
+        return std::nullopt;
+    }
+    return LoopCsv::read(files, error);
+}
+
+// A Loop CSV export unpacked: "Habits.csv" and the habits' folders, each file bounded.
+std::optional<TrackerList> read_folder(const QString &path, QString *error)
+{
+    LoopCsv::Files files;
+    qint64 total = 0;
+    QDirIterator found(path, {QStringLiteral("Habits.csv"), QStringLiteral("Checkmarks.csv")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    const QDir folder(path);
+    while (found.hasNext()) {
+        const QString file = found.next();
+        const QString inside = folder.relativeFilePath(file);
+        if (inside.count(u'/') > 1)
+            continue; // deeper than a habit's folder
+        total += found.fileInfo().size();
+        if (total > ImportFile::largest_file) {
+            *error = tr("its files are larger than %1 MB in all")
+                         .arg(ImportFile::largest_file / (1024 * 1024));
+            return std::nullopt;
+        }
+        QFile content(file);
+        if (!content.open(QIODevice::ReadOnly)) {
+            *error = tr("\"%1\" can't be read: %2").arg(inside, content.errorString());
+            return std::nullopt;
+        }
+        files.emplace(inside, content.readAll());
+    }
+    return read_loop_csv(files, error);
+}
+
 } // namespace
 
-std::optional<ImportedList> ImportFile::read(const QString &path, QString *error)
+std::optional<TrackerList> ImportFile::read(const QString &path, QString *error)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
         *error = tr("there is no such file");
         return std::nullopt;
     }
+    if (info.isDir())
+        return read_folder(path, error);
     if (!info.isFile()) {
         *error = tr("it is not a file");
         return std::nullopt;
@@ -56,6 +100,20 @@ std::optional<ImportedList> ImportFile::read(const QString &path, QString *error
     const QByteArray start = file.read(16);
     if (start == QByteArray("SQLite format 3", 16))
         return read_database(path, error);
-    *error = tr("it is not a file Tallyrow can import (a Loop backup)");
+    if (start.startsWith("PK\x03\x04")) {
+        QString problem;
+        const std::optional<LoopCsv::Files> files = ZipArchive::read(path, largest_file, &problem);
+        if (!files) {
+            *error = tr("it is a zip archive that can't be unpacked: %1").arg(problem);
+            return std::nullopt;
+        }
+        return read_loop_csv(*files, error);
+    }
+    file.seek(0);
+    const QByteArray text = file.readAll();
+    if (LoopCsv::is_table(text))
+        return LoopCsv::read_table(text, error);
+    *error = tr("it is not a file Tallyrow can import (a Loop backup, Loop's CSV export, or "
+                "its table of checkmarks)");
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/exchange/imported_list.h"
+#include "store/exchange/tracker_list.h"
 
 #include <QString>
 
@@ -13,6 +13,6 @@ namespace ImportFile {
 constexpr qint64 largest_file = 64 * 1024 * 1024;
 
 // None, and `error` says why in plain words, when it is not a file Tallyrow can import.
-std::optional<ImportedList> read(const QString &path, QString *error);
+std::optional<TrackerList> read(const QString &path, QString *error);
 
 } // namespace ImportFile

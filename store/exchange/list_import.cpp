@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QSet>
 
+#include <algorithm>
 #include <iterator>
 #include <set>
 #include <type_traits>
@@ -32,12 +33,12 @@ QString joined_notes(const QString &had, const QString &imported)
 
 } // namespace
 
-ListImport::ListImport(const ImportedList &imported, const QDate &day)
+ListImport::ListImport(const TrackerList &imported, const QDate &day)
     : list(imported)
     , today(day)
 {
     QSet<QString> taken;
-    for (const ImportedList::Habit &habit : list.habits) {
+    for (const TrackerList::Habit &habit : list.habits) {
         QString name = habit.name;
         for (int n = 2; taken.contains(name); ++n)
             name = QStringLiteral("%1 (%2)").arg(habit.name).arg(n);
@@ -49,7 +50,7 @@ ListImport::ListImport(const ImportedList &imported, const QDate &day)
 std::vector<std::string> ListImport::day_keys() const
 {
     std::set<QDate> days;
-    for (const ImportedList::Habit &habit : list.habits) {
+    for (const TrackerList::Habit &habit : list.habits) {
         for (const auto &[day, entry] : habit.days) {
             if (day <= today)
                 days.insert(day);
@@ -76,33 +77,44 @@ bool ListImport::into(Document &document, Summary *summary) const
     bool changed = false;
     int later_days = 0, unwritable_days = 0;
     for (size_t i = 0; i < list.habits.size(); ++i) {
-        const ImportedList::Habit &habit = list.habits[i];
+        const TrackerList::Habit &habit = list.habits[i];
         const QString &name = names[qsizetype(i)];
         const auto past_end = habit.days.upper_bound(today);
         later_days += int(std::distance(past_end, habit.days.end()));
         const QDate first = habit.days.begin() == past_end ? today : habit.days.begin()->first;
-        if (on_list.contains(name)) {
-            summary->joined.append(name);
-            periods.include(name, {first, {}});
-        } else if (!habit.archived) {
+        // A task taken off the list earlier is that task too, and stays off unless the file
+        // has it on its list.
+        const bool known =
+            on_list.contains(name) ||
+            std::any_of(periods_before.tasks().begin(), periods_before.tasks().end(),
+                        [&name](const TaskPeriods::Task &task) { return task.name == name; });
+        if (!habit.archived && !on_list.contains(name)) {
             changed = add_task(document, name) || changed;
             periods.include(name, {first, {}});
-            ++summary->tasks;
+        } else if (on_list.contains(name)) {
+            periods.include(name, {first, {}});
         } else if (habit.days.begin() != past_end) {
             periods.include(name, {first, std::prev(past_end)->first});
-            ++summary->tasks;
-        } else {
+        } else if (!known) {
             summary->passed_over.append(tr("\"%1\", archived with no day").arg(name));
             continue;
         }
-        if (habit.goal)
+        if (known)
+            summary->joined.append(name);
+        else
+            ++summary->tasks;
+        // A task the list had keeps what it was given here; the file fills in what it lacks.
+        const bool had = known;
+        const QDate now = on_list.contains(name) || !habit.archived ? today : first;
+        if (habit.goal && !(had && details.goal(name, now)))
             details.set_goal(name, first, habit.goal);
-        if (habit.measure)
+        if (habit.measure && !(had && details.measure(name, now)))
             details.set_measure(name, first, habit.measure);
-        if (!habit.question.isEmpty())
-            details.set_text(name, "question", first, habit.question);
-        if (!habit.description.isEmpty())
-            details.set_text(name, "description", first, habit.description);
+        for (const auto &[field, text] : {std::pair{"question", &habit.question},
+                                          std::pair{"description", &habit.description}}) {
+            if (!text->isEmpty() && !(had && !details.text(name, field, now).isEmpty()))
+                details.set_text(name, field, first, *text);
+        }
         for (auto day = habit.days.begin(); day != past_end; ++day) {
             const auto &[date, entry] = *day;
             const std::string key = day_key(date);
@@ -158,7 +170,7 @@ bool ListImport::into(Document &document, Summary *summary) const
     return changed;
 }
 
-QString ListImport::Summary::text(const QString &file_name, const ImportedList &list) const
+QString ListImport::Summary::text(const QString &file_name, const TrackerList &list) const
 {
     QStringList counts{counted(tasks, "%n task", "%n tasks"),
                        counted(days_done, "%n day done", "%n days done")};

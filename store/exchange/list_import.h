@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/document/document.h"
-#include "store/exchange/imported_list.h"
+#include "store/exchange/tracker_list.h"
 
 #include <QDate>
 #include <QString>
@@ -12,8 +12,8 @@
 
 // Puts what another tracker's file holds into a document on the day `today`: each habit is the
 // task of its name, in the source's order; one whose name an earlier habit of the file took is
-// "Name (2)", "Name (3)"…; a task the list already has is that task, its days joined, so that
-// the same file imported twice changes nothing. An archived habit is a task taken off the list
+// "Name (2)", "Name (3)"…; a task the list already has is that task, its days joined and its
+// own goal, measure and texts kept, so that the same file imported twice changes nothing. An archived habit is a task taken off the list
 // after its last day. Days after today are passed over.
 class ListImport {
 public:
@@ -24,10 +24,10 @@ public:
         QStringList passed_over;
         // "9 tasks, 164 days done, 3 skipped, 12 notes from loop.db (a Loop backup)", then what
         // was joined, passed over and not carried, a line each.
-        QString text(const QString &file_name, const ImportedList &list) const;
+        QString text(const QString &file_name, const TrackerList &list) const;
     };
 
-    ListImport(const ImportedList &list, const QDate &today);
+    ListImport(const TrackerList &list, const QDate &today);
 
     // The days the import touches, whose entries an undo must keep.
     std::vector<std::string> day_keys() const;
@@ -35,7 +35,7 @@ public:
     bool into(Document &document, Summary *summary) const;
 
 private:
-    const ImportedList &list;
+    const TrackerList &list;
     QDate today;
     QStringList names; // the habits', made apart
 };

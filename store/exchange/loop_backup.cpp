@@ -7,7 +7,17 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QTimeZone>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include <algorithm>
 #include <map>
@@ -60,7 +70,7 @@ QString cut(const QString &text, qsizetype longest)
 
 struct Habit {
     qlonglong id = 0;
-    ImportedList::Habit habit;
+    TrackerList::Habit habit;
 };
 
 // Counts of what was odd, said once each in the summary.
@@ -91,7 +101,7 @@ struct Oddities {
     }
 };
 
-bool read_habits(SqliteFile &db, qlonglong version, std::vector<Habit> *habits, ImportedList *list,
+bool read_habits(SqliteFile &db, qlonglong version, std::vector<Habit> *habits, TrackerList *list,
                  Oddities *odd, QString *error)
 {
     const std::vector<QString> columns = db.columns(QStringLiteral("Habits"), error);
@@ -121,7 +131,7 @@ bool read_habits(SqliteFile &db, qlonglong version, std::vector<Habit> *habits, 
             }
             Habit habit;
             habit.id = row[0].toLongLong();
-            ImportedList::Habit &h = habit.habit;
+            TrackerList::Habit &h = habit.habit;
             h.name = trim_task_name(row[1].toString());
             if (h.name.isEmpty()) {
                 h.name = tr("Unnamed habit");
@@ -174,14 +184,14 @@ bool read_habits(SqliteFile &db, qlonglong version, std::vector<Habit> *habits, 
 
 bool read_days(SqliteFile &db, std::vector<Habit> &habits, Oddities *odd, QString *error)
 {
-    std::map<qlonglong, ImportedList::Habit *> by_id;
+    std::map<qlonglong, TrackerList::Habit *> by_id;
     for (Habit &habit : habits)
         by_id.emplace(habit.id, &habit.habit);
     const std::vector<QString> columns = db.columns(QStringLiteral("Repetitions"), error);
     // Before its 16th schema a repetition was a day done; before its 25th it had no note.
     const QByteArray sql = "SELECT habit, timestamp, " + column_or(columns, "value", "2") + ", " +
                            column_or(columns, "notes", "NULL") + " FROM Repetitions ORDER BY rowid";
-    std::set<std::pair<ImportedList::Habit *, QDate>> seen;
+    std::set<std::pair<TrackerList::Habit *, QDate>> seen;
     return db.query(
         sql.constData(),
         [&](const std::vector<QVariant> &row) {
@@ -206,8 +216,8 @@ bool read_days(SqliteFile &db, std::vector<Habit> &habits, Oddities *odd, QStrin
             }
             if (!seen.emplace(habit->second, day).second)
                 return true;
-            ImportedList::Habit &h = *habit->second;
-            ImportedList::Day entry;
+            TrackerList::Habit &h = *habit->second;
+            TrackerList::Day entry;
             const qlonglong value = row[2].isNull() ? Unknown : row[2].toLongLong();
             if (h.measure) {
                 if (value >= 0) {
@@ -221,7 +231,7 @@ bool read_days(SqliteFile &db, std::vector<Habit> &habits, Oddities *odd, QStrin
                 }
             } else if (value == YesManual) {
                 entry.done = true;
-            } else if (value == Skip) {
+            } else if (value == Skip || value == -Skip) { // -3 in some of Loop's builds
                 entry.skipped = true;
             } else if (value != YesAuto && value != No && value != Unknown) {
                 ++odd->unknown_values;
@@ -246,7 +256,7 @@ bool LoopBackup::is_one(SqliteFile &database, QString *error)
            database.has_table(QStringLiteral("Repetitions"), error);
 }
 
-std::optional<ImportedList> LoopBackup::read(SqliteFile &database, QString *error)
+std::optional<TrackerList> LoopBackup::read(SqliteFile &database, QString *error)
 {
     QString problem;
     const std::optional<qlonglong> version = database.user_version(&problem);
@@ -265,7 +275,7 @@ std::optional<ImportedList> LoopBackup::read(SqliteFile &database, QString *erro
             tr("it is a Loop backup of schema %1, older than any Loop has shipped").arg(*version);
         return std::nullopt;
     }
-    ImportedList list;
+    TrackerList list;
     list.kind = tr("a Loop backup");
     std::vector<Habit> habits;
     Oddities odd;
@@ -278,4 +288,132 @@ std::optional<ImportedList> LoopBackup::read(SqliteFile &database, QString *erro
         list.habits.push_back(std::move(habit.habit));
     odd.put_into(list.passed_over);
     return list;
+}
+
+namespace {
+
+// The schema Loop's upgrades make, step by step from its ninth, as they leave it at the 25th.
+const char *const newest_schema[] = {
+    "CREATE TABLE Habits (id integer primary key autoincrement, archived integer, color "
+    "integer, description text, freq_den integer, freq_num integer, highlight integer, name "
+    "text, position integer, reminder_hour integer, reminder_min integer)",
+    "CREATE TABLE Repetitions (id integer primary key autoincrement, habit integer references "
+    "habits(id), timestamp integer)",
+    "ALTER TABLE Habits ADD COLUMN reminder_days integer not null default 127",
+    "ALTER TABLE Habits ADD COLUMN type integer not null default 0",
+    "ALTER TABLE Repetitions ADD COLUMN value integer not null default 2",
+    "ALTER TABLE Habits ADD COLUMN target_type integer not null default 0",
+    "ALTER TABLE Habits ADD COLUMN target_value real not null default 0",
+    "ALTER TABLE Habits ADD COLUMN unit text not null default \"\"",
+    "CREATE TABLE Events (id integer primary key autoincrement, timestamp integer, message "
+    "text, server_id integer)",
+    "DROP TABLE Repetitions",
+    "CREATE TABLE Repetitions (id integer primary key autoincrement, habit integer not null "
+    "references habits(id), timestamp integer not null, value integer not null)",
+    "CREATE UNIQUE INDEX idx_repetitions_habit_timestamp on Repetitions(habit, timestamp)",
+    "ALTER TABLE Habits ADD COLUMN question text",
+    "ALTER TABLE Habits ADD COLUMN uuid text",
+    "ALTER TABLE Repetitions ADD COLUMN notes text",
+    "PRAGMA user_version = 25",
+};
+
+qlonglong loop_value(const TrackerList::Habit &habit, const TrackerList::Day &day)
+{
+    if (day.skipped)
+        return Skip;
+    if (habit.measure) {
+        if (day.amount)
+            return std::llround(*day.amount * 1000);
+        return day.done ? std::llround(habit.measure->target * 1000) : Unknown;
+    }
+    return day.done ? YesManual : No;
+}
+
+} // namespace
+
+bool LoopBackup::write(const QString &path, const TrackerList &list, QString *error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QTemporaryFile written(folder + QStringLiteral("/.tallyrow-export-XXXXXX"));
+    if (!written.open()) {
+        *error = written.errorString();
+        return false;
+    }
+    written.close();
+    sqlite3 *db = nullptr;
+    bool made = sqlite3_open_v2(QFile::encodeName(written.fileName()).constData(), &db,
+                                SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    const auto run = [&](const char *sql) {
+        made = made && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    run("BEGIN");
+    for (const char *step : newest_schema)
+        run(step);
+    sqlite3_stmt *habit = nullptr, *day = nullptr;
+    made = made &&
+           sqlite3_prepare_v2(db,
+                              "INSERT INTO Habits (id, archived, color, description, freq_den, "
+                              "freq_num, highlight, name, position, type, target_type, "
+                              "target_value, unit, question, uuid) VALUES (?, ?, 8, ?, ?, ?, 0, ?, "
+                              "?, ?, ?, ?, ?, ?, lower(hex(randomblob(16))))",
+                              -1, &habit, nullptr) == SQLITE_OK &&
+           sqlite3_prepare_v2(db,
+                              "INSERT INTO Repetitions (habit, timestamp, value, notes) VALUES "
+                              "(?, ?, ?, ?)",
+                              -1, &day, nullptr) == SQLITE_OK;
+    const auto text = [](sqlite3_stmt *statement, int column, const QString &value) {
+        const QByteArray utf8 = value.toUtf8();
+        if (value.isEmpty())
+            sqlite3_bind_null(statement, column);
+        else
+            sqlite3_bind_text(statement, column, utf8.constData(), int(utf8.size()),
+                              SQLITE_TRANSIENT);
+    };
+    for (size_t i = 0; made && i < list.habits.size(); ++i) {
+        const TrackerList::Habit &h = list.habits[i];
+        const TaskDetails::Goal goal = h.goal.value_or(TaskDetails::Goal{1, 1});
+        sqlite3_bind_int64(habit, 1, qlonglong(i + 1));
+        sqlite3_bind_int(habit, 2, h.archived);
+        text(habit, 3, h.description);
+        sqlite3_bind_int(habit, 4, goal.days);
+        sqlite3_bind_int(habit, 5, goal.times);
+        text(habit, 6, h.name);
+        sqlite3_bind_int64(habit, 7, qlonglong(i));
+        sqlite3_bind_int(habit, 8, h.measure ? 1 : 0);
+        sqlite3_bind_int(habit, 9, h.measure && h.measure->at_most ? 1 : 0);
+        sqlite3_bind_double(habit, 10, h.measure ? h.measure->target : 0);
+        const QByteArray unit = h.measure ? h.measure->unit.toUtf8() : QByteArray();
+        sqlite3_bind_text(habit, 11, unit.constData(), int(unit.size()), SQLITE_TRANSIENT);
+        text(habit, 12, h.question);
+        made = sqlite3_step(habit) == SQLITE_DONE && sqlite3_reset(habit) == SQLITE_OK;
+        for (const auto &[date, entry] : h.days) {
+            if (!made)
+                break;
+            sqlite3_bind_int64(day, 1, qlonglong(i + 1));
+            sqlite3_bind_int64(day, 2,
+                               QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+            sqlite3_bind_int64(day, 3, loop_value(h, entry));
+            text(day, 4, entry.note);
+            made = sqlite3_step(day) == SQLITE_DONE && sqlite3_reset(day) == SQLITE_OK;
+        }
+    }
+    if (!made)
+        *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : written.errorString();
+    sqlite3_finalize(habit);
+    sqlite3_finalize(day);
+    run("COMMIT");
+    if (sqlite3_close(db) != SQLITE_OK && made) {
+        made = false;
+        *error = tr("the database could not be closed");
+    }
+    if (!made)
+        return false;
+    // Renamed over what was there: a reader finds the old backup or the new one, whole.
+    if (std::rename(QFile::encodeName(written.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    written.setAutoRemove(false);
+    return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/exchange/imported_list.h"
+#include "store/exchange/tracker_list.h"
 
 #include <QString>
 
@@ -19,6 +19,9 @@ constexpr int newest_version = 25;
 // Whether `database` has Loop's tables; false, and `error`, when it can't be read.
 bool is_one(SqliteFile &database, QString *error);
 // None, and `error` says why in plain words, when it can't be read whole.
-std::optional<ImportedList> read(SqliteFile &database, QString *error);
+std::optional<TrackerList> read(SqliteFile &database, QString *error);
+// Writes `list` as a backup of the newest schema, its tables and columns as Loop's upgrades
+// leave them, so that Loop's own import takes it; put in place whole, or not at all.
+bool write(const QString &path, const TrackerList &list, QString *error);
 
 } // namespace LoopBackup

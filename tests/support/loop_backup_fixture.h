@@ -47,11 +47,19 @@ public:
         if (version >= 18) {
             run("ALTER TABLE Habits ADD COLUMN target_type integer not null default 0");
             run("ALTER TABLE Habits ADD COLUMN target_value real not null default 0");
-            run("ALTER TABLE Habits ADD COLUMN unit text not null default ''");
+            run("ALTER TABLE Habits ADD COLUMN unit text not null default \"\"");
         }
         if (version >= 19)
             run("CREATE TABLE Events (id integer primary key autoincrement, timestamp integer, "
                 "message text, server_id integer)");
+        if (version >= 22) { // its days made unique, and never without a habit or a day
+            run("DROP TABLE Repetitions");
+            run("CREATE TABLE Repetitions (id integer primary key autoincrement, habit integer "
+                "not null references habits(id), timestamp integer not null, value integer not "
+                "null)");
+            run("CREATE UNIQUE INDEX idx_repetitions_habit_timestamp on Repetitions(habit, "
+                "timestamp)");
+        }
         if (version >= 23)
             run("ALTER TABLE Habits ADD COLUMN question text");
         if (version >= 24)

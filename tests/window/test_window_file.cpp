@@ -124,7 +124,7 @@ private slots:
         qputenv("PATH", path);
         QCOMPARE(QString::fromUtf8(read_file(asked)),
                  QUrl::fromLocalFile(fixture.folder.path()).toString());
-        QCOMPARE(offered.size(), 14);
+        QCOMPARE(offered.size(), 15);
         QCOMPARE(offered.last().text, QStringLiteral("Show Data File"));
         QCOMPARE(offered.last().tool_tip, fixture.path);
         QCOMPARE(fixture.text_of("selection_label"), QStringLiteral("(none)"));
@@ -161,7 +161,8 @@ private slots:
             if (file == text) {
                 QCOMPARE(MessageBox::last_answered().text,
                          QStringLiteral("The file \"%1\" can't be imported: it is not a file "
-                                        "Tallyrow can import (a Loop backup). Nothing was changed.")
+                                        "Tallyrow can import (a Loop backup, Loop's CSV export, or "
+                                        "its table of checkmarks). Nothing was changed.")
                              .arg(text));
                 QCOMPARE(fixture.file_bytes(), before);
             } else {

@@ -15,7 +15,7 @@ using Loop = LoopBackupFixture;
 
 const QDate monday(2024, 2, 26);
 
-std::optional<ImportedList> read_backup(const QString &path, QString *error)
+std::optional<TrackerList> read_backup(const QString &path, QString *error)
 {
     return ImportFile::read(path, error);
 }
@@ -59,11 +59,11 @@ private slots:
             loop.add_day(3, monday.addDays(-7));
         }
         QString error;
-        const std::optional<ImportedList> list = read_backup(path, &error);
+        const std::optional<TrackerList> list = read_backup(path, &error);
         QVERIFY2(list, qPrintable(error));
         QCOMPARE(list->kind, QStringLiteral("a Loop backup"));
         QCOMPARE(list->habits.size(), size_t(3));
-        const ImportedList::Habit &read = list->habits[0];
+        const TrackerList::Habit &read = list->habits[0];
         QCOMPARE(read.name, QStringLiteral("Läsa, \"böcker\""));
         QVERIFY((read.goal == TaskDetails::Goal{3, 7}));
         QCOMPARE(read.question, QStringLiteral("Did you read?"));
@@ -75,7 +75,7 @@ private slots:
             QVERIFY(read.days.at(monday.addDays(3)).skipped);
         QCOMPARE(read.days.at(monday).note,
                  version >= 25 ? QStringLiteral("a, \"b\"\nc") : QString());
-        const ImportedList::Habit &water = list->habits[1];
+        const TrackerList::Habit &water = list->habits[1];
         if (version >= 18) {
             QVERIFY(water.measure);
             QCOMPARE(water.measure->unit, QStringLiteral("glasses"));
@@ -110,7 +110,7 @@ private slots:
             loop.add_day(walk, QDate(2024, 2, 29));
         }
         QString error;
-        const std::optional<ImportedList> list = read_backup(path, &error);
+        const std::optional<TrackerList> list = read_backup(path, &error);
         QVERIFY2(list, qPrintable(error));
         QString summary;
         QVERIFY(fixture.record->import_list(*list, QStringLiteral("loop.db"), &summary));
@@ -141,7 +141,7 @@ private slots:
             loop.add_day(walk, QDate(2024, 3, 9)); // after today
         }
         QString error;
-        const std::optional<ImportedList> list = read_backup(path, &error);
+        const std::optional<TrackerList> list = read_backup(path, &error);
         QVERIFY2(list, qPrintable(error));
         const Json before = fixture.file();
         QString summary;
@@ -189,7 +189,8 @@ private slots:
             << "it is a Loop backup that can't be read whole: a habit's row holds a value of "
                "the wrong type";
         QTest::newRow("day not a number")
-            << QByteArray("INSERT INTO Repetitions (habit, timestamp) VALUES (1, 'monday')")
+            << QByteArray(
+                   "INSERT INTO Repetitions (habit, timestamp, value) VALUES (1, 'monday', 2)")
             << QByteArray()
             << "it is a Loop backup that can't be read whole: a day's row holds a value of the "
                "wrong type";
@@ -199,10 +200,12 @@ private slots:
         QTest::newRow("truncated") << QByteArray() << QByteArray("cut")
                                    << "it is a database that can't be read: database disk "
                                       "image is malformed";
-        QTest::newRow("text") << QByteArray() << QByteArray("Date,Value\n2024-01-01,YES\n")
-                              << "it is not a file Tallyrow can import (a Loop backup)";
+        QTest::newRow("text") << QByteArray() << QByteArray("Name;Done\nWalk;yes\n")
+                              << "it is not a file Tallyrow can import (a Loop backup, Loop's CSV "
+                                 "export, or its table of checkmarks)";
         QTest::newRow("empty") << QByteArray() << QByteArray("empty")
-                               << "it is not a file Tallyrow can import (a Loop backup)";
+                               << "it is not a file Tallyrow can import (a Loop backup, Loop's CSV "
+                                  "export, or its table of checkmarks)";
     }
     void what_cant_be_read_is_refused()
     {
@@ -236,7 +239,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("loop.db"));
         {
-            Loop loop(path, 25);
+            Loop loop(path, 21); // before its days were made unique
             const int walk = loop.add({.name = "  "});
             loop.add_day(walk, QDate(1900, 1, 1));
             loop.add_day(walk, monday, 7);
@@ -246,7 +249,7 @@ private slots:
             loop.add({.name = "Yearly", .freq_num = 1, .freq_den = 400});
         }
         QString error;
-        const std::optional<ImportedList> list = read_backup(path, &error);
+        const std::optional<TrackerList> list = read_backup(path, &error);
         QVERIFY2(list, qPrintable(error));
         QCOMPARE(list->habits[0].name, QStringLiteral("Unnamed habit"));
         QCOMPARE(list->habits[0].days.size(), size_t(1));

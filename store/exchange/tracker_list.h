@@ -10,9 +10,10 @@
 #include <optional>
 #include <vector>
 
-// What a file of another tracker holds, as Tallyrow can keep it: read by the exchange module,
-// put into a document by `ImportInto`. Days are the source's own calendar days.
-struct ImportedList {
+// A list of habits as other trackers' files hold it, in the terms Tallyrow keeps: read from one
+// by the exchange module and put into a document by `ListImport`, or taken from a document by
+// `list_export` and written as one. Days are calendar days, the same in every time zone.
+struct TrackerList {
     struct Day {
         bool done = false;
         bool skipped = false;
@@ -22,10 +23,10 @@ struct ImportedList {
     struct Habit {
         QString name;
         bool archived = false; // taken off the list, keeping its days
-        std::optional<TaskDetails::Goal> goal;
-        std::optional<TaskDetails::Measure> measure;
-        QString question, description;
-        std::map<QDate, Day> days;
+        std::optional<TaskDetails::Goal> goal = {};
+        std::optional<TaskDetails::Measure> measure = {};
+        QString question = {}, description = {};
+        std::map<QDate, Day> days = {};
     };
 
     QString kind;              // "a Loop backup"
