@@ -212,8 +212,11 @@ int import_file(const QString &data_file, const QString &file, bool usual_place)
 int export_file(const QString &data_file, const QString &file)
 {
     QString problem;
-    std::optional<Document> document = load_data(data_file, &problem);
-    if (document)
+    std::optional<Document> document;
+    // A wrong --data would write an empty export over one the user has.
+    if (!QFileInfo::exists(data_file))
+        problem = QCoreApplication::translate("main", "there is no such file, so no list");
+    else if ((document = load_data(data_file, &problem)))
         problem = document_problem(*document, day_key(QDate::currentDate()));
     QString told;
     if (!problem.isEmpty())

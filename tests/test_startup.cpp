@@ -95,6 +95,7 @@ private slots:
         QTest::newRow("a stray argument") << QStringList{"x.json"} << A::Refuse << "";
         QTest::newRow("--import FILE") << QStringList{"--import", "loop.db"} << A::Import << "";
         QTest::newRow("--import alone") << QStringList{"--import"} << A::Refuse << "";
+        QTest::newRow("--export=FILE") << QStringList{"--export=a.zip"} << A::Export << "";
     }
 
     void the_command_line()
@@ -158,6 +159,36 @@ private slots:
                      qPrintable(refused.err));
         }
         QCOMPARE(read_file(data_file), written);
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("none.json"))));
+    }
+
+    // The list is exported from a terminal without a display; the data file is only read.
+    void the_list_is_exported_without_a_display()
+    {
+        QTemporaryDir folder;
+        const QString data_file = folder.filePath(QStringLiteral("tallyrow_data.json"));
+        const QByteArray content = R"({"items":["Walk"],"history":{"2024-02-26":["Walk"]}})";
+        QVERIFY(write_file(data_file, content));
+        const QString zip = folder.filePath(QStringLiteral("habits.zip"));
+        const Run exported = run_program({"--data", data_file, "--export", zip});
+        QCOMPARE(exported.status, 0);
+        QCOMPARE(exported.out, QStringLiteral("1 task, 1 day done to habits.zip (a Loop CSV "
+                                              "export).\n"));
+        QVERIFY(QFileInfo(zip).size() > 0);
+        QCOMPARE(read_file(data_file), content);
+        for (const QString &file : {folder.filePath(QStringLiteral("habits.txt")),
+                                    folder.filePath(QStringLiteral("none/habits.db"))}) {
+            const Run refused = run_program({"--data", data_file, "--export", file});
+            QCOMPARE(refused.status, 1);
+            QVERIFY2(refused.err.startsWith(QStringLiteral("tallyrow: The list could not be "
+                                                           "exported to")),
+                     qPrintable(refused.err));
+        }
+        const Run no_file =
+            run_program({"--data", folder.filePath(QStringLiteral("none.json")), "--export", zip});
+        QCOMPARE(no_file.status, 1);
+        QVERIFY2(no_file.err.contains(QStringLiteral("there is no such file, so no list")),
+                 qPrintable(no_file.err));
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("none.json"))));
     }
 

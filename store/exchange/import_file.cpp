@@ -2,6 +2,7 @@
 
 #include "store/exchange/loop_backup.h"
 #include "store/exchange/loop_csv.h"
+#include "store/exchange/other_trackers.h"
 #include "store/exchange/sqlite_file.h"
 #include "store/exchange/zip_archive.h"
 
@@ -23,12 +24,15 @@ std::optional<TrackerList> read_database(const QString &path, QString *error)
     QString problem;
     std::unique_ptr<SqliteFile> database = SqliteFile::open(path, &problem);
     const bool loop = database && LoopBackup::is_one(*database, &problem);
+    const bool tickmate = database && !loop && TickmateBackup::is_one(*database, &problem);
     if (!problem.isEmpty()) {
         *error = tr("it is a database that can't be read: %1").arg(problem);
         return std::nullopt;
     }
+    if (tickmate)
+        return TickmateBackup::read(*database, error);
     if (!loop) {
-        *error = tr("it is a database, but not one of Loop Habit Tracker");
+        *error = tr("it is a database, but not one of Loop Habit Tracker or Tickmate");
         return std::nullopt;
     }
     return LoopBackup::read(*database, error);
@@ -113,7 +117,9 @@ std::optional<TrackerList> ImportFile::read(const QString &path, QString *error)
     const QByteArray text = file.readAll();
     if (LoopCsv::is_table(text))
         return LoopCsv::read_table(text, error);
-    *error = tr("it is not a file Tallyrow can import (a Loop backup, Loop's CSV export, or "
-                "its table of checkmarks)");
+    if (HabitBullCsv::is_one(text))
+        return HabitBullCsv::read(text, error);
+    *error = tr("it is not a file Tallyrow can import (a backup of Loop Habit Tracker or "
+                "Tickmate, or a CSV export of Loop or HabitBull)");
     return std::nullopt;
 }

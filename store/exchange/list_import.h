@@ -13,8 +13,8 @@
 // Puts what another tracker's file holds into a document on the day `today`: each habit is the
 // task of its name, in the source's order; one whose name an earlier habit of the file took is
 // "Name (2)", "Name (3)"…; a task the list already has is that task, its days joined and its
-// own goal, measure and texts kept, so that the same file imported twice changes nothing. An archived habit is a task taken off the list
-// after its last day. Days after today are passed over.
+// own goal, measure and texts kept, so that the same file imported twice changes nothing. An
+// archived habit is a task taken off the list after its last day. Days after today are passed over.
 class ListImport {
 public:
     // What an import brought, for its summary.

@@ -160,9 +160,10 @@ private slots:
             QTRY_VERIFY(!MessageBox::last_answered().text.isEmpty());
             if (file == text) {
                 QCOMPARE(MessageBox::last_answered().text,
-                         QStringLiteral("The file \"%1\" can't be imported: it is not a file "
-                                        "Tallyrow can import (a Loop backup, Loop's CSV export, or "
-                                        "its table of checkmarks). Nothing was changed.")
+                         QStringLiteral(
+                             "The file \"%1\" can't be imported: it is not a file "
+                             "Tallyrow can import (a backup of Loop Habit Tracker or Tickmate, or "
+                             "a CSV export of Loop or HabitBull). Nothing was changed.")
                              .arg(text));
                 QCOMPARE(fixture.file_bytes(), before);
             } else {

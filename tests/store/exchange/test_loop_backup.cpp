@@ -196,16 +196,16 @@ private slots:
                "wrong type";
         QTest::newRow("another database") << QByteArray("DROP TABLE Repetitions") << QByteArray()
                                           << "it is a database, but not one of Loop Habit "
-                                             "Tracker";
+                                             "Tracker or Tickmate";
         QTest::newRow("truncated") << QByteArray() << QByteArray("cut")
                                    << "it is a database that can't be read: database disk "
                                       "image is malformed";
         QTest::newRow("text") << QByteArray() << QByteArray("Name;Done\nWalk;yes\n")
-                              << "it is not a file Tallyrow can import (a Loop backup, Loop's CSV "
-                                 "export, or its table of checkmarks)";
+                              << "it is not a file Tallyrow can import (a backup of Loop Habit "
+                                 "Tracker or Tickmate, or a CSV export of Loop or HabitBull)";
         QTest::newRow("empty") << QByteArray() << QByteArray("empty")
-                               << "it is not a file Tallyrow can import (a Loop backup, Loop's CSV "
-                                  "export, or its table of checkmarks)";
+                               << "it is not a file Tallyrow can import (a backup of Loop Habit "
+                                  "Tracker or Tickmate, or a CSV export of Loop or HabitBull)";
     }
     void what_cant_be_read_is_refused()
     {

@@ -1,0 +1,215 @@
+#include "store/exchange/other_trackers.h"
+
+#include "store/document/day_details.h"
+#include "store/exchange/counted.h"
+#include "store/exchange/csv_table.h"
+#include "store/exchange/sqlite_file.h"
+#include "store/task_name.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("OtherTrackers", text);
+}
+
+bool in_range(const QDate &day)
+{
+    return day.isValid() && day >= QDate(1970, 1, 1) && day <= QDate(2100, 12, 31);
+}
+
+QString name_or_unnamed(const QString &name, int *unnamed)
+{
+    const QString trimmed = trim_task_name(name);
+    if (!trimmed.isEmpty())
+        return trimmed;
+    ++*unnamed;
+    return tr("Unnamed habit");
+}
+
+void say_odd(QStringList &passed_over, int unnamed, int far_days, int unknown_values)
+{
+    if (unnamed > 0)
+        passed_over.append(counted(unnamed, "%n habit without a name, named \"Unnamed habit\"",
+                                   "%n habits without a name, named \"Unnamed habit\""));
+    if (far_days > 0)
+        passed_over.append(counted(far_days, "%n day that is no date from 1970 to 2100",
+                                   "%n days that are no date from 1970 to 2100"));
+    if (unknown_values > 0)
+        passed_over.append(counted(unknown_values, "%n value that is no number from 0 up",
+                                   "%n values that are no number from 0 up"));
+}
+
+// A habit counted by several a day: its amount is the count, a day with one or more done.
+TaskDetails::Measure counted_by(const QString &unit)
+{
+    return TaskDetails::Measure{unit, 1, false};
+}
+
+} // namespace
+
+bool HabitBullCsv::is_one(const QByteArray &text)
+{
+    return text.startsWith("HabitName,HabitDescription,HabitCategory") ||
+           text.startsWith("\xEF\xBB\xBF"
+                           "HabitName,HabitDescription,HabitCategory");
+}
+
+std::optional<TrackerList> HabitBullCsv::read(const QByteArray &text, QString *error)
+{
+    QString problem;
+    const std::optional<std::vector<QStringList>> rows = CsvTable::read(text, &problem);
+    if (!rows) {
+        *error = tr("it is a HabitBull export that can't be read: %1").arg(problem);
+        return std::nullopt;
+    }
+    TrackerList list;
+    list.kind = tr("a HabitBull export");
+    QHash<QString, size_t> places;
+    QSet<QString> categorised;
+    int unnamed = 0, far_days = 0, unknown_values = 0;
+    for (size_t r = 1; r < rows->size(); ++r) {
+        const QStringList &row = (*rows)[r];
+        if (row.size() < 5)
+            continue;
+        const QString name = name_or_unnamed(row[0], &unnamed);
+        auto place = places.constFind(name);
+        if (place == places.cend()) {
+            place = places.insert(name, list.habits.size());
+            list.habits.push_back(TrackerList::Habit{
+                .name = name, .description = row[1].trimmed().left(TaskDetails::longest_text)});
+        }
+        TrackerList::Habit &habit = list.habits[*place];
+        if (!row[2].trimmed().isEmpty())
+            categorised.insert(name);
+        const QDate day = QDate::fromString(row[3].trimmed(), Qt::ISODate);
+        if (!in_range(day)) {
+            ++far_days;
+            continue;
+        }
+        bool number = false;
+        const double value = row[4].trimmed().toDouble(&number);
+        if (!number || !(value >= 0) || value > DayDetails::largest_amount) {
+            ++unknown_values;
+            continue;
+        }
+        TrackerList::Day &entry = habit.days[day];
+        entry.done = entry.done || value >= 1;
+        if (value != 0 && value != 1)
+            habit.measure = counted_by(QString());
+        entry.amount = entry.amount.value_or(0) + value;
+        if (row.size() > 5 && !row[5].trimmed().isEmpty())
+            entry.note = row[5].trimmed().left(DayDetails::longest_note);
+    }
+    // Only a habit of counts keeps amounts; a day of nothing, and no note, is no day.
+    for (TrackerList::Habit &habit : list.habits) {
+        for (auto day = habit.days.begin(); day != habit.days.end();) {
+            if (!habit.measure)
+                day->second.amount.reset();
+            if (!day->second.done && !day->second.amount && day->second.note.isEmpty())
+                day = habit.days.erase(day);
+            else
+                ++day;
+        }
+    }
+    if (!categorised.isEmpty())
+        list.not_carried.append(counted(int(categorised.size()), "the category of %n habit",
+                                        "the categories of %n habits"));
+    say_odd(list.passed_over, unnamed, far_days, unknown_values);
+    return list;
+}
+
+bool TickmateBackup::is_one(SqliteFile &database, QString *error)
+{
+    return database.has_table(QStringLiteral("tracks"), error) &&
+           database.has_table(QStringLiteral("ticks"), error);
+}
+
+std::optional<TrackerList> TickmateBackup::read(SqliteFile &database, QString *error)
+{
+    QString problem;
+    const std::vector<QString> columns = database.columns(QStringLiteral("tracks"), &problem);
+    const auto has = [&columns](const char *name) {
+        return std::find(columns.begin(), columns.end(), QLatin1String(name)) != columns.end();
+    };
+    // Its ninth version had no order and one tick a day; the later ones add them.
+    const QByteArray sql = QByteArray("SELECT _id, name, description, enabled, ") +
+                           (has("multiple_entries_per_day") ? "multiple_entries_per_day" : "0") +
+                           " FROM tracks ORDER BY " + (has("order") ? "\"order\", " : "") + "_id";
+    TrackerList list;
+    list.kind = tr("a Tickmate backup");
+    QHash<qlonglong, size_t> by_id;
+    int unnamed = 0, far_days = 0, orphans = 0;
+    const auto typed = [](const QVariant &value, QMetaType::Type type) {
+        return value.isNull() || value.typeId() == type;
+    };
+    bool read = database.query(
+        sql.constData(),
+        [&](const std::vector<QVariant> &row) {
+            if (row[0].typeId() != QMetaType::LongLong || !typed(row[1], QMetaType::QString) ||
+                !typed(row[2], QMetaType::QString) || !typed(row[3], QMetaType::LongLong) ||
+                !typed(row[4], QMetaType::LongLong)) {
+                problem = tr("a track's row holds a value of the wrong type");
+                return false;
+            }
+            by_id.insert(row[0].toLongLong(), list.habits.size());
+            TrackerList::Habit habit{.name = name_or_unnamed(row[1].toString(), &unnamed),
+                                     .archived = !row[3].isNull() && row[3].toLongLong() == 0};
+            habit.description = row[2].toString().trimmed().left(TaskDetails::longest_text);
+            if (row[4].toLongLong() != 0)
+                habit.measure = counted_by(tr("ticks"));
+            list.habits.push_back(std::move(habit));
+            return true;
+        },
+        &problem);
+    read = read && database.query(
+                       "SELECT _track_id, year, month, day FROM ticks ORDER BY _id",
+                       [&](const std::vector<QVariant> &row) {
+                           if (!std::all_of(row.begin(), row.end(), [](const QVariant &v) {
+                                   return v.typeId() == QMetaType::LongLong;
+                               })) {
+                               problem = tr("a tick's row holds a value of the wrong type");
+                               return false;
+                           }
+                           const auto habit = by_id.constFind(row[0].toLongLong());
+                           if (habit == by_id.cend()) {
+                               ++orphans;
+                               return true;
+                           }
+                           const qlonglong year = row[1].toLongLong(), month = row[2].toLongLong(),
+                                           day_of_month = row[3].toLongLong();
+                           const QDate day =
+                               year > 0 && year < 10000 && month >= 0 && month < 12 &&
+                                       day_of_month > 0 && day_of_month <= 31
+                                   ? QDate(int(year), int(month) + 1, int(day_of_month))
+                                   : QDate(); // its months count from 0
+                           if (!in_range(day)) {
+                               ++far_days;
+                               return true;
+                           }
+                           TrackerList::Habit &h = list.habits[*habit];
+                           TrackerList::Day &entry = h.days[day];
+                           entry.done = true;
+                           if (h.measure)
+                               entry.amount = std::min(entry.amount.value_or(0) + 1,
+                                                       double(DayDetails::largest_amount));
+                           return true;
+                       },
+                       &problem);
+    if (!read) {
+        *error = tr("it is a Tickmate backup that can't be read whole: %1").arg(problem);
+        return std::nullopt;
+    }
+    say_odd(list.passed_over, unnamed, far_days, 0);
+    if (orphans > 0)
+        list.passed_over.append(counted(orphans, "%n tick of a track that is not in the file",
+                                        "%n ticks of a track that is not in the file"));
+    list.not_carried.append(tr("the tracks' icons and colours"));
+    return list;
+}
