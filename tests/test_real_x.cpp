@@ -3,6 +3,7 @@
 
 #include "store/disk/data_file.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/loop_backup_fixture.h"
 #include "tests/support/real_x.h"
 #include "window/desktop_setup.h"
 #include "window/settings_dialog.h"
@@ -78,7 +79,7 @@ bool write_data_file_with_a_second_name(const QString &folder, const QString &el
 // The program itself, started in a folder of its own beside a data file.
 class RunningProgram {
 public:
-    explicit RunningProgram(const QString &folder)
+    explicit RunningProgram(const QString &folder, const QStringList &arguments = {})
     {
         const QString copy = QDir(folder).filePath(QStringLiteral("tallyrow"));
         if (!QFile::exists(copy))
@@ -92,7 +93,7 @@ public:
             environment.remove(QString::fromLatin1(variable));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(QDir::rootPath()); // the data file is found beside the program
-        process.start(copy, {});
+        process.start(copy, arguments);
         process.waitForStarted();
     }
     ~RunningProgram()
@@ -452,6 +453,31 @@ private slots:
         QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.process.exitCode(), 0); // quietly: no box, no window of its own
         QTRY_VERIFY_WITH_TIMEOUT(first.shows_its_window_alone_after(notice), 10000);
+        QCOMPARE(first.process.state(), QProcess::Running);
+    }
+
+    // An import asked for in a terminal while the program runs is made by the running copy,
+    // which shows it at once and alone writes the file; the terminal says what came.
+    void an_import_from_a_terminal_goes_to_the_running_copy()
+    {
+        QTemporaryDir folder, elsewhere;
+        QVERIFY(QFile::copy(QStringLiteral(TALLYROW_EXCHANGE_MODULE),
+                            QDir(folder.path()).filePath(QStringLiteral("tallyrow_exchange.so"))));
+        const QString backup = elsewhere.filePath(QStringLiteral("loop.db"));
+        {
+            LoopBackupFixture loop(backup, 25);
+            loop.add_day(loop.add({.name = "Walk"}, false), QDate::currentDate().addDays(-1));
+        }
+        RunningProgram first(folder.path());
+        QVERIFY(!first.window(QStringLiteral("Daily Tallyrow")).isEmpty());
+        RunningProgram second(folder.path(), {QStringLiteral("--import"), backup});
+        QVERIFY(second.process.waitForFinished(20000));
+        QCOMPARE(second.process.exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(second.process.readAllStandardOutput()),
+                 QStringLiteral("1 task, 1 day done from loop.db (a Loop backup).\n"));
+        const QString data_file =
+            QDir(folder.path()).filePath(QStringLiteral("tallyrow_data.json"));
+        QTRY_VERIFY_WITH_TIMEOUT(read_file(data_file).contains("\"Walk\""), 5000);
         QCOMPARE(first.process.state(), QProcess::Running);
     }
 
