@@ -185,13 +185,29 @@ void Document::set_day(const std::string &key, const QStringList &names)
         members_change = ++change_count;
     }
     Day *day = find_in(day_list, key);
-    if (!day)
-        day = &day_list.emplace_back(Day{key, {}, {}, 0});
+    if (!day) {
+        add_day(key, names);
+        return;
+    }
     day->other.reset();
     day->names.clear();
     for (const QString &name : names)
         day->names.push_back(name_table->number_of(name.toStdString()));
     day->changed_at = ++change_count;
+}
+
+void Document::add_day(const std::string &key, const QStringList &names)
+{
+    if (!days_held) {
+        value["history"] = Json::object();
+        days_held = true;
+        day_list.clear();
+        members_change = ++change_count;
+    }
+    Day &day = day_list.emplace_back(Day{key, {}, {}, 0});
+    for (const QString &name : names)
+        day.names.push_back(name_table->number_of(name.toStdString()));
+    day.changed_at = ++change_count;
 }
 
 void Document::set_day_value(const std::string &key, const Json &day_value)
@@ -283,7 +299,20 @@ Document empty_document()
 
 std::string day_key(const QDate &date)
 {
-    return date.toString(Qt::ISODate).toStdString();
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 1 || year > 9999)
+        return date.toString(Qt::ISODate).toStdString(); // as Qt writes those: empty
+    // Written by hand: a file of years asks for a key of every day, and QDate::toString
+    // formats through printf.
+    std::string key = "0000-00-00";
+    for (int i = 3; i >= 0; --i, year /= 10)
+        key[size_t(i)] = char('0' + year % 10);
+    key[5] = char('0' + month / 10);
+    key[6] = char('0' + month % 10);
+    key[8] = char('0' + day / 10);
+    key[9] = char('0' + day % 10);
+    return key;
 }
 
 QString shown_date(const QDate &date)
@@ -331,10 +360,13 @@ QStringList task_names(const Document &document)
 
 QStringList done_on(const Document &document, const std::string &day)
 {
-    QStringList names;
     const Document::Day *entry = document.find_day(day);
-    if (!entry)
-        return names;
+    return entry ? done_on(document, entry) : QStringList();
+}
+
+QStringList done_on(const Document &document, const Document::Day *entry)
+{
+    QStringList names;
     if (entry->other) {
         if (entry->other->is_array()) {
             for (const Json &name : *entry->other) {

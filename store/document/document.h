@@ -78,6 +78,9 @@ public:
     Json &member(const std::string &name);
     // See `set_done_on`.
     void set_day(const std::string &key, const QStringList &names);
+    // The same for a day the document does not hold, not looked for: an import of years
+    // appends thousands.
+    void add_day(const std::string &key, const QStringList &names);
     // Sets a day to any value: a list of names, or another value kept as it is.
     void set_day_value(const std::string &key, const Json &value);
     // Takes a day out of "history", for an undo of the change that wrote it first.
@@ -160,6 +163,8 @@ const Json *member_of(const Document &document, const char *name);
 QStringList task_names(const Document &document);
 // The names done on `day`; none when there is no entry. Values other than names are skipped.
 QStringList done_on(const Document &document, const std::string &day);
+// The same of a day of the document's, not looked for.
+QStringList done_on(const Document &document, const Document::Day *day);
 // Makes `names` the entry of `day`: replaced in its place, or appended (with "history" itself
 // when the document lacks it).
 void set_done_on(Document &document, const std::string &day, const QStringList &names);

@@ -45,7 +45,7 @@ TrackerList list_export(const Document &document, const QDate &today)
         const QDate date = date_of(day.key);
         if (!date.isValid() || date > today)
             continue;
-        for (const QString &name : done_on(document, day.key))
+        for (const QString &name : done_on(document, &day))
             habit(name).days[date].done = true;
     }
     const DaysOff days_off = DaysOff::of(document);

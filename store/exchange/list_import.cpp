@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
+#include <string_view>
 #include <type_traits>
+#include <unordered_set>
 
 namespace {
 
@@ -76,6 +79,10 @@ bool ListImport::into(Document &document, Summary *summary) const
     DayDetails day_details = day_details_before;
     bool changed = false;
     int later_days = 0, unwritable_days = 0;
+    struct Names {
+        QStringList done, skipped;
+    };
+    std::map<QDate, Names> by_day;
     for (size_t i = 0; i < list.habits.size(); ++i) {
         const TrackerList::Habit &habit = list.habits[i];
         const QString &name = names[qsizetype(i)];
@@ -117,22 +124,10 @@ bool ListImport::into(Document &document, Summary *summary) const
         }
         for (auto day = habit.days.begin(); day != past_end; ++day) {
             const auto &[date, entry] = *day;
-            const std::string key = day_key(date);
-            QStringList done = done_on(document, key);
-            if (entry.done) {
-                if (const Document::Day *stored = document.find_day(key); stored && stored->other) {
-                    ++unwritable_days; // not a list of names: left as it is
-                } else if (!done.contains(name)) {
-                    done.append(name);
-                    set_done_on(document, key, done);
-                    days_off.set_skipped(date, name, false); // done is not skipped
-                    ++summary->days_done;
-                    changed = true;
-                }
-            }
-            // A day the list has done stays done.
-            if (entry.skipped && !done.contains(name) && days_off.set_skipped(date, name, true))
-                ++summary->skipped;
+            if (entry.done)
+                by_day[date].done.append(name);
+            if (entry.skipped)
+                by_day[date].skipped.append(name);
             if (entry.amount && !day_details.amount(date, name) &&
                 day_details.set_amount(date, name, entry.amount))
                 ++summary->amounts;
@@ -142,6 +137,53 @@ bool ListImport::into(Document &document, Summary *summary) const
                 ++summary->notes;
         }
     }
+    // Each day's entry read and written once, whatever the number of habits; one the
+    // document lacks is not looked for.
+    std::unordered_set<std::string_view> held;
+    for (const Document::Day &day : document.days())
+        held.insert(day.key);
+    std::vector<std::pair<std::string, QStringList>> new_days;
+    for (const auto &[date, names_of] : by_day) {
+        const std::string key = day_key(date);
+        if (!held.count(key)) {
+            for (const QString &name : names_of.done) {
+                if (const auto skips = days_off.skips.find(key); skips != days_off.skips.end())
+                    days_off.set_skipped(date, name, false);
+            }
+            summary->days_done += int(names_of.done.size());
+            for (const QString &name : names_of.skipped) {
+                if (!names_of.done.contains(name) && days_off.set_skipped(date, name, true))
+                    ++summary->skipped;
+            }
+            if (!names_of.done.isEmpty())
+                new_days.emplace_back(key, names_of.done);
+            continue;
+        }
+        const Document::Day *stored = document.find_day(key);
+        const bool names_only = !(stored && stored->other); // else left as it is
+        QStringList done = names_only ? done_on(document, key) : QStringList();
+        bool added = false;
+        for (const QString &name : names_of.done) {
+            if (!names_only) {
+                ++unwritable_days;
+            } else if (!done.contains(name)) {
+                done.append(name);
+                if (const auto skips = days_off.skips.find(key); skips != days_off.skips.end())
+                    days_off.set_skipped(date, name, false); // done is not skipped
+                ++summary->days_done;
+                added = true;
+            }
+        }
+        if (added) {
+            set_done_on(document, key, done);
+            changed = true;
+        }
+        // A day the list has done stays done.
+        for (const QString &name : names_of.skipped) {
+            if (!done.contains(name) && days_off.set_skipped(date, name, true))
+                ++summary->skipped;
+        }
+    }
     if (later_days > 0)
         summary->passed_over.append(
             counted(later_days, "%n day after today", "%n days after today"));
@@ -149,6 +191,10 @@ bool ListImport::into(Document &document, Summary *summary) const
         summary->passed_over.append(counted(
             unwritable_days, "%n day done whose entry in the data file is not a list of names",
             "%n days done whose entry in the data file is not a list of names"));
+    held.clear(); // its keys are the document's, which the new days may move
+    for (const auto &[key, done] : new_days)
+        document.add_day(key, done);
+    changed = changed || !new_days.empty();
     // A member edited by hand into another form is left as it is, and said.
     const auto write = [&](const auto &model, const auto &before) {
         using Model = std::decay_t<decltype(model)>;

@@ -41,20 +41,6 @@ QByteArray column_or(const std::vector<QString> &columns, const char *name, cons
                : QByteArray(otherwise);
 }
 
-bool is_integer(const QVariant &value)
-{
-    return value.typeId() == QMetaType::LongLong;
-}
-bool is_number_or_null(const QVariant &value)
-{
-    return value.isNull() || value.typeId() == QMetaType::LongLong ||
-           value.typeId() == QMetaType::Double;
-}
-bool is_text_or_null(const QVariant &value)
-{
-    return value.isNull() || value.typeId() == QMetaType::QString;
-}
-
 // The day a Loop timestamp stands for, in UTC, as Loop counts days; invalid outside the years
 // a day of Tallyrow can be.
 QDate day_of(qlonglong milliseconds)
@@ -121,52 +107,52 @@ bool read_habits(SqliteFile &db, qlonglong version, std::vector<Habit> *habits, 
     int coloured = 0, reminded = 0;
     const bool read = db.query(
         sql.constData(),
-        [&](const std::vector<QVariant> &row) {
-            const bool typed = is_integer(row[0]) && is_text_or_null(row[1]) &&
-                               std::all_of(row.begin() + 2, row.begin() + 8, is_number_or_null) &&
-                               std::all_of(row.begin() + 8, row.begin() + 11, is_text_or_null);
+        [&](const SqliteFile::Row &row) {
+            bool typed = row.is_integer(0) && (row.is_null(1) || row.is_text(1));
+            for (int column = 2; column < 8; ++column)
+                typed = typed && (row.is_null(column) || row.is_number(column));
+            for (int column = 8; column < 11; ++column)
+                typed = typed && (row.is_null(column) || row.is_text(column));
             if (!typed) {
                 *error = tr("a habit's row holds a value of the wrong type");
                 return false;
             }
             Habit habit;
-            habit.id = row[0].toLongLong();
+            habit.id = row.integer(0);
             TrackerList::Habit &h = habit.habit;
-            h.name = trim_task_name(row[1].toString());
+            h.name = trim_task_name(row.text(1));
             if (h.name.isEmpty()) {
                 h.name = tr("Unnamed habit");
                 ++odd->unnamed;
             }
-            h.archived = row[2].toLongLong() != 0;
-            const qlonglong times = row[3].toLongLong(), days = row[4].toLongLong();
+            h.archived = row.integer(2) != 0;
+            const qlonglong times = row.integer(3), days = row.integer(4);
             if (times > 0 && days > times) {
                 if (days <= TaskDetails::longest_goal)
                     h.goal = TaskDetails::Goal{int(times), int(days)};
                 else
                     ++odd->long_goals;
             }
-            if (row[5].toLongLong() == 1) {
+            if (row.integer(5) == 1) {
                 TaskDetails::Measure measure;
-                measure.unit = row[8].toString().trimmed();
+                measure.unit = row.text(8).trimmed();
                 if (measure.unit.size() > TaskDetails::longest_unit) {
                     measure.unit = cut(measure.unit, TaskDetails::longest_unit);
                     ++odd->long_texts;
                 }
-                measure.target =
-                    std::clamp(row[7].toDouble(), 0.0, double(DayDetails::largest_amount));
-                measure.at_most = row[6].toLongLong() == 1;
+                measure.target = std::clamp(row.number(7), 0.0, double(DayDetails::largest_amount));
+                measure.at_most = row.integer(6) == 1;
                 h.measure = measure;
             }
-            for (auto [text, value] :
-                 {std::pair{&h.question, &row[9]}, {&h.description, &row[10]}}) {
-                *text = value->toString().trimmed();
+            for (auto [text, value] : {std::pair{&h.question, 9}, {&h.description, 10}}) {
+                *text = row.text(value).trimmed();
                 if (text->size() > TaskDetails::longest_text) {
                     *text = cut(*text, TaskDetails::longest_text);
                     ++odd->long_texts;
                 }
             }
-            coloured += !row[11].isNull();
-            reminded += !row[12].isNull();
+            coloured += !row.is_null(11);
+            reminded += !row.is_null(12);
             habits->push_back(std::move(habit));
             return true;
         },
@@ -194,22 +180,22 @@ bool read_days(SqliteFile &db, std::vector<Habit> &habits, Oddities *odd, QStrin
     std::set<std::pair<TrackerList::Habit *, QDate>> seen;
     return db.query(
         sql.constData(),
-        [&](const std::vector<QVariant> &row) {
+        [&](const SqliteFile::Row &row) {
             // Loop's 22nd upgrade took out the rows without a habit or a day, and all but the
             // first of a habit's day.
-            if (row[0].isNull() || row[1].isNull())
+            if (row.is_null(0) || row.is_null(1))
                 return true;
-            if (!is_integer(row[0]) || !is_integer(row[1]) || !is_number_or_null(row[2]) ||
-                !is_text_or_null(row[3])) {
+            if (!row.is_integer(0) || !row.is_integer(1) || !(row.is_null(2) || row.is_number(2)) ||
+                !(row.is_null(3) || row.is_text(3))) {
                 *error = tr("a day's row holds a value of the wrong type");
                 return false;
             }
-            const auto habit = by_id.find(row[0].toLongLong());
+            const auto habit = by_id.find(row.integer(0));
             if (habit == by_id.end()) {
                 ++odd->orphan_days;
                 return true;
             }
-            const QDate day = day_of(row[1].toLongLong());
+            const QDate day = day_of(row.integer(1));
             if (!day.isValid()) {
                 ++odd->far_days;
                 return true;
@@ -218,7 +204,7 @@ bool read_days(SqliteFile &db, std::vector<Habit> &habits, Oddities *odd, QStrin
                 return true;
             TrackerList::Habit &h = *habit->second;
             TrackerList::Day entry;
-            const qlonglong value = row[2].isNull() ? Unknown : row[2].toLongLong();
+            const qlonglong value = row.is_null(2) ? Unknown : row.integer(2);
             if (h.measure) {
                 if (value >= 0) {
                     const double amount = double(value) / 1000;
@@ -236,7 +222,7 @@ bool read_days(SqliteFile &db, std::vector<Habit> &habits, Oddities *odd, QStrin
             } else if (value != YesAuto && value != No && value != Unknown) {
                 ++odd->unknown_values;
             }
-            entry.note = row[3].toString().trimmed();
+            entry.note = row.text(3).trimmed();
             if (entry.note.size() > DayDetails::longest_note) {
                 entry.note = cut(entry.note, DayDetails::longest_note);
                 ++odd->long_texts;
@@ -292,7 +278,8 @@ std::optional<TrackerList> LoopBackup::read(SqliteFile &database, QString *error
 
 namespace {
 
-// The schema Loop's upgrades make, step by step from its ninth, as they leave it at the 25th.
+// The schema Loop's upgrades make, step by step from its ninth, as they leave it at the 25th,
+// but for the index of the days.
 const char *const newest_schema[] = {
     "CREATE TABLE Habits (id integer primary key autoincrement, archived integer, color "
     "integer, description text, freq_den integer, freq_num integer, highlight integer, name "
@@ -310,12 +297,14 @@ const char *const newest_schema[] = {
     "DROP TABLE Repetitions",
     "CREATE TABLE Repetitions (id integer primary key autoincrement, habit integer not null "
     "references habits(id), timestamp integer not null, value integer not null)",
-    "CREATE UNIQUE INDEX idx_repetitions_habit_timestamp on Repetitions(habit, timestamp)",
     "ALTER TABLE Habits ADD COLUMN question text",
     "ALTER TABLE Habits ADD COLUMN uuid text",
     "ALTER TABLE Repetitions ADD COLUMN notes text",
     "PRAGMA user_version = 25",
 };
+// Made once the rows are in: faster than kept up row by row.
+const char *const newest_index =
+    "CREATE UNIQUE INDEX idx_repetitions_habit_timestamp on Repetitions(habit, timestamp)";
 
 qlonglong loop_value(const TrackerList::Habit &habit, const TrackerList::Day &day)
 {
@@ -346,6 +335,8 @@ bool LoopBackup::write(const QString &path, const TrackerList &list, QString *er
     const auto run = [&](const char *sql) {
         made = made && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     };
+    // A file of its own until it is whole: no journal is needed to undo half of it.
+    run("PRAGMA journal_mode = OFF");
     run("BEGIN");
     for (const char *step : newest_schema)
         run(step);
@@ -401,6 +392,7 @@ bool LoopBackup::write(const QString &path, const TrackerList &list, QString *er
         *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : written.errorString();
     sqlite3_finalize(habit);
     sqlite3_finalize(day);
+    run(newest_index);
     run("COMMIT");
     if (sqlite3_close(db) != SQLITE_OK && made) {
         made = false;

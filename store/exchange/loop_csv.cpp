@@ -1,6 +1,7 @@
 #include "store/exchange/loop_csv.h"
 
 #include "store/document/day_details.h"
+#include "store/document/document.h"
 #include "store/exchange/counted.h"
 #include "store/exchange/csv_table.h"
 #include "store/task_name.h"
@@ -295,7 +296,7 @@ std::vector<std::pair<QString, QByteArray>> LoopCsv::files_of(const TrackerList 
         QByteArray days = CsvTable::row({"Date", "Value", "Notes"});
         for (auto day = habit.days.rbegin(); day != habit.days.rend(); ++day) {
             if (day->first <= today)
-                days += CsvTable::row({day->first.toString(Qt::ISODate),
+                days += CsvTable::row({QString::fromLatin1(day_key(day->first)),
                                        value_of(habit, &day->second), day->second.note});
         }
         files.emplace_back(folder_of(int(i + 1), habit.name) + QStringLiteral("/Checkmarks.csv"),
@@ -318,7 +319,7 @@ QByteArray LoopCsv::table_of(const TrackerList &list, const QDate &today)
     header.append(QString()); // Loop ends each row with a comma
     QByteArray table = CsvTable::row(header);
     for (QDate day = today; day >= oldest; day = day.addDays(-1)) {
-        QStringList row{day.toString(Qt::ISODate)};
+        QStringList row{QString::fromLatin1(day_key(day))};
         for (const TrackerList::Habit &habit : list.habits) {
             const auto entry = habit.days.find(day);
             const bool on_list = !habit.days.empty() && day >= habit.days.begin()->first &&

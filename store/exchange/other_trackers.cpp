@@ -146,23 +146,20 @@ std::optional<TrackerList> TickmateBackup::read(SqliteFile &database, QString *e
     list.kind = tr("a Tickmate backup");
     QHash<qlonglong, size_t> by_id;
     int unnamed = 0, far_days = 0, orphans = 0;
-    const auto typed = [](const QVariant &value, QMetaType::Type type) {
-        return value.isNull() || value.typeId() == type;
-    };
     bool read = database.query(
         sql.constData(),
-        [&](const std::vector<QVariant> &row) {
-            if (row[0].typeId() != QMetaType::LongLong || !typed(row[1], QMetaType::QString) ||
-                !typed(row[2], QMetaType::QString) || !typed(row[3], QMetaType::LongLong) ||
-                !typed(row[4], QMetaType::LongLong)) {
+        [&](const SqliteFile::Row &row) {
+            if (!row.is_integer(0) || !(row.is_null(1) || row.is_text(1)) ||
+                !(row.is_null(2) || row.is_text(2)) || !(row.is_null(3) || row.is_integer(3)) ||
+                !(row.is_null(4) || row.is_integer(4))) {
                 problem = tr("a track's row holds a value of the wrong type");
                 return false;
             }
-            by_id.insert(row[0].toLongLong(), list.habits.size());
-            TrackerList::Habit habit{.name = name_or_unnamed(row[1].toString(), &unnamed),
-                                     .archived = !row[3].isNull() && row[3].toLongLong() == 0};
-            habit.description = row[2].toString().trimmed().left(TaskDetails::longest_text);
-            if (row[4].toLongLong() != 0)
+            by_id.insert(row.integer(0), list.habits.size());
+            TrackerList::Habit habit{.name = name_or_unnamed(row.text(1), &unnamed),
+                                     .archived = !row.is_null(3) && row.integer(3) == 0};
+            habit.description = row.text(2).trimmed().left(TaskDetails::longest_text);
+            if (row.integer(4) != 0)
                 habit.measure = counted_by(tr("ticks"));
             list.habits.push_back(std::move(habit));
             return true;
@@ -170,20 +167,19 @@ std::optional<TrackerList> TickmateBackup::read(SqliteFile &database, QString *e
         &problem);
     read = read && database.query(
                        "SELECT _track_id, year, month, day FROM ticks ORDER BY _id",
-                       [&](const std::vector<QVariant> &row) {
-                           if (!std::all_of(row.begin(), row.end(), [](const QVariant &v) {
-                                   return v.typeId() == QMetaType::LongLong;
-                               })) {
+                       [&](const SqliteFile::Row &row) {
+                           if (!row.is_integer(0) || !row.is_integer(1) || !row.is_integer(2) ||
+                               !row.is_integer(3)) {
                                problem = tr("a tick's row holds a value of the wrong type");
                                return false;
                            }
-                           const auto habit = by_id.constFind(row[0].toLongLong());
+                           const auto habit = by_id.constFind(row.integer(0));
                            if (habit == by_id.cend()) {
                                ++orphans;
                                return true;
                            }
-                           const qlonglong year = row[1].toLongLong(), month = row[2].toLongLong(),
-                                           day_of_month = row[3].toLongLong();
+                           const qlonglong year = row.integer(1), month = row.integer(2),
+                                           day_of_month = row.integer(3);
                            const QDate day =
                                year > 0 && year < 10000 && month >= 0 && month < 12 &&
                                        day_of_month > 0 && day_of_month <= 31

@@ -14,26 +14,6 @@ QString message_of(sqlite3 *db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-QVariant value_of(sqlite3_stmt *statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, column));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-            sqlite3_column_bytes(statement, column)));
-    case SQLITE_BLOB:
-        return QVariant(
-            QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
-                       sqlite3_column_bytes(statement, column)));
-    default:
-        return QVariant();
-    }
-}
-
 } // namespace
 
 std::unique_ptr<SqliteFile> SqliteFile::open(const QString &path, QString *error)
@@ -64,24 +44,55 @@ SqliteFile::~SqliteFile()
     sqlite3_close(db);
 }
 
-bool SqliteFile::query(const char *sql,
-                       const std::function<bool(const std::vector<QVariant> &)> &row,
-                       QString *error)
+bool SqliteFile::Row::is_null(int column) const
+{
+    return sqlite3_column_type(statement, column) == SQLITE_NULL;
+}
+
+bool SqliteFile::Row::is_integer(int column) const
+{
+    return sqlite3_column_type(statement, column) == SQLITE_INTEGER;
+}
+
+bool SqliteFile::Row::is_number(int column) const
+{
+    const int type = sqlite3_column_type(statement, column);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
+bool SqliteFile::Row::is_text(int column) const
+{
+    return sqlite3_column_type(statement, column) == SQLITE_TEXT;
+}
+
+qlonglong SqliteFile::Row::integer(int column) const
+{
+    return sqlite3_column_int64(statement, column);
+}
+
+double SqliteFile::Row::number(int column) const
+{
+    return sqlite3_column_double(statement, column);
+}
+
+QString SqliteFile::Row::text(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
+}
+
+bool SqliteFile::query(const char *sql, const std::function<bool(const Row &)> &row, QString *error)
 {
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
         *error = message_of(db);
         return false;
     }
-    const int columns = sqlite3_column_count(statement);
-    std::vector<QVariant> values(static_cast<size_t>(columns));
+    const Row current(statement);
     int step;
     bool went_on = true;
-    while (went_on && (step = sqlite3_step(statement)) == SQLITE_ROW) {
-        for (int i = 0; i < columns; ++i)
-            values[size_t(i)] = value_of(statement, i);
-        went_on = row(values);
-    }
+    while (went_on && (step = sqlite3_step(statement)) == SQLITE_ROW)
+        went_on = row(current);
     const bool done = went_on && step == SQLITE_DONE;
     if (went_on && !done)
         *error = message_of(db);
@@ -94,8 +105,8 @@ std::optional<qlonglong> SqliteFile::user_version(QString *error)
     std::optional<qlonglong> version;
     if (!query(
             "PRAGMA user_version",
-            [&](const std::vector<QVariant> &values) {
-                version = values.at(0).toLongLong();
+            [&](const Row &values) {
+                version = values.integer(0);
                 return true;
             },
             error))
@@ -108,8 +119,8 @@ bool SqliteFile::has_table(const QString &name, QString *error)
     bool found = false;
     query(
         "SELECT name FROM sqlite_schema WHERE type = 'table'",
-        [&](const std::vector<QVariant> &values) {
-            found = found || values.at(0).toString().compare(name, Qt::CaseInsensitive) == 0;
+        [&](const Row &values) {
+            found = found || values.text(0).compare(name, Qt::CaseInsensitive) == 0;
             return true;
         },
         error);
@@ -122,8 +133,8 @@ std::vector<QString> SqliteFile::columns(const QString &table, QString *error)
     const QByteArray sql = "PRAGMA table_info(\"" + table.toUtf8() + "\")";
     query(
         sql.constData(),
-        [&](const std::vector<QVariant> &values) {
-            names.push_back(values.at(1).toString().toLower());
+        [&](const Row &values) {
+            names.push_back(values.text(1).toLower());
             return true;
         },
         error);

@@ -95,12 +95,16 @@ bool ZipArchive::write(const QString &path,
     for (const auto &[name, content] : files) {
         zip_source_t *source =
             zip_source_buffer(archive.get(), content.constData(), zip_uint64_t(content.size()), 0);
-        if (!source || zip_file_add(archive.get(), name.toUtf8().constData(), source,
-                                    ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        const zip_int64_t index = source ? zip_file_add(archive.get(), name.toUtf8().constData(),
+                                                        source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)
+                                         : -1;
+        if (index < 0) {
             zip_source_free(source);
             *error = error_of(archive.get());
             return false;
         }
+        // The fastest deflate: text of days packs well at any level.
+        zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     }
     if (zip_close(archive.get()) != 0) {
         *error = error_of(archive.get());
