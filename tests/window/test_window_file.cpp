@@ -176,6 +176,30 @@ private slots:
         }
     }
 
+    // "Export\u2026" asks where, adds the ending of the kind chosen when the name lacks one,
+    // writes the list, and says what went; the data file is not written.
+    void export_asks_where_and_says_what_went()
+    {
+        WindowFixture fixture(data_file({QStringLiteral("A")}));
+        QVERIFY(fixture.record->flip_mark(QStringLiteral("A")));
+        const QByteArray before = fixture.file_bytes();
+        const QString chosen = fixture.folder.filePath(QStringLiteral("habits"));
+        when_dialog_opens(nullptr, [chosen](QWidget *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            QVERIFY(files);
+            files->selectNameFilter(QStringLiteral("Loop backup (*.db)"));
+            files->selectFile(chosen);
+            QMetaObject::invokeMethod(files, "done", Q_ARG(int, QDialog::Accepted));
+        });
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        choose_from_menu(fixture.row(QStringLiteral("A")), QStringLiteral("Export\u2026"));
+        QTRY_VERIFY(!MessageBox::last_answered().text.isEmpty());
+        QCOMPARE(MessageBox::last_answered().text,
+                 QStringLiteral("1 task, 1 day done to habits.db (a Loop backup)."));
+        QVERIFY(QFileInfo(chosen + QStringLiteral(".db")).size() > 0);
+        QCOMPARE(fixture.file_bytes(), before);
+    }
+
     void a_file_that_cannot_be_used_stops_the_start()
     {
         const QByteArray content = "{\"items\": [\"A\", 2]}";
