@@ -178,13 +178,7 @@ Json &Document::items()
 
 void Document::set_day(const std::string &key, const QStringList &names)
 {
-    if (!days_held) {
-        value["history"] = Json::object();
-        days_held = true;
-        day_list.clear();
-        members_change = ++change_count;
-    }
-    Day *day = find_in(day_list, key);
+    Day *day = days_held ? find_in(day_list, key) : nullptr;
     if (!day) {
         add_day(key, names);
         return;

@@ -81,3 +81,9 @@ QByteArray CsvTable::row(const QStringList &fields)
     }
     return line.append('\n');
 }
+
+bool CsvTable::begins_with(const QByteArray &text, const char *header)
+{
+    const QByteArray mark("\xEF\xBB\xBF");
+    return (text.startsWith(mark) ? text.mid(mark.size()) : text).startsWith(header);
+}

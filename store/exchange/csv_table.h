@@ -14,6 +14,8 @@ namespace CsvTable {
 // More is refused: no tracker writes a habit per column beyond this.
 constexpr qsizetype most_columns = 10000;
 
+// Whether `text` begins with the line `header` begins with, after a byte order mark if any.
+bool begins_with(const QByteArray &text, const char *header);
 // Its rows, each as its fields; none, and `error`, for a field whose quotes never close or a
 // row wider than `most_columns`.
 std::optional<std::vector<QStringList>> read(const QByteArray &text, QString *error);

@@ -112,16 +112,9 @@ QString export_summary(const TrackerList &list, const QString &file_name, const 
             amounts += entry.amount.has_value();
         }
     }
-    QStringList counts{counted(int(list.habits.size()), "%n task", "%n tasks"),
-                       counted(done, "%n day done", "%n days done")};
-    if (skipped > 0)
-        counts.append(counted(skipped, "%n skipped", "%n skipped"));
-    if (notes > 0)
-        counts.append(counted(notes, "%n note", "%n notes"));
-    if (amounts > 0)
-        counts.append(counted(amounts, "%n amount", "%n amounts"));
     QString text = QCoreApplication::translate("ListExport", "%1 to %2 (%3).")
-                       .arg(counts.join(u", "), file_name, kind);
+                       .arg(list_counts(int(list.habits.size()), done, skipped, notes, amounts),
+                            file_name, kind);
     if (!list.not_carried.isEmpty())
         text += u'\n' + QCoreApplication::translate("ListExport", "Not carried: %1.")
                             .arg(list.not_carried.join(u"; "));

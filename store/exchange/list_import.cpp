@@ -218,15 +218,9 @@ bool ListImport::into(Document &document, Summary *summary) const
 
 QString ListImport::Summary::text(const QString &file_name, const TrackerList &list) const
 {
-    QStringList counts{counted(tasks, "%n task", "%n tasks"),
-                       counted(days_done, "%n day done", "%n days done")};
-    if (skipped > 0)
-        counts.append(counted(skipped, "%n skipped", "%n skipped"));
-    if (notes > 0)
-        counts.append(counted(notes, "%n note", "%n notes"));
-    if (amounts > 0)
-        counts.append(counted(amounts, "%n amount", "%n amounts"));
-    QStringList lines{tr("%1 from %2 (%3).").arg(counts.join(u", "), file_name, list.kind)};
+    QStringList lines{
+        tr("%1 from %2 (%3).")
+            .arg(list_counts(tasks, days_done, skipped, notes, amounts), file_name, list.kind)};
     if (!joined.isEmpty())
         lines.append(tr("Joined to the tasks of the same name: %1.").arg(joined.join(u", ")));
     const QStringList odd = list.passed_over + passed_over;

@@ -2,8 +2,8 @@
 
 #include "store/document/day_details.h"
 #include "store/exchange/counted.h"
+#include "store/exchange/oddities.h"
 #include "store/exchange/sqlite_file.h"
-#include "store/task_name.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -46,7 +46,7 @@ QByteArray column_or(const std::vector<QString> &columns, const char *name, cons
 QDate day_of(qlonglong milliseconds)
 {
     const QDate day = QDateTime::fromMSecsSinceEpoch(milliseconds, QTimeZone::utc()).date();
-    return day >= QDate(1970, 1, 1) && day <= QDate(2100, 12, 31) ? day : QDate();
+    return within_kept_years(day) ? day : QDate();
 }
 
 QString cut(const QString &text, qsizetype longest)
@@ -57,34 +57,6 @@ QString cut(const QString &text, qsizetype longest)
 struct Habit {
     qlonglong id = 0;
     TrackerList::Habit habit;
-};
-
-// Counts of what was odd, said once each in the summary.
-struct Oddities {
-    int unnamed = 0, far_days = 0, unknown_values = 0, long_texts = 0, long_goals = 0,
-        large_amounts = 0, orphan_days = 0;
-
-    void put_into(QStringList &passed_over) const
-    {
-        const auto say = [&](int count, const char *one, const char *many) {
-            if (count > 0)
-                passed_over.append(counted(count, one, many));
-        };
-        say(unnamed, "%n habit without a name, named \"Unnamed habit\"",
-            "%n habits without a name, named \"Unnamed habit\"");
-        say(far_days, "%n day outside the years 1970 to 2100",
-            "%n days outside the years 1970 to 2100");
-        say(unknown_values, "%n day of a value Loop does not write",
-            "%n days of a value Loop does not write");
-        say(long_texts, "%n text longer than Tallyrow keeps, cut",
-            "%n texts longer than Tallyrow keeps, cut");
-        say(long_goals, "%n frequency longer than a year, kept as every day",
-            "%n frequencies longer than a year, kept as every day");
-        say(large_amounts, "%n amount out of the range Tallyrow keeps",
-            "%n amounts out of the range Tallyrow keeps");
-        say(orphan_days, "%n day of a habit that is not in the file",
-            "%n days of a habit that is not in the file");
-    }
 };
 
 bool read_habits(SqliteFile &db, qlonglong version, std::vector<Habit> *habits, TrackerList *list,
@@ -120,11 +92,7 @@ bool read_habits(SqliteFile &db, qlonglong version, std::vector<Habit> *habits, 
             Habit habit;
             habit.id = row.integer(0);
             TrackerList::Habit &h = habit.habit;
-            h.name = trim_task_name(row.text(1));
-            if (h.name.isEmpty()) {
-                h.name = tr("Unnamed habit");
-                ++odd->unnamed;
-            }
+            h.name = odd->habit_name(row.text(1));
             h.archived = row.integer(2) != 0;
             const qlonglong times = row.integer(3), days = row.integer(4);
             if (times > 0 && days > times) {

@@ -4,7 +4,7 @@
 #include "store/document/document.h"
 #include "store/exchange/counted.h"
 #include "store/exchange/csv_table.h"
-#include "store/task_name.h"
+#include "store/exchange/oddities.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -26,31 +26,8 @@ const QString table_file = QStringLiteral("Checkmarks.csv");
 QDate day_of(const QString &text)
 {
     const QDate day = QDate::fromString(text.trimmed(), Qt::ISODate);
-    return day.isValid() && day >= QDate(1970, 1, 1) && day <= QDate(2100, 12, 31) ? day : QDate();
+    return within_kept_years(day) ? day : QDate();
 }
-
-// Counts of what was odd, said once each.
-struct Oddities {
-    int far_days = 0, unknown_values = 0, unnamed = 0, amounts = 0;
-    void put_into(QStringList &passed_over) const
-    {
-        if (unnamed > 0)
-            passed_over.append(counted(unnamed, "%n habit without a name, named \"Unnamed habit\"",
-                                       "%n habits without a name, named \"Unnamed habit\""));
-        if (far_days > 0)
-            passed_over.append(counted(far_days, "%n day that is no date from 1970 to 2100",
-                                       "%n days that are no date from 1970 to 2100"));
-        if (unknown_values > 0)
-            passed_over.append(counted(unknown_values, "%n value Loop does not write",
-                                       "%n values Loop does not write"));
-        if (amounts > 0)
-            passed_over.append(counted(amounts,
-                                       "%n amount, whose unit and target only Loop's "
-                                       "\"Habits.csv\" holds",
-                                       "%n amounts, whose unit and target only Loop's "
-                                       "\"Habits.csv\" holds"));
-    }
-};
 
 // A day's value as Loop writes it, into `entry`; false for one it does not write.
 bool read_value(const QString &text, const std::optional<TaskDetails::Measure> &measure,
@@ -75,16 +52,6 @@ bool read_value(const QString &text, const std::optional<TaskDetails::Measure> &
         return false;
     }
     return true;
-}
-
-QString habit_name(QString name, Oddities *odd)
-{
-    name = trim_task_name(name);
-    if (name.isEmpty()) {
-        ++odd->unnamed;
-        return tr("Unnamed habit");
-    }
-    return name;
 }
 
 // A folder's name as Loop makes it: the position, and the name without what a file system
@@ -167,7 +134,7 @@ std::optional<TrackerList> LoopCsv::read(const Files &files, QString *error)
         if (row.size() == 1 && row[0].isEmpty())
             continue;
         TrackerList::Habit habit;
-        habit.name = habit_name(field(name), &odd);
+        habit.name = odd.habit_name(field(name));
         habit.archived = field(archived).trimmed() == u"true";
         habit.question = field(question).trimmed().left(TaskDetails::longest_text);
         habit.description = field(description).trimmed().left(TaskDetails::longest_text);
@@ -228,8 +195,7 @@ std::optional<TrackerList> LoopCsv::read(const Files &files, QString *error)
 
 bool LoopCsv::is_table(const QByteArray &text)
 {
-    return text.startsWith("Date,") || text.startsWith("\xEF\xBB\xBF"
-                                                       "Date,");
+    return CsvTable::begins_with(text, "Date,");
 }
 
 std::optional<TrackerList> LoopCsv::read_table(const QByteArray &text, QString *error)
@@ -247,7 +213,7 @@ std::optional<TrackerList> LoopCsv::read_table(const QByteArray &text, QString *
     if (!header.isEmpty() && header.last().isEmpty())
         header.removeLast(); // Loop ends each row with a comma
     for (qsizetype i = 1; i < header.size(); ++i)
-        list.habits.push_back(TrackerList::Habit{.name = habit_name(header[i], &odd)});
+        list.habits.push_back(TrackerList::Habit{.name = odd.habit_name(header[i])});
     for (size_t r = 1; r < rows->size(); ++r) {
         const QStringList &row = (*rows)[r];
         const QDate day = day_of(row[0]);
@@ -261,7 +227,7 @@ std::optional<TrackerList> LoopCsv::read_table(const QByteArray &text, QString *
             bool number = false;
             row[i].trimmed().toLongLong(&number);
             if (number)
-                ++odd.amounts;
+                ++odd.amounts_without_measure;
             else if (!read_value(row[i], std::nullopt, &entry))
                 ++odd.unknown_values;
             if (entry.done || entry.skipped)

@@ -3,8 +3,8 @@
 #include "store/document/day_details.h"
 #include "store/exchange/counted.h"
 #include "store/exchange/csv_table.h"
+#include "store/exchange/oddities.h"
 #include "store/exchange/sqlite_file.h"
-#include "store/task_name.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -19,33 +19,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("OtherTrackers", text);
 }
 
-bool in_range(const QDate &day)
-{
-    return day.isValid() && day >= QDate(1970, 1, 1) && day <= QDate(2100, 12, 31);
-}
-
-QString name_or_unnamed(const QString &name, int *unnamed)
-{
-    const QString trimmed = trim_task_name(name);
-    if (!trimmed.isEmpty())
-        return trimmed;
-    ++*unnamed;
-    return tr("Unnamed habit");
-}
-
-void say_odd(QStringList &passed_over, int unnamed, int far_days, int unknown_values)
-{
-    if (unnamed > 0)
-        passed_over.append(counted(unnamed, "%n habit without a name, named \"Unnamed habit\"",
-                                   "%n habits without a name, named \"Unnamed habit\""));
-    if (far_days > 0)
-        passed_over.append(counted(far_days, "%n day that is no date from 1970 to 2100",
-                                   "%n days that are no date from 1970 to 2100"));
-    if (unknown_values > 0)
-        passed_over.append(counted(unknown_values, "%n value that is no number from 0 up",
-                                   "%n values that are no number from 0 up"));
-}
-
 // A habit counted by several a day: its amount is the count, a day with one or more done.
 TaskDetails::Measure counted_by(const QString &unit)
 {
@@ -56,9 +29,7 @@ TaskDetails::Measure counted_by(const QString &unit)
 
 bool HabitBullCsv::is_one(const QByteArray &text)
 {
-    return text.startsWith("HabitName,HabitDescription,HabitCategory") ||
-           text.startsWith("\xEF\xBB\xBF"
-                           "HabitName,HabitDescription,HabitCategory");
+    return CsvTable::begins_with(text, "HabitName,HabitDescription,HabitCategory");
 }
 
 std::optional<TrackerList> HabitBullCsv::read(const QByteArray &text, QString *error)
@@ -73,12 +44,12 @@ std::optional<TrackerList> HabitBullCsv::read(const QByteArray &text, QString *e
     list.kind = tr("a HabitBull export");
     QHash<QString, size_t> places;
     QSet<QString> categorised;
-    int unnamed = 0, far_days = 0, unknown_values = 0;
+    Oddities odd;
     for (size_t r = 1; r < rows->size(); ++r) {
         const QStringList &row = (*rows)[r];
         if (row.size() < 5)
             continue;
-        const QString name = name_or_unnamed(row[0], &unnamed);
+        const QString name = odd.habit_name(row[0]);
         auto place = places.constFind(name);
         if (place == places.cend()) {
             place = places.insert(name, list.habits.size());
@@ -89,14 +60,14 @@ std::optional<TrackerList> HabitBullCsv::read(const QByteArray &text, QString *e
         if (!row[2].trimmed().isEmpty())
             categorised.insert(name);
         const QDate day = QDate::fromString(row[3].trimmed(), Qt::ISODate);
-        if (!in_range(day)) {
-            ++far_days;
+        if (!within_kept_years(day)) {
+            ++odd.far_days;
             continue;
         }
         bool number = false;
         const double value = row[4].trimmed().toDouble(&number);
         if (!number || !(value >= 0) || value > DayDetails::largest_amount) {
-            ++unknown_values;
+            ++odd.unknown_values;
             continue;
         }
         TrackerList::Day &entry = habit.days[day];
@@ -121,7 +92,7 @@ std::optional<TrackerList> HabitBullCsv::read(const QByteArray &text, QString *e
     if (!categorised.isEmpty())
         list.not_carried.append(counted(int(categorised.size()), "the category of %n habit",
                                         "the categories of %n habits"));
-    say_odd(list.passed_over, unnamed, far_days, unknown_values);
+    odd.put_into(list.passed_over);
     return list;
 }
 
@@ -145,7 +116,7 @@ std::optional<TrackerList> TickmateBackup::read(SqliteFile &database, QString *e
     TrackerList list;
     list.kind = tr("a Tickmate backup");
     QHash<qlonglong, size_t> by_id;
-    int unnamed = 0, far_days = 0, orphans = 0;
+    Oddities odd;
     bool read = database.query(
         sql.constData(),
         [&](const SqliteFile::Row &row) {
@@ -156,7 +127,7 @@ std::optional<TrackerList> TickmateBackup::read(SqliteFile &database, QString *e
                 return false;
             }
             by_id.insert(row.integer(0), list.habits.size());
-            TrackerList::Habit habit{.name = name_or_unnamed(row.text(1), &unnamed),
+            TrackerList::Habit habit{.name = odd.habit_name(row.text(1)),
                                      .archived = !row.is_null(3) && row.integer(3) == 0};
             habit.description = row.text(2).trimmed().left(TaskDetails::longest_text);
             if (row.integer(4) != 0)
@@ -175,7 +146,7 @@ std::optional<TrackerList> TickmateBackup::read(SqliteFile &database, QString *e
                            }
                            const auto habit = by_id.constFind(row.integer(0));
                            if (habit == by_id.cend()) {
-                               ++orphans;
+                               ++odd.orphan_days;
                                return true;
                            }
                            const qlonglong year = row.integer(1), month = row.integer(2),
@@ -185,8 +156,8 @@ std::optional<TrackerList> TickmateBackup::read(SqliteFile &database, QString *e
                                        day_of_month > 0 && day_of_month <= 31
                                    ? QDate(int(year), int(month) + 1, int(day_of_month))
                                    : QDate(); // its months count from 0
-                           if (!in_range(day)) {
-                               ++far_days;
+                           if (!within_kept_years(day)) {
+                               ++odd.far_days;
                                return true;
                            }
                            TrackerList::Habit &h = list.habits[*habit];
@@ -202,10 +173,7 @@ std::optional<TrackerList> TickmateBackup::read(SqliteFile &database, QString *e
         *error = tr("it is a Tickmate backup that can't be read whole: %1").arg(problem);
         return std::nullopt;
     }
-    say_odd(list.passed_over, unnamed, far_days, 0);
-    if (orphans > 0)
-        list.passed_over.append(counted(orphans, "%n tick of a track that is not in the file",
-                                        "%n ticks of a track that is not in the file"));
+    odd.put_into(list.passed_over);
     list.not_carried.append(tr("the tracks' icons and colours"));
     return list;
 }

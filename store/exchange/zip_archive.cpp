@@ -24,21 +24,27 @@ struct Closer {
 };
 using Archive = std::unique_ptr<zip_t, Closer>;
 
-} // namespace
-
-std::optional<std::map<QString, QByteArray>> ZipArchive::read(const QString &path, qint64 largest,
-                                                              QString *error)
+Archive opened(const QString &path, int flags, QString *error)
 {
     int code = 0;
-    Archive archive(
-        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    Archive archive(zip_open(QFile::encodeName(path).constData(), flags, &code));
     if (!archive) {
         zip_error_t reason;
         zip_error_init_with_code(&reason, code);
         *error = QString::fromUtf8(zip_error_strerror(&reason));
         zip_error_fini(&reason);
-        return std::nullopt;
     }
+    return archive;
+}
+
+} // namespace
+
+std::optional<std::map<QString, QByteArray>> ZipArchive::read(const QString &path, qint64 largest,
+                                                              QString *error)
+{
+    Archive archive = opened(path, ZIP_RDONLY | ZIP_CHECKCONS, error);
+    if (!archive)
+        return std::nullopt;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     qint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -80,18 +86,11 @@ std::optional<std::map<QString, QByteArray>> ZipArchive::read(const QString &pat
 bool ZipArchive::write(const QString &path,
                        const std::vector<std::pair<QString, QByteArray>> &files, QString *error)
 {
-    int code = 0;
     // libzip writes beside the file and renames it into place when it closes: a reader never
     // sees half an archive.
-    Archive archive(
-        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
-    if (!archive) {
-        zip_error_t reason;
-        zip_error_init_with_code(&reason, code);
-        *error = QString::fromUtf8(zip_error_strerror(&reason));
-        zip_error_fini(&reason);
+    Archive archive = opened(path, ZIP_CREATE | ZIP_TRUNCATE, error);
+    if (!archive)
         return false;
-    }
     for (const auto &[name, content] : files) {
         zip_source_t *source =
             zip_source_buffer(archive.get(), content.constData(), zip_uint64_t(content.size()), 0);

@@ -257,8 +257,8 @@ private slots:
         QVERIFY(!list->habits[1].goal);
         QCOMPARE(list->passed_over,
                  (QStringList{"1 habit without a name, named \"Unnamed habit\"",
-                              "1 day outside the years 1970 to 2100",
-                              "1 day of a value Loop does not write",
+                              "1 day that is no date from 1970 to 2100",
+                              "1 value the tracker does not write",
                               "1 frequency longer than a year, kept as every day",
                               "1 day of a habit that is not in the file"}));
     }

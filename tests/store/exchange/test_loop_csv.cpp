@@ -167,7 +167,7 @@ private slots:
             QVERIFY(run.days.at(QDate(2024, 2, 28)).done);
             QVERIFY(!run.days.at(QDate(2024, 2, 27)).done);
             QCOMPARE(list->passed_over, (QStringList{"1 day that is no date from 1970 to 2100",
-                                                     "1 value Loop does not write"}));
+                                                     "1 value the tracker does not write"}));
         }
     }
 

@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(push_ups.days.at(QDate(2024, 2, 27)).note, QStringLiteral("tired"));
         QCOMPARE(list->not_carried, QStringList{"the categories of 2 habits"});
         QCOMPARE(list->passed_over, (QStringList{"1 day that is no date from 1970 to 2100",
-                                                 "1 value that is no number from 0 up"}));
+                                                 "1 value the tracker does not write"}));
     }
 
     // Tickmate's tracks in their order, their ticks on days whose months count from 0; a track
@@ -119,7 +119,7 @@ private slots:
         QVERIFY(floss.days.at(QDate(2024, 1, 31)).done);
         QCOMPARE(floss.days.size(), size_t(1)); // month 12 is no month
         QCOMPARE(list->passed_over, (QStringList{"1 day that is no date from 1970 to 2100",
-                                                 "1 tick of a track that is not in the file"}));
+                                                 "1 day of a habit that is not in the file"}));
 
         RecordFixture into(R"({"items":[],"history":{}})");
         QString summary;
