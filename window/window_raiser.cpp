@@ -95,14 +95,30 @@ void WindowRaiser::Remind()
     emit remind_wanted();
 }
 
-bool WindowRaiser::ask_running_copy(const QString &lock_name)
+namespace {
+
+// The answer of the copy holding the lock named `lock_name` to `method`, waiting a while for
+// one still starting; none when none answers.
+std::optional<QDBusMessage> call_running_copy(const QString &lock_name, const QString &method,
+                                              const QVariantList &arguments, int answer_msecs)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !name_comes(bus, bus_name(lock_name), name_wait_msecs))
-        return false;
-    const QDBusMessage request = QDBusMessage::createMethodCall(
-        bus_name(lock_name), object_path, interface_name, QStringLiteral("Raise"));
-    return bus.call(request, QDBus::Block, answer_wait_msecs).type() == QDBusMessage::ReplyMessage;
+        return std::nullopt;
+    QDBusMessage request =
+        QDBusMessage::createMethodCall(bus_name(lock_name), object_path, interface_name, method);
+    request.setArguments(arguments);
+    QDBusMessage reply = bus.call(request, QDBus::Block, answer_msecs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    return reply;
+}
+
+} // namespace
+
+bool WindowRaiser::ask_running_copy(const QString &lock_name)
+{
+    return call_running_copy(lock_name, QStringLiteral("Raise"), {}, answer_wait_msecs).has_value();
 }
 
 bool WindowRaiser::ask_running_copy_to_remind(const QString &lock_name)
@@ -123,16 +139,11 @@ bool WindowRaiser::Import(const QString &file, QString &told)
 std::optional<bool> WindowRaiser::ask_running_copy_to_import(const QString &lock_name,
                                                              const QString &file, QString *told)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !name_comes(bus, bus_name(lock_name), name_wait_msecs))
-        return std::nullopt;
-    QDBusMessage request = QDBusMessage::createMethodCall(bus_name(lock_name), object_path,
-                                                          interface_name, QStringLiteral("Import"));
-    request << file;
     // A long file takes its time; a copy that hangs is not waited for for ever.
-    const QDBusMessage reply = bus.call(request, QDBus::Block, 600000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+    const std::optional<QDBusMessage> reply =
+        call_running_copy(lock_name, QStringLiteral("Import"), {file}, 600000);
+    if (!reply || reply->arguments().size() != 2)
         return std::nullopt;
-    *told = reply.arguments().at(1).toString();
-    return reply.arguments().at(0).toBool();
+    *told = reply->arguments().at(1).toString();
+    return reply->arguments().at(0).toBool();
 }

@@ -145,39 +145,27 @@ bool ListImport::into(Document &document, Summary *summary) const
     std::vector<std::pair<std::string, QStringList>> new_days;
     for (const auto &[date, names_of] : by_day) {
         const std::string key = day_key(date);
-        if (!held.count(key)) {
-            for (const QString &name : names_of.done) {
-                if (const auto skips = days_off.skips.find(key); skips != days_off.skips.end())
-                    days_off.set_skipped(date, name, false);
-            }
-            summary->days_done += int(names_of.done.size());
-            for (const QString &name : names_of.skipped) {
-                if (!names_of.done.contains(name) && days_off.set_skipped(date, name, true))
-                    ++summary->skipped;
-            }
-            if (!names_of.done.isEmpty())
-                new_days.emplace_back(key, names_of.done);
-            continue;
-        }
-        const Document::Day *stored = document.find_day(key);
+        const bool is_new = !held.count(key);
+        const Document::Day *stored = is_new ? nullptr : document.find_day(key);
         const bool names_only = !(stored && stored->other); // else left as it is
-        QStringList done = names_only ? done_on(document, key) : QStringList();
+        QStringList done = stored && names_only ? done_on(document, stored) : QStringList();
         bool added = false;
         for (const QString &name : names_of.done) {
             if (!names_only) {
                 ++unwritable_days;
             } else if (!done.contains(name)) {
                 done.append(name);
-                if (const auto skips = days_off.skips.find(key); skips != days_off.skips.end())
+                if (days_off.skips.count(key))
                     days_off.set_skipped(date, name, false); // done is not skipped
                 ++summary->days_done;
                 added = true;
             }
         }
-        if (added) {
+        if (added && is_new)
+            new_days.emplace_back(key, done);
+        else if (added)
             set_done_on(document, key, done);
-            changed = true;
-        }
+        changed = changed || added;
         // A day the list has done stays done.
         for (const QString &name : names_of.skipped) {
             if (!done.contains(name) && days_off.set_skipped(date, name, true))
@@ -194,7 +182,6 @@ bool ListImport::into(Document &document, Summary *summary) const
     held.clear(); // its keys are the document's, which the new days may move
     for (const auto &[key, done] : new_days)
         document.add_day(key, done);
-    changed = changed || !new_days.empty();
     // A member edited by hand into another form is left as it is, and said.
     const auto write = [&](const auto &model, const auto &before) {
         using Model = std::decay_t<decltype(model)>;
