@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -47,31 +46,33 @@ std::optional<TrackerList> read_loop_csv(const LoopCsv::Files &files, QString *e
     return LoopCsv::read(files, error);
 }
 
-// A Loop CSV export unpacked: "Habits.csv" and the habits' folders, each file bounded.
+// A Loop CSV export unpacked: "Habits.csv", "Checkmarks.csv", and each habit's folder with
+// its "Checkmarks.csv", and nothing deeper; every file bounded.
 std::optional<TrackerList> read_folder(const QString &path, QString *error)
 {
+    const QDir folder(path);
+    QStringList inside{QStringLiteral("Habits.csv"), QStringLiteral("Checkmarks.csv")};
+    for (const QString &habit :
+         folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+        inside.append(habit + QStringLiteral("/Checkmarks.csv"));
     LoopCsv::Files files;
     qint64 total = 0;
-    QDirIterator found(path, {QStringLiteral("Habits.csv"), QStringLiteral("Checkmarks.csv")},
-                       QDir::Files, QDirIterator::Subdirectories);
-    const QDir folder(path);
-    while (found.hasNext()) {
-        const QString file = found.next();
-        const QString inside = folder.relativeFilePath(file);
-        if (inside.count(u'/') > 1)
-            continue; // deeper than a habit's folder
-        total += found.fileInfo().size();
+    for (const QString &name : inside) {
+        const QFileInfo info(folder.filePath(name));
+        if (!info.isFile() || info.isSymLink())
+            continue;
+        total += info.size();
         if (total > ImportFile::largest_file) {
             *error = tr("its files are larger than %1 MB in all")
                          .arg(ImportFile::largest_file / (1024 * 1024));
             return std::nullopt;
         }
-        QFile content(file);
+        QFile content(info.filePath());
         if (!content.open(QIODevice::ReadOnly)) {
-            *error = tr("\"%1\" can't be read: %2").arg(inside, content.errorString());
+            *error = tr("\"%1\" can't be read: %2").arg(name, content.errorString());
             return std::nullopt;
         }
-        files.emplace(inside, content.readAll());
+        files.emplace(name, content.readAll());
     }
     return read_loop_csv(files, error);
 }

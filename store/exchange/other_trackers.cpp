@@ -74,7 +74,8 @@ std::optional<TrackerList> HabitBullCsv::read(const QByteArray &text, QString *e
         entry.done = entry.done || value >= 1;
         if (value != 0 && value != 1)
             habit.measure = counted_by(QString());
-        entry.amount = entry.amount.value_or(0) + value;
+        entry.amount = std::min(entry.amount.value_or(0) + value,
+                                double(DayDetails::largest_amount)); // rows of one day add up
         if (row.size() > 5 && !row[5].trimmed().isEmpty())
             entry.note = row[5].trimmed().left(DayDetails::longest_note);
     }

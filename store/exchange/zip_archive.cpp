@@ -46,6 +46,10 @@ std::optional<std::map<QString, QByteArray>> ZipArchive::read(const QString &pat
     if (!archive)
         return std::nullopt;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count > most_files) {
+        *error = tr("it holds more than %1 files").arg(most_files);
+        return std::nullopt;
+    }
     qint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
