@@ -125,11 +125,12 @@ private slots:
     {
         RecordFixture fixture(
             R"({"items":["Walk"],"history":{"2024-02-27":["Walk"],"2024-03-01":[]},
-            "days_off":{"skipped":{"2024-02-26":["Walk"]}}})");
+            "days_off":{"skipped":{"2024-02-26":["Walk"]}},
+            "task_details":{"Walk":{"goal":[{"from":"2024-02-01","times":2,"days":7}]}}})");
         const QString path = fixture.folder.filePath(QStringLiteral("loop.db"));
         {
             Loop loop(path, 25);
-            const int walk = loop.add({.name = "Walk"});
+            const int walk = loop.add({.name = "Walk", .freq_num = 1, .freq_den = 7});
             loop.add_day(walk, monday);
             loop.add_day(walk, monday.addDays(1), Loop::skip); // done in the list
             const int read = loop.add({.name = "Read"});
@@ -155,6 +156,9 @@ private slots:
         const Json history = fixture.file()["history"];
         QVERIFY((history["2024-02-26"] == Json{"Walk", "Read"}));
         QVERIFY(!fixture.record->days_off().skipped(monday, QStringLiteral("Walk")));
+        // A task the list had keeps its own goal.
+        QVERIFY((fixture.record->task_details().goal(
+                     QStringLiteral("Walk"), fixture.record->today()) == TaskDetails::Goal{2, 7}));
         QVERIFY(!fixture.record->days_off().skipped(monday.addDays(1), QStringLiteral("Walk")));
         QVERIFY((history["2024-02-27"] == Json{"Walk", "Old"}));
         QVERIFY(fixture.record->days_off().skipped(monday.addDays(2), QStringLiteral("Read (2)")));
