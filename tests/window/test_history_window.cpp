@@ -175,9 +175,10 @@ private slots:
         QStringList texts;
         for (const MenuItem &item : offered)
             texts.append(item.text);
-        QCOMPARE(texts, (QStringList{"Undo", "Redo", "", "Rename\u2026", "Skip Today", "Task\u2026",
-                                     "Note\u2026", "", "Take Today Off", "", "History\u2026",
-                                     "Settings\u2026", "Import\u2026", "Export\u2026", "Show Data File"}));
+        QCOMPARE(texts,
+                 (QStringList{"Undo", "Redo", "", "Rename\u2026", "Skip Today", "Task\u2026",
+                              "Note\u2026", "", "Take Today Off", "", "History\u2026",
+                              "Settings\u2026", "Import\u2026", "Export\u2026", "Show Data File"}));
         QTRY_VERIFY(history_of(*fixture) && history_of(*fixture)->isVisible());
         QCOMPARE(fixture->file_bytes(), before);
     }
