@@ -817,6 +817,14 @@ FAULTS = [
      "        if (habit.goal && !(had && details.goal(name, now)))",
      "        if (habit.goal)",
      "an import replaces the goal of a task the list had"),
+    ("store/sync/merge_news.cpp",
+     "                found != timelines_before.end() && found->second == timeline)",
+     "                found != timelines_before.end())",
+     "what a merge brought names a task's new goal, but not a question changed"),
+    ("store/sync/merge_news.cpp",
+     "            values_before[{day, as_named_now(QString::fromStdString(task)).toStdString(), field}] =",
+     "            values_before[{day, task, field}] =",
+     "a renamed task's notes are told as news after the rename"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"

@@ -1,6 +1,8 @@
 #include "store/sync/merge_news.h"
 
+#include "store/document/day_details.h"
 #include "store/document/days_off.h"
+#include "store/document/task_details.h"
 #include "store/sync/sync_state.h"
 
 #include <QCoreApplication>
@@ -136,6 +138,42 @@ QStringList merge_news(const Document &before, const Document &after, const QDat
             if (const auto found = schedules_before.find(name);
                 found == schedules_before.end() || found->second != schedule)
                 news.append(tr("%1's weekdays changed").arg(name));
+        }
+    }
+    // A task's details and its days', compared only where their members differ.
+    const auto differs = [&](const char *member) {
+        const Json *was_member = member_of(before, member), *is_member = member_of(after, member);
+        return (was_member || is_member) && !(was_member && is_member && *was_member == *is_member);
+    };
+    if (differs(DayDetails::member_name) && DayDetails::member_writable(before) &&
+        DayDetails::member_writable(after)) {
+        std::map<DayDetails::Key, Json> values_before;
+        for (const auto &[key, value] : DayDetails::of(before).values) {
+            const auto &[day, task, field] = key;
+            values_before[{day, as_named_now(QString::fromStdString(task)).toStdString(), field}] =
+                value;
+        }
+        for (const auto &[key, value] : DayDetails::of(after).values) {
+            const auto &[day, task, field] = key;
+            if (const auto found = values_before.find(key);
+                found != values_before.end() && found->second == value)
+                continue;
+            news.append(on_day(field == "note" ? "%1's note %2" : "%1's amount %2",
+                               QString::fromStdString(task), day, today));
+        }
+    }
+    if (differs(TaskDetails::member_name) && TaskDetails::member_writable(before) &&
+        TaskDetails::member_writable(after)) {
+        std::map<TaskDetails::Key, std::vector<TaskDetails::Entry>> timelines_before;
+        for (const auto &[key, timeline] : TaskDetails::of(before).timelines)
+            timelines_before[{as_named_now(QString::fromStdString(key.first)).toStdString(),
+                              key.second}] = timeline;
+        for (const auto &[key, timeline] : TaskDetails::of(after).timelines) {
+            if (const auto found = timelines_before.find(key);
+                found != timelines_before.end() && found->second == timeline)
+                continue;
+            news.append(tr("%1's %2 changed")
+                            .arg(QString::fromStdString(key.first), tr(key.second.c_str())));
         }
     }
     return news;

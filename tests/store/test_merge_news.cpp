@@ -41,6 +41,24 @@ private slots:
                                           "skipped": {"2024-03-10": ["Walk"]},
                                           "weekdays": {"Read": [{"from": "2024-03-10", "days": [1]}]}}})")
             << QStringList{"2024-12-24 taken off", "Walk skipped today", "Read's weekdays changed"};
+        QTest::newRow("notes, amounts, goals and questions, under the names of now")
+            << QByteArray(R"({"items": ["Read", "Walk"], "history": {},
+                             "day_details": {"2024-03-09": {"Walk": {"note": "rain"}}},
+                             "task_details": {"Walk": {"question": [{"from": "2024-03-01",
+                                                                     "text": "Out?"}]}}})")
+            << QByteArray(R"({"items": ["Read", "Jog"], "history": {},
+                             "day_details": {"2024-03-09": {"Jog": {"note": "rain"}},
+                                             "2024-03-10": {"Read": {"note": "ch. 3"},
+                                                            "Jog": {"amount": 5}}},
+                             "task_details": {"Jog": {"question": [{"from": "2024-03-01",
+                                                                    "text": "Out today?"}]},
+                                              "Read": {"goal": [{"from": "2024-03-10",
+                                                                 "times": 3, "days": 7}]}},
+                             "sync": {"clock": "0018dfa19a080000-aaaaaaaa",
+                                      "renames": {"Walk": ["Jog", "0018dfa19a080000-aaaaaaaa"]},
+                                      "seen": {}}})")
+            << QStringList{"Walk renamed Jog", "Jog's amount today", "Read's note today",
+                           "Jog's question changed", "Read's goal changed"};
     }
 
     void each_change_is_named()
