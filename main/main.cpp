@@ -123,6 +123,21 @@ void tell_about_the_file(const DailyRecord &record)
                 .arg(names));
 }
 
+// The data file read without the lock, which another copy may hold: nothing is written. None,
+// and `told` says why, naming the file, when it can't be used.
+std::optional<Document> read_without_lock(const QString &data_file, QString *told)
+{
+    QString problem;
+    std::optional<Document> document = load_data(data_file, &problem);
+    if (document)
+        problem = document_problem(*document, day_key(QDate::currentDate()));
+    if (problem.isEmpty())
+        return document;
+    *told = QCoreApplication::translate("main", "the data file \"%1\" can't be read: %2.")
+                .arg(QDir::toNativeSeparators(data_file), problem);
+    return std::nullopt;
+}
+
 // The reminder's timer: today's open tasks in a desktop notification, said by the running copy
 // when there is one (it knows today's marks, and its notification opens its window), else
 // from the file, read without the lock: nothing is written, and a click on it starts the
@@ -135,13 +150,9 @@ int remind(const QString &data_file)
     if (!QFileInfo::exists(data_file))
         return 0; // no list yet: nothing to remind of
     QString problem;
-    std::optional<Document> document = load_data(data_file, &problem);
-    if (document)
-        problem = document_problem(*document, day_key(QDate::currentDate()));
-    if (!problem.isEmpty()) {
-        print(stderr, QCoreApplication::translate("main", "tallyrow: the data file \"%1\" can't be "
-                                                          "read: %2.\n")
-                          .arg(QDir::toNativeSeparators(data_file), problem));
+    const std::optional<Document> document = read_without_lock(data_file, &problem);
+    if (!document) {
+        print(stderr, QStringLiteral("tallyrow: ") + problem + u'\n');
         return 1;
     }
     const DayLeft day_left = DayLeft::of(*document, QDate::currentDate());
@@ -211,18 +222,15 @@ int import_file(const QString &data_file, const QString &file, bool usual_place)
 // written to it.
 int export_file(const QString &data_file, const QString &file)
 {
-    QString problem;
+    QString told;
     std::optional<Document> document;
     // A wrong --data would write an empty export over one the user has.
     if (!QFileInfo::exists(data_file))
-        problem = QCoreApplication::translate("main", "there is no such file, so no list");
-    else if ((document = load_data(data_file, &problem)))
-        problem = document_problem(*document, day_key(QDate::currentDate()));
-    QString told;
-    if (!problem.isEmpty())
         told = QCoreApplication::translate("main", "the data file \"%1\" can't be read: %2.")
-                   .arg(QDir::toNativeSeparators(data_file), problem);
-    else if (export_document(*document, QDate::currentDate(), file, &told)) {
+                   .arg(QDir::toNativeSeparators(data_file),
+                        QCoreApplication::translate("main", "there is no such file, so no list"));
+    else if ((document = read_without_lock(data_file, &told)) &&
+             export_document(*document, QDate::currentDate(), file, &told)) {
         print(stdout, told + u'\n');
         return 0;
     }
@@ -258,13 +266,11 @@ int main(int argc, char *argv[])
     }
     if (command_line.action == CommandLine::Action::Import) {
         QCoreApplication application(argc, argv);
-        std::setlocale(LC_ALL, "");
         return import_file(data_file_of(command_line), command_line.import_file,
                            command_line.data_file.isEmpty());
     }
     if (command_line.action == CommandLine::Action::Export) {
         QCoreApplication application(argc, argv);
-        std::setlocale(LC_ALL, "");
         return export_file(data_file_of(command_line), command_line.export_file);
     }
     // Read while the application object is made, and checked again once the lock is held.

@@ -1,5 +1,6 @@
 #include "store/exchange/export_file.h"
 
+#include "store/exchange/list_export.h"
 #include "store/exchange/loop_backup.h"
 #include "store/exchange/loop_csv.h"
 #include "store/exchange/zip_archive.h"
@@ -19,11 +20,17 @@ QString tr(const char *text)
 bool ExportFile::write(const QString &path, const TrackerList &list, const QDate &today,
                        QString *error)
 {
-    if (path.endsWith(u".zip", Qt::CaseInsensitive))
+    const std::optional<ExportKind> kind = export_kind_of(path);
+    if (!kind) {
+        *error = tr("its name ends in none of .zip, .db and .csv");
+        return false;
+    }
+    switch (*kind) {
+    case ExportKind::LoopCsv:
         return ZipArchive::write(path, LoopCsv::files_of(list, today), error);
-    if (path.endsWith(u".db", Qt::CaseInsensitive))
+    case ExportKind::LoopBackup:
         return LoopBackup::write(path, list, error);
-    if (path.endsWith(u".csv", Qt::CaseInsensitive)) {
+    case ExportKind::Table: {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(LoopCsv::table_of(list, today)) < 0 ||
             !file.commit()) {
@@ -32,6 +39,6 @@ bool ExportFile::write(const QString &path, const TrackerList &list, const QDate
         }
         return true;
     }
-    *error = tr("its name ends in none of .zip, .db and .csv");
+    }
     return false;
 }

@@ -87,17 +87,33 @@ TrackerList list_export(const Document &document, const QDate &today)
     return list;
 }
 
-QString export_kind(const QString &path)
+std::optional<ExportKind> export_kind_of(const QString &path)
 {
     const auto ends = [&path](const char *ending) {
         return path.endsWith(QLatin1String(ending), Qt::CaseInsensitive);
     };
     if (ends(".zip"))
-        return QCoreApplication::translate("ListExport", "a Loop CSV export");
+        return ExportKind::LoopCsv;
     if (ends(".db"))
-        return QCoreApplication::translate("ListExport", "a Loop backup");
+        return ExportKind::LoopBackup;
     if (ends(".csv"))
+        return ExportKind::Table;
+    return std::nullopt;
+}
+
+QString export_kind(const QString &path)
+{
+    const std::optional<ExportKind> kind = export_kind_of(path);
+    if (!kind)
+        return {};
+    switch (*kind) {
+    case ExportKind::LoopCsv:
+        return QCoreApplication::translate("ListExport", "a Loop CSV export");
+    case ExportKind::LoopBackup:
+        return QCoreApplication::translate("ListExport", "a Loop backup");
+    case ExportKind::Table:
         return QCoreApplication::translate("ListExport", "a table of Loop's checkmarks");
+    }
     return {};
 }
 

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QSet>
 
-#include <algorithm>
 #include <iterator>
 #include <map>
 #include <set>
@@ -83,6 +82,12 @@ bool ListImport::into(Document &document, Summary *summary) const
         QStringList done, skipped;
     };
     std::map<QDate, Names> by_day;
+    QSet<QString> once_listed; // of the tasks taken off the list
+    for (const TaskPeriods::Task &task : periods_before.tasks())
+        once_listed.insert(task.name);
+    // Appended at once: each name is known to be new, and a list of thousands is not searched
+    // for each.
+    QStringList added_to_list;
     for (size_t i = 0; i < list.habits.size(); ++i) {
         const TrackerList::Habit &habit = list.habits[i];
         const QString &name = names[qsizetype(i)];
@@ -91,12 +96,9 @@ bool ListImport::into(Document &document, Summary *summary) const
         const QDate first = habit.days.begin() == past_end ? today : habit.days.begin()->first;
         // A task taken off the list earlier is that task too, and stays off unless the file
         // has it on its list.
-        const bool known =
-            on_list.contains(name) ||
-            std::any_of(periods_before.tasks().begin(), periods_before.tasks().end(),
-                        [&name](const TaskPeriods::Task &task) { return task.name == name; });
+        const bool known = on_list.contains(name) || once_listed.contains(name);
         if (!habit.archived && !on_list.contains(name)) {
-            changed = add_task(document, name) || changed;
+            added_to_list.append(name);
             periods.include(name, {first, {}});
         } else if (on_list.contains(name)) {
             periods.include(name, {first, {}});
@@ -149,12 +151,14 @@ bool ListImport::into(Document &document, Summary *summary) const
         const Document::Day *stored = is_new ? nullptr : document.find_day(key);
         const bool names_only = !(stored && stored->other); // else left as it is
         QStringList done = stored && names_only ? done_on(document, stored) : QStringList();
+        QSet<QString> done_now(done.begin(), done.end()); // a day may hold thousands
         bool added = false;
         for (const QString &name : names_of.done) {
             if (!names_only) {
                 ++unwritable_days;
-            } else if (!done.contains(name)) {
+            } else if (!done_now.contains(name)) {
                 done.append(name);
+                done_now.insert(name);
                 if (days_off.skips.count(key))
                     days_off.set_skipped(date, name, false); // done is not skipped
                 ++summary->days_done;
@@ -168,7 +172,7 @@ bool ListImport::into(Document &document, Summary *summary) const
         changed = changed || added;
         // A day the list has done stays done.
         for (const QString &name : names_of.skipped) {
-            if (!done.contains(name) && days_off.set_skipped(date, name, true))
+            if (!done_now.contains(name) && days_off.set_skipped(date, name, true))
                 ++summary->skipped;
         }
     }
@@ -182,6 +186,12 @@ bool ListImport::into(Document &document, Summary *summary) const
     held.clear(); // its keys are the document's, which the new days may move
     for (const auto &[key, done] : new_days)
         document.add_day(key, done);
+    if (!added_to_list.isEmpty()) {
+        Json &items = document.items();
+        for (const QString &name : added_to_list)
+            items.push_back(name.toStdString());
+        changed = true;
+    }
     // A member edited by hand into another form is left as it is, and said.
     const auto write = [&](const auto &model, const auto &before) {
         using Model = std::decay_t<decltype(model)>;

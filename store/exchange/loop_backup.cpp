@@ -30,8 +30,7 @@ QString tr(const char *text)
     return QCoreApplication::translate("LoopBackup", text);
 }
 
-// The values Loop keeps of a yes-or-no habit's day; a measured habit's is its amount × 1000.
-constexpr qlonglong Unknown = -1, No = 0, YesAuto = 1, YesManual = 2, Skip = 3;
+using namespace LoopBackup;
 
 // A column as Loop's upgrades leave it in a schema that lacks it.
 QByteArray column_or(const std::vector<QString> &columns, const char *name, const char *otherwise)
@@ -47,11 +46,6 @@ QDate day_of(qlonglong milliseconds)
 {
     const QDate day = QDateTime::fromMSecsSinceEpoch(milliseconds, QTimeZone::utc()).date();
     return within_kept_years(day) ? day : QDate();
-}
-
-QString cut(const QString &text, qsizetype longest)
-{
-    return text.size() > longest ? text.left(longest) : text;
 }
 
 struct Habit {
@@ -103,22 +97,13 @@ bool read_habits(SqliteFile &db, qlonglong version, std::vector<Habit> *habits, 
             }
             if (row.integer(5) == 1) {
                 TaskDetails::Measure measure;
-                measure.unit = row.text(8).trimmed();
-                if (measure.unit.size() > TaskDetails::longest_unit) {
-                    measure.unit = cut(measure.unit, TaskDetails::longest_unit);
-                    ++odd->long_texts;
-                }
+                measure.unit = odd->cut(row.text(8), TaskDetails::longest_unit);
                 measure.target = std::clamp(row.number(7), 0.0, double(DayDetails::largest_amount));
                 measure.at_most = row.integer(6) == 1;
                 h.measure = measure;
             }
-            for (auto [text, value] : {std::pair{&h.question, 9}, {&h.description, 10}}) {
-                *text = row.text(value).trimmed();
-                if (text->size() > TaskDetails::longest_text) {
-                    *text = cut(*text, TaskDetails::longest_text);
-                    ++odd->long_texts;
-                }
-            }
+            h.question = odd->cut(row.text(9), TaskDetails::longest_text);
+            h.description = odd->cut(row.text(10), TaskDetails::longest_text);
             coloured += !row.is_null(11);
             reminded += !row.is_null(12);
             habits->push_back(std::move(habit));
@@ -172,7 +157,7 @@ bool read_days(SqliteFile &db, std::vector<Habit> &habits, Oddities *odd, QStrin
                 return true;
             TrackerList::Habit &h = *habit->second;
             TrackerList::Day entry;
-            const qlonglong value = row.is_null(2) ? Unknown : row.integer(2);
+            const qlonglong value = row.is_null(2) ? unknown : row.integer(2);
             if (h.measure) {
                 if (value >= 0) {
                     const double amount = double(value) / 1000;
@@ -183,18 +168,14 @@ bool read_days(SqliteFile &db, std::vector<Habit> &habits, Oddities *odd, QStrin
                         ++odd->large_amounts;
                     }
                 }
-            } else if (value == YesManual) {
+            } else if (value == yes_manual) {
                 entry.done = true;
-            } else if (value == Skip || value == -Skip) { // -3 in some of Loop's builds
+            } else if (value == skip || value == -skip) { // -3 in some of Loop's builds
                 entry.skipped = true;
-            } else if (value != YesAuto && value != No && value != Unknown) {
+            } else if (value != yes_auto && value != no && value != unknown) {
                 ++odd->unknown_values;
             }
-            entry.note = row.text(3).trimmed();
-            if (entry.note.size() > DayDetails::longest_note) {
-                entry.note = cut(entry.note, DayDetails::longest_note);
-                ++odd->long_texts;
-            }
+            entry.note = odd->cut(row.text(3), DayDetails::longest_note);
             if (entry.done || entry.skipped || entry.amount || !entry.note.isEmpty())
                 h.days.emplace(day, std::move(entry));
             return true;
@@ -203,6 +184,18 @@ bool read_days(SqliteFile &db, std::vector<Habit> &habits, Oddities *odd, QStrin
 }
 
 } // namespace
+
+qlonglong LoopBackup::value_of(const TrackerList::Habit &habit, const TrackerList::Day &day)
+{
+    if (day.skipped)
+        return skip;
+    if (habit.measure) {
+        if (day.amount)
+            return std::llround(*day.amount * 1000);
+        return day.done ? std::llround(habit.measure->target * 1000) : unknown;
+    }
+    return day.done ? yes_manual : no;
+}
 
 bool LoopBackup::is_one(SqliteFile &database, QString *error)
 {
@@ -274,18 +267,6 @@ const char *const newest_schema[] = {
 const char *const newest_index =
     "CREATE UNIQUE INDEX idx_repetitions_habit_timestamp on Repetitions(habit, timestamp)";
 
-qlonglong loop_value(const TrackerList::Habit &habit, const TrackerList::Day &day)
-{
-    if (day.skipped)
-        return Skip;
-    if (habit.measure) {
-        if (day.amount)
-            return std::llround(*day.amount * 1000);
-        return day.done ? std::llround(habit.measure->target * 1000) : Unknown;
-    }
-    return day.done ? YesManual : No;
-}
-
 } // namespace
 
 bool LoopBackup::write(const QString &path, const TrackerList &list, QString *error)
@@ -351,7 +332,7 @@ bool LoopBackup::write(const QString &path, const TrackerList &list, QString *er
             sqlite3_bind_int64(day, 1, qlonglong(i + 1));
             sqlite3_bind_int64(day, 2,
                                QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
-            sqlite3_bind_int64(day, 3, loop_value(h, entry));
+            sqlite3_bind_int64(day, 3, value_of(h, entry));
             text(day, 4, entry.note);
             made = sqlite3_step(day) == SQLITE_DONE && sqlite3_reset(day) == SQLITE_OK;
         }

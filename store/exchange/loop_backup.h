@@ -16,6 +16,11 @@ namespace LoopBackup {
 constexpr int oldest_version = 8;
 constexpr int newest_version = 25;
 
+// The values Loop keeps of a yes-or-no habit's day; a measured habit's is its amount × 1000.
+constexpr qlonglong unknown = -1, no = 0, yes_auto = 1, yes_manual = 2, skip = 3;
+// The value Loop keeps of `day` of `habit`: a measured day done without an amount, its target.
+qlonglong value_of(const TrackerList::Habit &habit, const TrackerList::Day &day);
+
 // Whether `database` has Loop's tables; false, and `error`, when it can't be read.
 bool is_one(SqliteFile &database, QString *error);
 // None, and `error` says why in plain words, when it can't be read whole.

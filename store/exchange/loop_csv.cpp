@@ -4,6 +4,7 @@
 #include "store/document/document.h"
 #include "store/exchange/counted.h"
 #include "store/exchange/csv_table.h"
+#include "store/exchange/loop_backup.h"
 #include "store/exchange/oddities.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -75,21 +75,15 @@ QString formatted(double number)
     return text;
 }
 
-// The value Loop writes of a day of `habit`, which is on its list from `first` on.
-QString value_of(const TrackerList::Habit &habit, const TrackerList::Day *entry)
+// A day's value as Loop's CSV export writes it: a word, or a measured habit's number.
+QString word_of(const TrackerList::Habit &habit, const TrackerList::Day &entry)
 {
-    if (entry && entry->skipped)
+    if (entry.skipped)
         return QStringLiteral("SKIP");
-    if (habit.measure) {
-        if (entry && entry->amount)
-            return QString::number(std::llround(*entry->amount * 1000));
-        if (entry && entry->done)
-            return QString::number(std::llround(habit.measure->target * 1000));
-        return QStringLiteral("UNKNOWN");
-    }
-    if (entry && entry->done)
-        return QStringLiteral("YES_MANUAL");
-    return entry ? QStringLiteral("NO") : QStringLiteral("UNKNOWN");
+    const qlonglong value = LoopBackup::value_of(habit, entry);
+    if (habit.measure)
+        return value == LoopBackup::unknown ? QStringLiteral("UNKNOWN") : QString::number(value);
+    return value == LoopBackup::yes_manual ? QStringLiteral("YES_MANUAL") : QStringLiteral("NO");
 }
 
 } // namespace
@@ -136,14 +130,14 @@ std::optional<TrackerList> LoopCsv::read(const Files &files, QString *error)
         TrackerList::Habit habit;
         habit.name = odd.habit_name(field(name));
         habit.archived = field(archived).trimmed() == u"true";
-        habit.question = field(question).trimmed().left(TaskDetails::longest_text);
-        habit.description = field(description).trimmed().left(TaskDetails::longest_text);
+        habit.question = odd.cut(field(question), TaskDetails::longest_text);
+        habit.description = odd.cut(field(description), TaskDetails::longest_text);
         const int times = field(numerator).toInt(), days = field(denominator).toInt();
         if (times > 0 && days > times && days <= TaskDetails::longest_goal)
             habit.goal = TaskDetails::Goal{times, days};
         if (field(type).trimmed() == u"NUMERICAL") {
             habit.measure = TaskDetails::Measure{
-                field(unit).trimmed().left(TaskDetails::longest_unit),
+                odd.cut(field(unit), TaskDetails::longest_unit),
                 std::clamp(field(target).toDouble(), 0.0, double(DayDetails::largest_amount)),
                 field(target_type).trimmed() == u"AT_MOST"};
         }
@@ -179,8 +173,7 @@ std::optional<TrackerList> LoopCsv::read(const Files &files, QString *error)
             TrackerList::Day entry;
             if (!read_value(row[1], habit.measure, &entry))
                 ++odd.unknown_values;
-            entry.note =
-                row.size() > 2 ? row[2].trimmed().left(DayDetails::longest_note) : QString();
+            entry.note = row.size() > 2 ? odd.cut(row[2], DayDetails::longest_note) : QString();
             if ((entry.done || entry.skipped || entry.amount || !entry.note.isEmpty()) &&
                 !habit.days.count(day))
                 habit.days.emplace(day, std::move(entry));
@@ -263,7 +256,7 @@ std::vector<std::pair<QString, QByteArray>> LoopCsv::files_of(const TrackerList 
         for (auto day = habit.days.rbegin(); day != habit.days.rend(); ++day) {
             if (day->first <= today)
                 days += CsvTable::row({QString::fromLatin1(day_key(day->first)),
-                                       value_of(habit, &day->second), day->second.note});
+                                       word_of(habit, day->second), day->second.note});
         }
         files.emplace_back(folder_of(int(i + 1), habit.name) + QStringLiteral("/Checkmarks.csv"),
                            std::move(days));
@@ -290,7 +283,7 @@ QByteArray LoopCsv::table_of(const TrackerList &list, const QDate &today)
             const auto entry = habit.days.find(day);
             const bool on_list = !habit.days.empty() && day >= habit.days.begin()->first &&
                                  (!habit.archived || day <= habit.days.rbegin()->first);
-            row.append(entry != habit.days.end()   ? value_of(habit, &entry->second)
+            row.append(entry != habit.days.end()   ? word_of(habit, entry->second)
                        : on_list && !habit.measure ? QStringLiteral("NO")
                                                    : QStringLiteral("UNKNOWN"));
         }

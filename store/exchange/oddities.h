@@ -30,6 +30,17 @@ struct Oddities {
         return QCoreApplication::translate("Oddities", "Unnamed habit");
     }
 
+    // `text` trimmed, and cut to `longest` characters, counted, where it is longer: Tallyrow
+    // keeps no more.
+    QString cut(const QString &text, qsizetype longest)
+    {
+        const QString trimmed = text.trimmed();
+        if (trimmed.size() <= longest)
+            return trimmed;
+        ++long_texts;
+        return trimmed.left(longest);
+    }
+
     void put_into(QStringList &passed_over) const
     {
         const auto say = [&](int count, const char *one, const char *many) {

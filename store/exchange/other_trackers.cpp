@@ -54,7 +54,7 @@ std::optional<TrackerList> HabitBullCsv::read(const QByteArray &text, QString *e
         if (place == places.cend()) {
             place = places.insert(name, list.habits.size());
             list.habits.push_back(TrackerList::Habit{
-                .name = name, .description = row[1].trimmed().left(TaskDetails::longest_text)});
+                .name = name, .description = odd.cut(row[1], TaskDetails::longest_text)});
         }
         TrackerList::Habit &habit = list.habits[*place];
         if (!row[2].trimmed().isEmpty())
@@ -77,7 +77,7 @@ std::optional<TrackerList> HabitBullCsv::read(const QByteArray &text, QString *e
         entry.amount = std::min(entry.amount.value_or(0) + value,
                                 double(DayDetails::largest_amount)); // rows of one day add up
         if (row.size() > 5 && !row[5].trimmed().isEmpty())
-            entry.note = row[5].trimmed().left(DayDetails::longest_note);
+            entry.note = odd.cut(row[5], DayDetails::longest_note);
     }
     // Only a habit of counts keeps amounts; a day of nothing, and no note, is no day.
     for (TrackerList::Habit &habit : list.habits) {
@@ -130,7 +130,7 @@ std::optional<TrackerList> TickmateBackup::read(SqliteFile &database, QString *e
             by_id.insert(row.integer(0), list.habits.size());
             TrackerList::Habit habit{.name = odd.habit_name(row.text(1)),
                                      .archived = !row.is_null(3) && row.integer(3) == 0};
-            habit.description = row.text(2).trimmed().left(TaskDetails::longest_text);
+            habit.description = odd.cut(row.text(2), TaskDetails::longest_text);
             if (row.integer(4) != 0)
                 habit.measure = counted_by(tr("ticks"));
             list.habits.push_back(std::move(habit));
