@@ -16,8 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
-
 std::unique_ptr<DailyRecord> DailyRecord::open(const QString &data_file, StampedRead read,
                                                QString *error, Clock clock)
 {
@@ -42,10 +40,13 @@ DailyRecord::DailyRecord(const QString &data_file, StampedRead read, Clock clock
     , day(watcher.now().date())
     , machine(SyncState::machine_for(data_file))
 {
+    const std::uint64_t changes_read = data.changes();
     read_marks();
     RecordEdits(data, day).bring_periods_in_line();
     connect(&watcher, &DayWatcher::day_may_have_changed, this, &DailyRecord::check_day);
     shared = new SharedFile(path, std::move(read.kept), read.stamp, this);
+    if (data.changes() == changes_read)
+        shared->stands_as_read(data);
     connect(shared, &SharedFile::changed_on_disk, this, &DailyRecord::take_in_outside_change);
     connect(shared, &SharedFile::conflict_copy_unusable, this,
             &DailyRecord::conflict_copy_unusable);
@@ -172,7 +173,7 @@ bool DailyRecord::flip_mark(const QString &name)
     const QString change =
         today_marks.contains(name) ? tr("Unmark \"%1\"").arg(name) : tr("Mark \"%1\"").arg(name);
     return recorded(
-        change, {day_key(day)},
+        change,
         [&](RecordEdits &edits) {
             if (!entry_writable())
                 return false;
@@ -192,8 +193,7 @@ bool DailyRecord::set_mark_on(const QDate &target, const QString &name, bool don
     const QString change =
         (done ? tr("Mark \"%1\" on %2") : tr("Unmark \"%1\" on %2")).arg(name, shown_date(target));
     return recorded(
-        change, {day_key(target)},
-        [&](RecordEdits &edits) { return edits.set_mark_on(target, name, done); },
+        change, [&](RecordEdits &edits) { return edits.set_mark_on(target, name, done); },
         &DailyRecord::past_changed);
 }
 
@@ -203,7 +203,7 @@ bool DailyRecord::add_task(const QString &typed_name)
     const QString name = trim_task_name(typed_name);
     // Today's marks are read again: a task added back is marked while today's entry holds it.
     return recorded(
-        tr("Add \"%1\"").arg(name), {}, [&](RecordEdits &edits) { return edits.add_task(name); },
+        tr("Add \"%1\"").arg(name), [&](RecordEdits &edits) { return edits.add_task(name); },
         &DailyRecord::list_changed);
 }
 
@@ -211,8 +211,8 @@ bool DailyRecord::remove_task(const QString &name)
 {
     turn_to_current_day();
     return recorded(
-        tr("Remove \"%1\"").arg(name), {},
-        [&](RecordEdits &edits) { return edits.remove_task(name); }, &DailyRecord::list_changed);
+        tr("Remove \"%1\"").arg(name), [&](RecordEdits &edits) { return edits.remove_task(name); },
+        &DailyRecord::list_changed);
 }
 
 QString DailyRecord::rename_refusal(const QString &name, const QString &typed_name) const
@@ -231,14 +231,8 @@ bool DailyRecord::rename_task(const QString &name, const QString &typed_name)
     const QString new_name = trim_task_name(typed_name);
     if (!rename_refusal(name, typed_name).isEmpty() || new_name == name)
         return false;
-    // The days that hold its name: those it was done on, and those with a note on it.
-    std::vector<std::string> days = data.days_holding(name);
-    for (std::string &key : DayDetails::of(data).days_of(name.toStdString())) {
-        if (std::find(days.begin(), days.end(), key) == days.end())
-            days.push_back(std::move(key));
-    }
     return recorded(
-        tr("Rename \"%1\" to \"%2\"").arg(name, new_name), days,
+        tr("Rename \"%1\" to \"%2\"").arg(name, new_name),
         [&](RecordEdits &edits) { return edits.rename_task(name, new_name); },
         &DailyRecord::list_changed, std::make_pair(name, new_name));
 }
@@ -248,7 +242,7 @@ bool DailyRecord::move_task(const QString &name, int step)
     const QString change =
         step < 0 ? tr("Move \"%1\" Up").arg(name) : tr("Move \"%1\" Down").arg(name);
     return recorded(
-        change, {}, [&](RecordEdits &) { return ::move_task(data, name, step); },
+        change, [&](RecordEdits &) { return ::move_task(data, name, step); },
         &DailyRecord::list_changed);
 }
 
@@ -256,7 +250,7 @@ bool DailyRecord::clear_today()
 {
     turn_to_current_day();
     return recorded(
-        tr("Clear All"), {day_key(day)},
+        tr("Clear All"),
         [this](RecordEdits &) {
             if (!entry_writable())
                 return false;
@@ -298,8 +292,7 @@ bool DailyRecord::set_skipped(const QDate &target, const QString &name, bool ski
     const QString change = (skip ? tr("Skip \"%1\" on %2") : tr("Don't Skip \"%1\" on %2"))
                                .arg(name, shown_date(target));
     return recorded(
-        change, {day_key(target)},
-        [&](RecordEdits &edits) { return edits.set_skipped(target, name, skip); },
+        change, [&](RecordEdits &edits) { return edits.set_skipped(target, name, skip); },
         &DailyRecord::days_off_changed);
 }
 
@@ -312,7 +305,7 @@ bool DailyRecord::set_days_off(const QDate &from, const QDate &to,
     const QString dates =
         from == to ? shown_date(from) : tr("%1 to %2").arg(shown_date(from), shown_date(to));
     return recorded(
-        note ? tr("Days Off %1").arg(dates) : tr("Days Not Off %1").arg(dates), {},
+        note ? tr("Days Off %1").arg(dates) : tr("Days Not Off %1").arg(dates),
         [&](RecordEdits &edits) { return edits.set_days_off(from, to, note); },
         &DailyRecord::days_off_changed);
 }
@@ -323,7 +316,7 @@ bool DailyRecord::set_weekdays(const QString &name, DaysOff::Weekdays weekdays)
     if (!days_off_writable())
         return false;
     return recorded(
-        tr("Weekdays of \"%1\"").arg(name), {},
+        tr("Weekdays of \"%1\"").arg(name),
         [&](RecordEdits &edits) { return edits.set_weekdays(name, weekdays); },
         &DailyRecord::days_off_changed);
 }
@@ -332,7 +325,7 @@ bool DailyRecord::set_goal(const QString &name, const std::optional<TaskDetails:
 {
     turn_to_current_day();
     return recorded(
-        tr("Goal of \"%1\"").arg(name), {},
+        tr("Goal of \"%1\"").arg(name),
         [&](RecordEdits &edits) { return edits.set_goal(name, goal); },
         &DailyRecord::days_off_changed);
 }
@@ -343,7 +336,7 @@ bool DailyRecord::set_task_settings(const QString &name, const TaskSettings &set
     if (!days_off_writable())
         return false;
     return recorded(
-        tr("Task \"%1\"").arg(name), {},
+        tr("Task \"%1\"").arg(name),
         [&](RecordEdits &edits) { return edits.set_task_settings(name, settings); },
         &DailyRecord::days_off_changed);
 }
@@ -355,7 +348,7 @@ bool DailyRecord::set_amount(const QDate &target, const QString &name,
     if (target == day && !entry_writable())
         return false;
     return recorded(
-        tr("Amount of \"%1\" on %2").arg(name, shown_date(target)), {day_key(target)},
+        tr("Amount of \"%1\" on %2").arg(name, shown_date(target)),
         [&](RecordEdits &edits) { return edits.set_amount(target, name, amount); },
         &DailyRecord::list_changed);
 }
@@ -366,7 +359,7 @@ bool DailyRecord::set_note(const QDate &target, const QString &name, const QStri
     const QString change =
         note.isEmpty() ? tr("Remove Note of \"%1\" on %2") : tr("Note on \"%1\" on %2");
     return recorded(
-        change.arg(name, shown_date(target)), {day_key(target)},
+        change.arg(name, shown_date(target)),
         [&](RecordEdits &edits) { return edits.set_note(target, name, note); },
         &DailyRecord::day_details_changed);
 }
@@ -377,7 +370,7 @@ bool DailyRecord::import_list(const TrackerList &list, const QString &file_name,
     const ListImport import(list, day);
     ListImport::Summary brought;
     const bool changed = recorded(
-        tr("Import \"%1\"").arg(file_name), import.day_keys(),
+        tr("Import \"%1\"").arg(file_name),
         [&](RecordEdits &) { return import.into(data, &brought); }, &DailyRecord::list_changed);
     *summary = brought.text(file_name, list);
     return changed;
@@ -422,14 +415,14 @@ bool DailyRecord::step_back_or_on(bool back)
     return true;
 }
 
-bool DailyRecord::recorded(const QString &name, const std::vector<std::string> &day_keys,
-                           const std::function<bool(RecordEdits &)> &edit,
+bool DailyRecord::recorded(const QString &name, const std::function<bool(RecordEdits &)> &edit,
                            void (DailyRecord::*changed)(), const Rename &renamed)
 {
-    Change change{name, Snapshot::of(data, day_keys, shared->as_written(data)), renamed};
+    Change change{name, Snapshot::before_change(data, shared->as_written(data)), renamed};
     RecordEdits edits(data, day);
     if (!edit(edits))
         return false;
+    change.before.take_days_changed(data);
     if (changed != &DailyRecord::marks_changed) // those keep today's marks themselves
         read_marks();
     note_decisions(change);

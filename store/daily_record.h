@@ -217,11 +217,10 @@ signals:
     void merged_from_elsewhere(const QString &what);
 
 private:
-    // Runs `edit`, which touches the list and the entries of `day_keys`; when it changed
-    // something, saves it, says so by `changed` and keeps it to undo.
-    bool recorded(const QString &name, const std::vector<std::string> &day_keys,
-                  const std::function<bool(RecordEdits &)> &edit, void (DailyRecord::*changed)(),
-                  const Rename &renamed = {});
+    // Runs `edit`; when it changed something, saves it, says so by `changed` and keeps it to
+    // undo, with the days it touched as they stood.
+    bool recorded(const QString &name, const std::function<bool(RecordEdits &)> &edit,
+                  void (DailyRecord::*changed)(), const Rename &renamed = {});
     void took_in_from_elsewhere(bool news);
     bool step_back_or_on(bool back);
     void take_in_conflict_copies();

@@ -5,7 +5,10 @@
 #include "store/document/task_details.h"
 #include "store/document/task_periods.h"
 
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -149,8 +152,11 @@ Snapshot keep_only_the_difference(Snapshot &before, const Document &now)
 
 } // namespace
 
-Snapshot Snapshot::of(const Document &document, const std::vector<std::string> &day_keys,
-                      std::shared_ptr<const Document> as_written)
+namespace {
+
+// The list, its periods, the days off and the tasks' details of `document`, whole; the list
+// left in `as_written` when given.
+Snapshot members_of(const Document &document, std::shared_ptr<const Document> as_written)
 {
     Snapshot taken;
     const Json &members = document.members();
@@ -159,22 +165,98 @@ Snapshot Snapshot::of(const Document &document, const std::vector<std::string> &
     } else {
         taken.list.emplace().items.middle = members.at("items");
         if (const Json *periods = periods_in(members))
-            taken.list->task_periods = Part{*periods};
+            taken.list->task_periods = Snapshot::Part{*periods};
     }
     const auto days_off = members.find(DaysOff::member_name);
     taken.days_off = days_off == members.end() ? Json() : *days_off;
     const auto task_details = members.find(TaskDetails::member_name);
     taken.task_details = task_details == members.end() ? Json() : *task_details;
-    for (const std::string &key : day_keys) {
-        std::optional<QStringList> names;
-        if (document.find_day(key))
-            names = done_on(document, key);
-        Entry &entry = taken.days.emplace_back();
-        entry.key = key;
-        entry.names = std::move(names);
-        entry.details = DayDetails::day_value(document, key);
-    }
     return taken;
+}
+
+Snapshot::Entry entry_of(const Document &document, const std::string &key, const Document::Day *day)
+{
+    Snapshot::Entry entry;
+    entry.key = key;
+    if (day)
+        entry.names = done_on(document, day);
+    entry.details = DayDetails::day_value(document, key);
+    return entry;
+}
+
+// The members of an object by key; none of another value.
+std::unordered_map<std::string_view, const Json *> by_key(const Json *value)
+{
+    std::unordered_map<std::string_view, const Json *> members;
+    if (value && value->is_object()) {
+        for (const auto &[key, member] : value->get_ref<const Json::object_t &>())
+            members.emplace(key, &member);
+    }
+    return members;
+}
+
+} // namespace
+
+Snapshot Snapshot::of(const Document &document, const std::vector<std::string> &day_keys)
+{
+    Snapshot taken = members_of(document, {});
+    for (const std::string &key : day_keys)
+        taken.days.push_back(entry_of(document, key, document.find_day(key)));
+    return taken;
+}
+
+Snapshot Snapshot::before_change(const Document &document,
+                                 std::shared_ptr<const Document> as_written)
+{
+    // Not as written, the document is copied whole: its days are read once the change is made.
+    std::shared_ptr<const Document> was =
+        as_written ? std::move(as_written) : std::make_shared<const Document>(document);
+    Snapshot taken = members_of(document, was);
+    taken.days_in = std::move(was);
+    taken.changes_before = document.changes();
+    return taken;
+}
+
+void Snapshot::take_days_changed(const Document &now)
+{
+    if (!days_in)
+        return;
+    std::vector<std::string> keys;
+    std::unordered_set<std::string_view> listed;
+    for (const Document::Day &day : now.days()) {
+        if (day.changed_at > changes_before && listed.insert(day.key).second)
+            keys.push_back(day.key);
+    }
+    // The days whose details differ; the member is compared only when a member changed.
+    if (now.members_changed_at() > changes_before ||
+        now.later_members_changed_at() > changes_before) {
+        const auto was = by_key(member_of(*days_in, DayDetails::member_name));
+        const auto is = by_key(member_of(now, DayDetails::member_name));
+        for (const auto *side : {&is, &was}) {
+            const auto &other = side == &is ? was : is;
+            for (const auto &[key, value] : *side) {
+                const auto found = other.find(key);
+                if ((found == other.end() || *found->second != *value) && listed.insert(key).second)
+                    keys.emplace_back(key);
+            }
+        }
+    }
+    // An import touches thousands of days: those are found by key, not looked for one by one.
+    std::unordered_map<std::string_view, const Document::Day *> held;
+    if (keys.size() > 16) {
+        for (const Document::Day &day : days_in->days())
+            held.emplace(day.key, &day);
+    }
+    for (const std::string &key : keys) {
+        const Document::Day *day = nullptr;
+        if (held.empty()) {
+            day = days_in->find_day(key);
+        } else if (const auto found = held.find(key); found != held.end()) {
+            day = found->second;
+        }
+        days.push_back(entry_of(*days_in, key, day));
+    }
+    days_in.reset();
 }
 
 const Json *Snapshot::items_taken() const

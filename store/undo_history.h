@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,16 +44,24 @@ struct Snapshot {
     // `list`: see `of`.
     std::shared_ptr<const Document> list_in;
     std::vector<Entry> days;
+    // The document as it stood, until its days are taken, and the count of its changes then.
+    std::shared_ptr<const Document> days_in;
+    std::uint64_t changes_before = 0;
     // The days off, skips and weekdays, whole, and the tasks' goals: null when there were none;
     // none when the change left them as they were.
     std::optional<Json> days_off;
     std::optional<Json> task_details;
 
-    // What `document` holds of the list and of the days `day_keys`, whole. Where `as_written`
-    // is given, it holds the list as `document` does, and the list is not copied: it is read
-    // from there until the change is kept.
-    static Snapshot of(const Document &document, const std::vector<std::string> &day_keys,
-                       std::shared_ptr<const Document> as_written = {});
+    // What `document` holds of the list and of the days `day_keys`, whole.
+    static Snapshot of(const Document &document, const std::vector<std::string> &day_keys);
+    // What `document` holds before a change is made to it; the days are taken once it is made,
+    // by `take_days_changed`. Where `as_written` is given, it holds what `document` does, and
+    // nothing is copied: it is read from there until the change is kept.
+    static Snapshot before_change(const Document &document,
+                                  std::shared_ptr<const Document> as_written);
+    // Takes, as they stood, the days that `now` (the document given to `before_change`, since
+    // changed) set or whose details it changed.
+    void take_days_changed(const Document &now);
     // The list's items as taken, whole, until the change is kept; null when none were taken.
     const Json *items_taken() const;
     // The keys of its days.

@@ -11,7 +11,6 @@
 
 #include <iterator>
 #include <map>
-#include <set>
 #include <string_view>
 #include <type_traits>
 #include <unordered_set>
@@ -47,21 +46,6 @@ ListImport::ListImport(const TrackerList &imported, const QDate &day)
         taken.insert(name);
         names.append(name);
     }
-}
-
-std::vector<std::string> ListImport::day_keys() const
-{
-    std::set<QDate> days;
-    for (const TrackerList::Habit &habit : list.habits) {
-        for (const auto &[day, entry] : habit.days) {
-            if (day <= today)
-                days.insert(day);
-        }
-    }
-    std::vector<std::string> keys;
-    for (const QDate &day : days)
-        keys.push_back(day_key(day));
-    return keys;
 }
 
 bool ListImport::into(Document &document, Summary *summary) const

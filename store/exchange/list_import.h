@@ -29,8 +29,6 @@ public:
 
     ListImport(const TrackerList &list, const QDate &today);
 
-    // The days the import touches, whose entries an undo must keep.
-    std::vector<std::string> day_keys() const;
     // Puts it into `document`; false when it changed nothing.
     bool into(Document &document, Summary *summary) const;
 

@@ -299,6 +299,12 @@ bool SharedFile::write(const Document &document, const FileStamp &merged_from, Q
     return true;
 }
 
+void SharedFile::stands_as_read(const Document &document)
+{
+    if (base)
+        written = std::make_pair(document.identity(), document.changes());
+}
+
 std::shared_ptr<const Document> SharedFile::as_written(const Document &document) const
 {
     if (written != std::make_pair(document.identity(), document.changes()))

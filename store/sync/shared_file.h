@@ -75,9 +75,11 @@ public:
     bool write(const Document &document, const FileStamp &merged_from, QString *error);
     // The content last read from the file or written to it.
     const Document &last_version() const { return *base; }
-    // The content last written, while `document` stands as it was written; null otherwise. A
-    // change about to be made keeps it as its side before, instead of a copy of a long list.
+    // The content last written (or read), while `document` stands as it was written; null
+    // otherwise. A change about to be made keeps it as its side before, instead of a copy.
     std::shared_ptr<const Document> as_written(const Document &document) const;
+    // `document` stands as the content read, unchanged since.
+    void stands_as_read(const Document &document);
 
 signals:
     // The file or its folder changed, a moment of quiet ago: a sync writes in bursts.
@@ -100,7 +102,7 @@ private:
     const QString resolved;
     const QString resolved_folder;
     std::shared_ptr<const Document> base;
-    // The identity and count of changes of the document last written.
+    // The identity and count of changes of the document last written, or read.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> written;
     DocumentWriter writer;
     FileStamp known_stamp;

@@ -344,6 +344,20 @@ private slots:
         QVERIFY(!record.can_redo());
     }
 
+    // Opening a file whose list was edited by hand brings its task periods in line (B joins
+    // today): the first change writes them, and its undo keeps them.
+    void an_undo_keeps_what_opening_brought_in_line()
+    {
+        RecordFixture fixture(R"({"items":["A","B"],"history":{"2024-02-28":["A"]},
+            "task_periods":{"A":[{"from":"2024-02-28"}]}})");
+        QVERIFY(fixture.record->flip_mark(QStringLiteral("B")));
+        const Json periods = fixture.file()["task_periods"];
+        QVERIFY(periods.contains("B"));
+        QVERIFY(fixture.record->undo());
+        QVERIFY(fixture.file()["task_periods"] == periods);
+        QVERIFY((fixture.file()["history"] == Json{{"2024-02-28", {"A"}}}));
+    }
+
     void undos_go_back_one_change_after_the_other()
     {
         RecordFixture fixture;

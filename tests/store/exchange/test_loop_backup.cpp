@@ -178,6 +178,36 @@ private slots:
         QVERIFY(fixture.file() == before);
     }
 
+    // Weeks of days, some the list holds with other tasks done and some new: the undo puts
+    // back each day as it was, and takes out those the import added.
+    void an_import_of_many_days_is_taken_back_whole()
+    {
+        RecordFixture fixture(
+            R"({"items":["Walk"],"history":{"2024-01-10":["Walk"],"2024-01-20":["Walk"],
+            "2024-02-01":["Walk"],"2024-02-10":[]},
+            "day_details":{"2024-01-20":{"Walk":{"note":"rain"}}}})");
+        const QString path = fixture.folder.filePath(QStringLiteral("loop.db"));
+        {
+            Loop loop(path, 25);
+            const int read = loop.add({.name = "Read"});
+            for (QDate day(2024, 1, 4); day < QDate(2024, 2, 20); day = day.addDays(2))
+                loop.add_day(read, day, Loop::yes_manual,
+                             day.day() == 20 ? QStringLiteral("p. 40") : QString());
+        }
+        QString error;
+        const std::optional<TrackerList> list = read_backup(path, &error);
+        QVERIFY2(list, qPrintable(error));
+        const Json before = fixture.file();
+        QString summary;
+        QVERIFY(fixture.record->import_list(*list, QStringLiteral("loop.db"), &summary));
+        QVERIFY((fixture.file()["history"]["2024-01-20"] == Json{"Walk", "Read"}));
+        QVERIFY(fixture.record->undo());
+        QVERIFY(fixture.file() == before);
+        QVERIFY(fixture.record->redo());
+        QCOMPARE(fixture.record->day_details().note(QDate(2024, 1, 20), QStringLiteral("Read")),
+                 QStringLiteral("p. 40"));
+    }
+
     // What is not a Loop backup, or one that can't be read whole, is refused with the reason;
     // the data file is not touched.
     void what_cant_be_read_is_refused_data()
