@@ -238,6 +238,17 @@ int Figures::task_count_on(const QDate &day) const
     return after == list_sizes.begin() ? 0 : std::prev(after)->second;
 }
 
+Figures::TaskDay Figures::task_day(const QString &name, const QDate &day) const
+{
+    const auto found = numbers.find(name.toStdString());
+    if (found == numbers.end() || day > day_today || day < first_tracked ||
+        left_out_days.count(day))
+        return {};
+    const int number = found->second;
+    const bool done = done_by(number, day);
+    return {done || (listed_on(number, day) && !excused(number, day)), done};
+}
+
 bool Figures::ever_listed(const QString &name) const
 {
     const auto found = numbers.find(name.toStdString());

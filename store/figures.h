@@ -80,6 +80,13 @@ public:
     int due_count(const QDate &day) const;
     // How many of the tasks on the list that day the entry of `day` holds.
     int done_count(const QDate &day) const;
+    // Of one task on a day up to today, as its own figures judge it: whether it was due (on the
+    // list and not excused, or done) and whether it was done.
+    struct TaskDay {
+        bool due = false;
+        bool done = false;
+    };
+    TaskDay task_day(const QString &name, const QDate &day) const;
     const DaysOff &days_off() const { return off; }
     // The notes on tasks' days, and the tasks' goals.
     const DayDetails &day_details() const { return details; }
