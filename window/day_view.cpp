@@ -213,9 +213,7 @@ void DayView::show_menu(const QPoint &position)
     const QString name = item->data(task_name_role).toString();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("day_menu"));
-    // A menu is a window of its own, and would take the desktop's colours: it is given the
-    // colours set on this one.
-    menu.setPalette(window()->palette());
+    menu.setPalette(theme::menu_palette());
     QAction *skip =
         menu.addAction(item->checkState() == Qt::PartiallyChecked ? tr("Don't Skip") : tr("Skip"),
                        this, [this, item] { ask_for_skip(item); });

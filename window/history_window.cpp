@@ -6,6 +6,7 @@
 #include "window/note_dialog.h"
 #include "window/task_dialog.h"
 #include "window/task_figures_table.h"
+#include "window/task_pictures.h"
 #include "window/theme.h"
 #include "window/year_map.h"
 
@@ -53,7 +54,7 @@ HistoryWindow::HistoryWindow(QWidget *parent)
     set_tab_order();
     map->setFocus(); // the keys start on the days
     // Beside the main window on a screen 1280 pixels wide.
-    resize(900, 620);
+    resize(900, 760);
 }
 
 void HistoryWindow::show_merge_note(const QString &note)
@@ -146,6 +147,9 @@ void HistoryWindow::build_tables(QHBoxLayout *layout)
     task_table->setObjectName(QStringLiteral("task_table"));
     task_table->setAccessibleName(tr("Tasks"));
     tables->addWidget(task_table, 2);
+    pictures = new TaskPictures;
+    pictures->setObjectName(QStringLiteral("task_pictures"));
+    tables->addWidget(pictures, 3);
     removed_label =
         theme::make_label(tr("Removed tasks"), theme::heading, theme::font(9, QFont::Bold));
     tables->addWidget(removed_label);
@@ -154,6 +158,13 @@ void HistoryWindow::build_tables(QHBoxLayout *layout)
     removed_table->setAccessibleName(tr("Removed tasks"));
     tables->addWidget(removed_table, 1);
     layout->addLayout(tables, 3);
+    // The pictures follow the task chosen in either table.
+    for (TaskFiguresTable *table : {task_table, removed_table}) {
+        connect(table, &QTableWidget::currentCellChanged, this, [this, table](int row) {
+            if (const QTableWidgetItem *name = table->item(row, 0))
+                pictures->choose_task(name->text());
+        });
+    }
 }
 
 // Tab goes down the window as it reads: the years, the map, the day, the tables.
@@ -164,7 +175,8 @@ void HistoryWindow::set_tab_order()
     setTabOrder(days_off_button, map);
     setTabOrder(map, day_view->task_list());
     setTabOrder(day_view->task_list(), task_table);
-    setTabOrder(task_table, removed_table);
+    setTabOrder(task_table, pictures->first_in_tab_order());
+    setTabOrder(pictures->last_in_tab_order(), removed_table);
 }
 
 void HistoryWindow::show_document(const Document &document, const QDate &today)
@@ -199,6 +211,11 @@ void HistoryWindow::show_document(const Document &document, const QDate &today)
     show_day(shown_day);
 }
 
+void HistoryWindow::show_pictures()
+{
+    pictures->show_figures(*figures, map->first_day(), map->last_day());
+}
+
 int HistoryWindow::year() const
 {
     return map->year();
@@ -213,6 +230,7 @@ void HistoryWindow::show_year(int year)
     previous_year->setEnabled(shown > first);
     next_year->setEnabled(true);
     map->show_year(shown, *figures, shown_day);
+    show_pictures();
 }
 
 void HistoryWindow::show_last_months()
@@ -221,6 +239,7 @@ void HistoryWindow::show_last_months()
     previous_year->setEnabled(true);
     next_year->setEnabled(false);
     map->show_weeks_to_today(*figures, shown_day);
+    show_pictures();
 }
 
 void HistoryWindow::show_entry_change(const Document &document, const QDate &today)
@@ -232,6 +251,7 @@ void HistoryWindow::show_entry_change(const Document &document, const QDate &tod
     figures->update_entry(document, today);
     show_tables();
     map->show_day_again(today, *figures);
+    show_pictures();
     if (shown_day == today)
         show_day(today);
 }

@@ -13,10 +13,12 @@ class QLabel;
 class QToolButton;
 class QVBoxLayout;
 class TaskFiguresTable;
+class TaskPictures;
 class YearMap;
 
 // A window for looking back: the days of the last twelve months, or of a calendar year, as a
-// heat map, one day's tasks, the days with every task done, and each task's streaks and counts. It
+// heat map, one day's tasks, the days with every task done, each task's streaks and counts, and
+// its pictures. It
 // changes nothing itself: a mark flipped in the day view is asked of whoever keeps the record, and
 // shown once it is made.
 class HistoryWindow : public QWidget {
@@ -59,6 +61,7 @@ private:
     void build_tables(QHBoxLayout *layout);
     void set_tab_order();
     void show_tables();
+    void show_pictures();
     void ask_for_days_off();
     void ask_for_task(const QString &name);
     void ask_for_note(const QDate &day, const QString &name);
@@ -76,6 +79,7 @@ private:
     QLabel *left_out_label = nullptr;
     QLabel *perfect_days_label = nullptr;
     TaskFiguresTable *task_table = nullptr;
+    TaskPictures *pictures = nullptr;
     QLabel *removed_label = nullptr;
     TaskFiguresTable *removed_table = nullptr;
     QLabel *merge_label = nullptr;

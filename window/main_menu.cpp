@@ -1,6 +1,7 @@
 #include "window/main_menu.h"
 
 #include "store/daily_record.h"
+#include "window/theme.h"
 #include "window/window_commands.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@ MainMenu::MainMenu(DailyRecord *shown_record, const WindowCommands &window_comma
     addSeparator();
     add_windows();
     setToolTipsVisible(true);
+    setPalette(theme::menu_palette());
 }
 
 MainMenu::~MainMenu()

@@ -19,8 +19,10 @@ TaskFiguresTable::TaskFiguresTable(QWidget *parent)
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Every column as wide as its contents, the names' too: a narrow window scrolls the table
+    // rather than cut the names to nothing.
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    horizontalHeader()->setStretchLastSection(true);
     verticalHeader()->setDefaultSectionSize(22);
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // list order at first
     setTabKeyNavigation(false); // Tab leaves the table for the rest of the window
@@ -73,7 +75,6 @@ void TaskFiguresTable::show_figures(const QList<Figures::TaskFigures> &figures)
         }
     }
     horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
-    horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     viewport()->update();
     setSortingEnabled(true); // by the column the user chose, if any
 }

@@ -26,6 +26,26 @@ void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
     widget->setPalette(palette);
 }
 
+QPalette menu_palette()
+{
+    QPalette palette;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        palette.setColor(role, list);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(role, name);
+        palette.setColor(QPalette::Disabled, role, date);
+    }
+    palette.setColor(QPalette::Highlight, selected_row);
+    palette.setColor(QPalette::HighlightedText, hovered_name);
+    // The separators and the check boxes' frames.
+    palette.setColor(QPalette::Light, indicator);
+    palette.setColor(QPalette::Mid, indicator);
+    palette.setColor(QPalette::Dark, list_border);
+    palette.setColor(QPalette::Shadow, list_border);
+    return palette;
+}
+
 QLabel *make_label(const QString &text, const QColor &colour, const QFont &font)
 {
     auto *label = new QLabel(text);

@@ -39,6 +39,10 @@ int character_width(const QFont &font, int characters);
 
 void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour);
 
+// The colours of a right-button menu: a menu is a window of its own, and would take the
+// desktop's light colours over the window's dark ones.
+QPalette menu_palette();
+
 // A plain-text label.
 QLabel *make_label(const QString &text, const QColor &colour, const QFont &font);
 
