@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -213,8 +215,25 @@ struct MenuItem {
     QString tool_tip;
 };
 
+// The colour most of `widget` is painted in, as it draws itself.
+inline QColor painted_ground(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb most = 0;
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
+        if (count.value() > counts.value(most))
+            most = count.key();
+    }
+    return QColor::fromRgb(most);
+}
+
 // Opens the menu of the right button over `widget` and chooses its item `text`; gives every
-// item offered, and the colour of the menu's ground in `ground`.
+// item offered, and the colour the menu's ground is painted in, in `ground`.
 inline QList<MenuItem> choose_from_menu(QWidget *widget, const QString &text,
                                         QColor *ground = nullptr, QPoint at = QPoint(5, 5))
 {
@@ -225,7 +244,7 @@ inline QList<MenuItem> choose_from_menu(QWidget *widget, const QString &text,
         if (!menu)
             return;
         if (ground)
-            *ground = menu->palette().color(QPalette::Window);
+            *ground = painted_ground(menu);
         timer->stop();
         timer->deleteLater();
         QAction *chosen = nullptr;

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
+#include <cstdlib>
 
 namespace {
 
@@ -187,7 +188,8 @@ private slots:
         const QList<MenuItem> offered =
             choose_from_menu(list->viewport(), QStringLiteral("Skip"), &ground);
         QCOMPARE(offered.first().text, QStringLiteral("Skip"));
-        QCOMPARE(ground, theme::window);
+        QVERIFY2(std::abs(ground.lightness() - theme::list.lightness()) <= 8,
+                 qPrintable(ground.name()));
         QTRY_COMPARE(day_items(window), (QStringList{"[-] A (skipped)", "[x] B", "[ ] C"}));
         QCOMPARE(entry_of(fixture->file(), "2024-03-08"), QStringList{"B"});
         // Its box clicked: done, and no longer skipped.
@@ -386,7 +388,11 @@ private slots:
     {
         std::unique_ptr<WindowFixture> fixture = open_fixture(); // Sunday; B marked
         QCheckBox *b = fixture->check_box(QStringLiteral("B"));
-        choose_from_menu(fixture->row(QStringLiteral("B")), QStringLiteral("Skip Today"));
+        // The menu is in the window's dark colours, not the desktop's.
+        QColor ground;
+        choose_from_menu(fixture->row(QStringLiteral("B")), QStringLiteral("Skip Today"), &ground);
+        QVERIFY2(std::abs(ground.lightness() - theme::list.lightness()) <= 8,
+                 qPrintable(ground.name()));
         QTRY_COMPARE(b->toolTip(), QStringLiteral("skipped today"));
         QCOMPARE(b->accessibleDescription(), QStringLiteral("skipped today"));
         // Skipped is not done: its box is unticked, and the main window counts as always.

@@ -6,6 +6,7 @@
 #include "tests/support/pointer.h"
 #include "tests/support/window_fixture.h"
 #include "window/history_window.h"
+#include "window/task_pictures.h"
 #include "window/theme.h"
 #include "window/year_map.h"
 
@@ -17,6 +18,8 @@
 #include <QLocale>
 #include <QMap>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -608,8 +611,10 @@ private slots:
         auto *previous = window->findChild<QWidget *>(QStringLiteral("previous_year"));
         previous->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), previous);
-        const QStringList parts{"previous_year", "next_year",  "days_off_button", "year_map",
-                                "day_list",      "task_table", "removed_table"};
+        const QStringList parts{"previous_year", "next_year",     "days_off_button",
+                                "year_map",      "day_list",      "task_table",
+                                "pictured_task", "picture_kinds", "picture_as_table",
+                                "removed_table"};
         for (int i = 1; i < parts.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTRY_COMPARE(QApplication::focusWidget()->objectName(), parts[i]);
@@ -734,6 +739,91 @@ private slots:
             QVERIFY(cell_of(window, today).flags() & Qt::ItemIsEnabled);
             fixture->now = QDateTime(QDate(today.year(), 12, 31), QTime(23, 59));
             fixture->record->check_day();
+        }
+    }
+
+    // The pictures of the task chosen in the table, or of all, over the days the map shows,
+    // with the same figures as a table; followed at once by a change.
+    void each_task_has_its_pictures_and_their_table()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(
+            R"({"items": ["A", "Run"], "history": {"2024-03-04": ["A"], "2024-03-08": ["A", "Run"],
+                "2024-03-09": ["Run"]},
+                "task_periods": {"A": [{"from": "2024-03-04"}], "Run": [{"from": "2024-03-04"}]},
+                "task_details": {"Run": {"measure": [{"from": "2024-03-04", "unit": "km",
+                                                      "at_least": 5}]}},
+                "day_details": {"2024-03-08": {"Run": {"amount": 6}},
+                                "2024-03-09": {"Run": {"amount": 5.5}}}})"));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        auto *pictures = window->findChild<TaskPictures *>();
+        auto *kinds = pictures->findChild<QTabBar *>(QStringLiteral("picture_kinds"));
+        const auto choose = [kinds](TaskPictures::Kind kind) {
+            QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(int(kind)).center());
+        };
+        // All tasks, a week a row from the first recorded day, Monday 4 March, to today.
+        QCOMPARE(pictures->task(), QString());
+        QCOMPARE(pictures->kind(), TaskPictures::Kind::Weeks);
+        QList<QStringList> rows = pictures->shown_rows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.last(), (QStringList{"2024-03-04", "4", "14"}));
+        QVERIFY(!kinds->isTabEnabled(int(TaskPictures::Kind::Amounts)));
+
+        // The task chosen in the table; its weekdays and its amounts against the target.
+        auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
+        QTest::mouseClick(tasks->viewport(), Qt::LeftButton, {},
+                          tasks->visualItemRect(tasks->item(1, 0)).center());
+        QCOMPARE(pictures->task(), QStringLiteral("Run"));
+        choose(TaskPictures::Kind::Weekdays);
+        rows = pictures->shown_rows();
+        QCOMPARE(rows.size(), 7);
+        QCOMPARE(rows[4], (QStringList{QLocale().dayName(5), "1", "1"}));
+        QCOMPARE(rows[5], (QStringList{QLocale().dayName(6), "1", "1"}));
+        QVERIFY(kinds->isTabEnabled(int(TaskPictures::Kind::Amounts)));
+        choose(TaskPictures::Kind::Amounts);
+        const QString six = QLocale().toString(6.0, 'g', 6), five = QLocale().toString(5.0, 'g', 6);
+        QCOMPARE(pictures->shown_rows(),
+                 (QList<QStringList>{
+                     {"2024-03-08", six + " km", five + " km"},
+                     {"2024-03-09", QLocale().toString(5.5, 'g', 6) + " km", five + " km"}}));
+
+        // "Show as Table" puts the table in the picture's place.
+        auto *as_table = pictures->findChild<QToolButton *>(QStringLiteral("picture_as_table"));
+        auto *table = pictures->findChild<QTableWidget *>(QStringLiteral("picture_table"));
+        QVERIFY(!table->isVisible());
+        QTest::mouseClick(as_table, Qt::LeftButton);
+        QVERIFY(table->isVisible());
+        QVERIFY(!pictures->findChild<QWidget *>(QStringLiteral("picture"))->isVisible());
+
+        // A flip is counted at once: A done today, Sunday 10 March.
+        choose(TaskPictures::Kind::Months);
+        pictures->choose_task(QStringLiteral("A"));
+        QCOMPARE(pictures->shown_rows(),
+                 (QList<QStringList>{{QLocale().standaloneMonthName(3) + " 2024", "2", "7"}}));
+        Pointer pointer;
+        pointer.double_click(fixture->check_box(QStringLiteral("A")));
+        QCOMPARE(pictures->shown_rows(),
+                 (QList<QStringList>{{QLocale().standaloneMonthName(3) + " 2024", "3", "7"}}));
+        QVERIFY(pictures->findChild<QLabel *>(QStringLiteral("picture_summary"))
+                    ->text()
+                    .endsWith(QStringLiteral("3 done of 7 due (42%)")));
+    }
+
+    // The headers, scroll bars and tabs take the window's dark colours, not the desktop's.
+    void the_headers_and_scroll_bars_are_dark()
+    {
+        std::unique_ptr<WindowFixture> fixture(open_fixture(record));
+        fixture->window->show_history();
+        HistoryWindow *window = history_of(*fixture);
+        auto *tasks = window->findChild<QTableWidget *>(QStringLiteral("task_table"));
+        auto *pictured = window->findChild<QTableWidget *>(QStringLiteral("picture_table"));
+        const QList<QWidget *> parts{tasks->horizontalHeader(), tasks->verticalScrollBar(),
+                                     tasks->horizontalScrollBar(), pictured->horizontalHeader(),
+                                     static_cast<QWidget *>(window->findChild<QTabBar *>())};
+        for (QWidget *part : parts) {
+            const QColor ground = painted_ground(part);
+            QVERIFY2(ground.lightness() < 80, qPrintable(part->metaObject()->className() +
+                                                         QStringLiteral(" ") + ground.name()));
         }
     }
 
