@@ -3,6 +3,7 @@
 #include "window/tally_chart.h"
 #include "window/theme.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,6 +40,8 @@ TaskPictures::TaskPictures(QWidget *parent)
     task_box->setObjectName(QStringLiteral("pictured_task"));
     task_box->setAccessibleName(tr("Task pictured"));
     task_box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Its list is a window of its own, as a menu is.
+    task_box->view()->setPalette(theme::menu_palette());
     kinds = new QTabBar;
     kinds->setObjectName(QStringLiteral("picture_kinds"));
     kinds->setAccessibleName(tr("Picture"));

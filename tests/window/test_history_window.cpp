@@ -11,6 +11,7 @@
 #include "window/year_map.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -809,7 +810,8 @@ private slots:
                     .endsWith(QStringLiteral("3 done of 7 due (42%)")));
     }
 
-    // The headers, scroll bars and tabs take the window's dark colours, not the desktop's.
+    // The headers, scroll bars, tabs and the list of tasks to picture take the window's dark
+    // colours, not the desktop's.
     void the_headers_and_scroll_bars_are_dark()
     {
         std::unique_ptr<WindowFixture> fixture(open_fixture(record));
@@ -825,6 +827,13 @@ private slots:
             QVERIFY2(ground.lightness() < 80, qPrintable(part->metaObject()->className() +
                                                          QStringLiteral(" ") + ground.name()));
         }
+        // The list of tasks to picture, open.
+        auto *task_box = window->findChild<QComboBox *>(QStringLiteral("pictured_task"));
+        task_box->showPopup();
+        QTRY_VERIFY(task_box->view()->isVisible());
+        const QColor ground = painted_ground(task_box->view()->window());
+        task_box->hidePopup();
+        QVERIFY2(ground.lightness() < 80, qPrintable(ground.name()));
     }
 
     void fits_beside_the_main_window_on_a_1280_pixel_screen()
