@@ -136,24 +136,26 @@ void TallyChart::paint_bars(QPainter &painter, const QRect &plot) const
     int most = 1;
     for (const Bar &bar : bars)
         most = std::max({most, bar.due, bar.done});
-    const double scale = plot.height() / double(most);
     const double slot = plot.width() / double(bars.size());
     const double width = std::max(1.0, std::floor(slot * 0.7));
     const QFontMetrics metrics = fontMetrics();
+    // Each bar's figures above it where they fit: done of due, or done alone; the tallest bar
+    // leaves room for them.
+    const bool both = slot >= metrics.horizontalAdvance(QStringLiteral("00/00")) + 4;
+    const bool numbers = slot >= metrics.horizontalAdvance(QStringLiteral("000")) + 4;
+    const int top = numbers ? plot.top() + metrics.height() : plot.top();
+    const double scale = (plot.bottom() - top) / double(most);
     // The scale: its top and its base.
     painter.setPen(theme::date);
-    painter.drawText(QRect(0, plot.top() - metrics.height() / 2, plot.left() - 4, metrics.height()),
+    painter.drawText(QRect(0, top - metrics.height() / 2, plot.left() - 4, metrics.height()),
                      Qt::AlignRight | Qt::AlignVCenter, QLocale().toString(most));
     painter.drawText(
         QRect(0, plot.bottom() - metrics.height() / 2, plot.left() - 4, metrics.height()),
         Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
     painter.setPen(QPen(theme::indicator, 1, Qt::DotLine));
-    painter.drawLine(plot.left(), plot.top(), plot.right(), plot.top());
+    painter.drawLine(plot.left(), top, plot.right(), top);
     painter.setPen(QPen(theme::indicator, 1));
     painter.drawLine(plot.left(), plot.bottom() + 1, plot.right(), plot.bottom() + 1);
-    // Each bar's figures above it where they fit: done of due, or done alone.
-    const bool both = slot >= metrics.horizontalAdvance(QStringLiteral("00/00")) + 4;
-    const bool numbers = slot >= metrics.horizontalAdvance(QStringLiteral("000")) + 4;
     int free_from = plot.left(); // where the next label may start
     for (size_t i = 0; i < bars.size(); ++i) {
         const Bar &bar = bars[i];
@@ -170,12 +172,12 @@ void TallyChart::paint_bars(QPainter &painter, const QRect &plot) const
                              theme::progress_fill);
         if (numbers && bar.due > 0) {
             painter.setPen(theme::name);
-            const double top = base - std::max(bar.due, bar.done) * scale;
-            painter.drawText(
-                QRectF(left - slot, top - metrics.height() - 1, width + 2 * slot, metrics.height()),
-                Qt::AlignHCenter | Qt::AlignBottom,
-                both ? QStringLiteral("%1/%2").arg(bar.done).arg(bar.due)
-                     : QLocale().toString(bar.done));
+            const double bar_top = base - std::max(bar.due, bar.done) * scale;
+            painter.drawText(QRectF(left - slot, bar_top - metrics.height() - 1, width + 2 * slot,
+                                    metrics.height()),
+                             Qt::AlignHCenter | Qt::AlignBottom,
+                             both ? QStringLiteral("%1/%2").arg(bar.done).arg(bar.due)
+                                  : QLocale().toString(bar.done));
         }
         if (!bar.label.isEmpty()) {
             const int label_width = metrics.horizontalAdvance(bar.label);
