@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 #include <cmath>
 
 namespace {
@@ -801,13 +802,22 @@ private slots:
         pictures->choose_task(QStringLiteral("A"));
         QCOMPARE(pictures->shown_rows(),
                  (QList<QStringList>{{QLocale().standaloneMonthName(3) + " 2024", "2", "7"}}));
+        QTest::mouseClick(as_table, Qt::LeftButton); // the picture again
+        auto *chart = pictures->findChild<QWidget *>(QStringLiteral("picture"));
+        QVERIFY(chart->isVisible());
         Pointer pointer;
         pointer.double_click(fixture->check_box(QStringLiteral("A")));
         QCOMPARE(pictures->shown_rows(),
                  (QList<QStringList>{{QLocale().standaloneMonthName(3) + " 2024", "3", "7"}}));
-        QVERIFY(pictures->findChild<QLabel *>(QStringLiteral("picture_summary"))
-                    ->text()
-                    .endsWith(QStringLiteral("3 done of 7 due (42%)")));
+        // The picture says its whole to a screen reader, and a bar its figures when pointed at.
+        const QString whole = QStringLiteral("A, 2024-03-04 to 2024-03-10: 3 done of 7 due (42%)");
+        QCOMPARE(QAccessible::queryAccessibleInterface(chart)->text(QAccessible::Name), whole);
+        QHelpEvent pointed(QEvent::ToolTip, chart->rect().center(),
+                           chart->mapToGlobal(chart->rect().center()));
+        QApplication::sendEvent(chart, &pointed);
+        QTRY_COMPARE(QToolTip::text(),
+                     QLocale().standaloneMonthName(3) + QStringLiteral(" 2024: 3 done of 7 due"));
+        QCOMPARE(pictures->findChild<QLabel *>(QStringLiteral("picture_summary"))->text(), whole);
     }
 
     // The headers, scroll bars, tabs and the list of tasks to picture take the window's dark
