@@ -877,6 +877,10 @@ FAULTS = [
      "    task_box->view()->setPalette(theme::menu_palette());",
      "",
      "the list of tasks to picture opens light"),
+    ("window/task_pictures.cpp",
+     "    if (task_box->count() > 0 && figures->tasks() == listed && removed == listed_removed)",
+     "    if (task_box->count() > 0)",
+     "a task added is not offered to picture"),
 ]
 
 SKIPPED_TESTS = "test_install|test_package"

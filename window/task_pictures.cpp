@@ -93,16 +93,24 @@ void TaskPictures::show_figures(const Figures &shown, const QDate &from, const Q
     show_tallies();
 }
 
+// Filled again only when the tasks changed: a flip leaves them, and a list may hold thousands.
 void TaskPictures::fill_task_box()
 {
+    QStringList removed;
+    for (const Figures::TaskFigures &task_figures : figures->removed_task_figures())
+        removed.append(task_figures.name);
+    if (task_box->count() > 0 && figures->tasks() == listed && removed == listed_removed)
+        return;
+    listed = figures->tasks();
+    listed_removed = removed;
     const QString chosen = task();
     const QSignalBlocker quiet(task_box);
     task_box->clear();
     task_box->addItem(tr("All tasks"), QString());
-    for (const QString &name : figures->tasks())
+    for (const QString &name : listed)
         task_box->addItem(name, name);
-    for (const Figures::TaskFigures &removed : figures->removed_task_figures())
-        task_box->addItem(tr("%1 (removed)").arg(removed.name), removed.name);
+    for (const QString &name : listed_removed)
+        task_box->addItem(tr("%1 (removed)").arg(name), name);
     task_box->setCurrentIndex(std::max(0, task_box->findData(chosen)));
 }
 

@@ -48,6 +48,7 @@ private:
     const Figures *figures = nullptr;
     QDate first, last;
     std::optional<TaskTallies> tallies;
+    QStringList listed, listed_removed; // as the box holds them
 
     QComboBox *task_box = nullptr;
     QTabBar *kinds = nullptr;

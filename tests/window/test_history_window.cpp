@@ -246,6 +246,12 @@ private slots:
         });
         QTest::mouseClick(fixture->button("add_task"), Qt::LeftButton);
         QCOMPARE(column(tasks, 0), (QStringList{"A", "B", "C", "D"}));
+        // And in the pictures' box, after all tasks, with the removed one last.
+        auto *pictured = window->findChild<QComboBox *>(QStringLiteral("pictured_task"));
+        QStringList offered;
+        for (int i = 0; i < pictured->count(); ++i)
+            offered.append(pictured->itemText(i));
+        QCOMPARE(offered, (QStringList{"All tasks", "A", "B", "C", "D", "Gone (removed)"}));
     }
 
     void the_shown_day_and_year_follow_every_change()
