@@ -202,16 +202,6 @@ bool DayDetails::has_note_on(std::string_view day) const
     return false;
 }
 
-std::vector<std::string> DayDetails::days_of(const std::string &task) const
-{
-    std::vector<std::string> days;
-    for (const auto &[key, value] : values) {
-        if (std::get<1>(key) == task && (days.empty() || days.back() != std::get<0>(key)))
-            days.push_back(std::get<0>(key));
-    }
-    return days;
-}
-
 void DayDetails::renamed(const std::map<std::string, std::string> &renames)
 {
     std::map<Key, Json> moved, kept;

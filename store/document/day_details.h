@@ -65,8 +65,6 @@ public:
     bool set_amount(const QDate &day, const QString &task, const std::optional<double> &amount);
     // Whether any task has a note on `day`.
     bool has_note_on(std::string_view day) const;
-    // The days on which `task` has any value.
-    std::vector<std::string> days_of(const std::string &task) const;
     // Puts the values of each old name of `renames` under its new name, all at once, in place of
     // what the new name had.
     void renamed(const std::map<std::string, std::string> &renames);

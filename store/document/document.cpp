@@ -234,19 +234,6 @@ void Document::remove_member(const std::string &name)
     value.erase(name);
 }
 
-std::vector<std::string> Document::days_holding(const QString &name) const
-{
-    std::vector<std::string> keys;
-    const std::optional<NameTable::Number> number = name_table->find(name.toStdString());
-    if (!number)
-        return keys;
-    for (const Day &day : day_list) {
-        if (!day.other && std::find(day.names.begin(), day.names.end(), *number) != day.names.end())
-            keys.push_back(day.key);
-    }
-    return keys;
-}
-
 void Document::rename_in_days(const std::map<std::string, std::string> &renames)
 {
     std::unordered_map<NameTable::Number, NameTable::Number> new_numbers;

@@ -87,8 +87,6 @@ public:
     void remove_day(const std::string &key);
     // Takes a member other than "items" and "history" out.
     void remove_member(const std::string &name);
-    // The days whose list of names holds `name`.
-    std::vector<std::string> days_holding(const QString &name) const;
     // Gives every day's list the new name of each task in `renames` (old name to new), all at
     // once, so that names swapped stay swapped: in the old name's place, or where the list
     // holds the new name already, there alone.
