@@ -24,10 +24,15 @@ QString amount_text(const std::optional<double> &amount, const TaskDetails::Meas
     const QString target =
         measure.at_most
             ? AmountDialog::tr("at most %1 %2").arg(number_text(measure.target), measure.unit)
-            : AmountDialog::tr("%1 %2").arg(number_text(measure.target), measure.unit);
+            : amount_in_unit(measure.target, measure.unit);
     if (!amount)
         return AmountDialog::tr("no amount of %1").arg(target.trimmed());
     return AmountDialog::tr("%1 of %2").arg(number_text(*amount), target.trimmed());
+}
+
+QString amount_in_unit(double amount, const QString &unit)
+{
+    return AmountDialog::tr("%1 %2").arg(number_text(amount), unit).trimmed();
 }
 
 AmountDialog::AmountDialog(const QString &task, const QDate &day,

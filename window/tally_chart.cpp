@@ -1,6 +1,7 @@
 #include "window/tally_chart.h"
 
 #include "store/document/document.h"
+#include "window/amount_dialog.h"
 #include "window/theme.h"
 
 #include <QHelpEvent>
@@ -16,11 +17,6 @@ namespace {
 
 constexpr int legend_height = 18;
 constexpr int label_height = 16;
-
-QString amount_text(double amount, const QString &unit)
-{
-    return QStringLiteral("%1 %2").arg(QLocale().toString(amount, 'g', 6), unit).trimmed();
-}
 
 // A round step of the scale at or above `value`: 1, 2 or 5 times a power of ten.
 double round_up(double value)
@@ -286,8 +282,10 @@ QString TallyChart::tip_at(const QPoint &point) const
             nearest = i;
     }
     const TaskTallies::Amount &amount = amounts[nearest];
-    const QString said = tr("%1: %2").arg(shown_date(amount.day), amount_text(amount.amount, unit));
-    return amount.target ? tr("%1 (target %2)").arg(said, amount_text(*amount.target, unit)) : said;
+    const QString said =
+        tr("%1: %2").arg(shown_date(amount.day), amount_in_unit(amount.amount, unit));
+    return amount.target ? tr("%1 (target %2)").arg(said, amount_in_unit(*amount.target, unit))
+                         : said;
 }
 
 bool TallyChart::event(QEvent *event)

@@ -1,5 +1,6 @@
 #include "window/task_pictures.h"
 
+#include "window/amount_dialog.h"
 #include "window/tally_chart.h"
 #include "window/theme.h"
 
@@ -20,11 +21,6 @@ namespace {
 QString percent_of(int done, int due)
 {
     return due == 0 ? QString() : QStringLiteral(" (%1%)").arg(100 * done / due);
-}
-
-QString amount_text(double amount, const QString &unit)
-{
-    return QStringLiteral("%1 %2").arg(QLocale().toString(amount, 'g', 6), unit).trimmed();
 }
 
 } // namespace
@@ -233,8 +229,9 @@ void TaskPictures::show_table()
     case Kind::Amounts:
         headings = {tr("Day"), tr("Amount"), tr("Target")};
         for (const TaskTallies::Amount &amount : tallies->amounts())
-            rows.append({shown_date(amount.day), amount_text(amount.amount, tallies->unit()),
-                         amount.target ? amount_text(*amount.target, tallies->unit()) : QString()});
+            rows.append(
+                {shown_date(amount.day), amount_in_unit(amount.amount, tallies->unit()),
+                 amount.target ? amount_in_unit(*amount.target, tallies->unit()) : QString()});
         break;
     }
     table->setHorizontalHeaderLabels(headings);
