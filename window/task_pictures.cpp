@@ -120,11 +120,6 @@ QString TaskPictures::task() const
     return task_box->currentData().toString();
 }
 
-void TaskPictures::choose_kind(Kind kind)
-{
-    kinds->setCurrentIndex(int(kind));
-}
-
 TaskPictures::Kind TaskPictures::kind() const
 {
     return Kind(kinds->currentIndex());

@@ -32,7 +32,6 @@ public:
     // Shows a task's pictures; empty for all tasks together.
     void choose_task(const QString &name);
     QString task() const;
-    void choose_kind(Kind kind);
     Kind kind() const;
     // The figures drawn, as the table holds them: a row each, its columns' texts.
     QList<QStringList> shown_rows() const;
