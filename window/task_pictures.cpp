@@ -35,7 +35,9 @@ TaskPictures::TaskPictures(QWidget *parent)
     task_box = new QComboBox;
     task_box->setObjectName(QStringLiteral("pictured_task"));
     task_box->setAccessibleName(tr("Task pictured"));
-    task_box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // As wide as a short name: a long one would widen the whole window.
+    task_box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    task_box->setMinimumContentsLength(16);
     // Its list is a window of its own, as a menu is.
     task_box->view()->setPalette(theme::menu_palette());
     kinds = new QTabBar;
