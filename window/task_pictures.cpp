@@ -70,7 +70,7 @@ TaskPictures::TaskPictures(QWidget *parent)
     table->setTabKeyNavigation(false);
     table->verticalHeader()->setDefaultSectionSize(20);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     pages->addWidget(chart);
     pages->addWidget(table);
     layout->addWidget(pages, 1);
@@ -79,6 +79,7 @@ TaskPictures::TaskPictures(QWidget *parent)
     connect(kinds, &QTabBar::currentChanged, this, [this] { show_tallies(); });
     connect(table_button, &QToolButton::toggled, this, [this](bool as_table) {
         pages->setCurrentWidget(as_table ? static_cast<QWidget *>(table) : chart);
+        table_button->setText(as_table ? tr("Show as Picture") : tr("Show as Table"));
     });
 }
 

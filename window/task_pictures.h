@@ -18,7 +18,7 @@ class TallyChart;
 // The pictures of a task, or of all tasks together, over the days the map shows: done per week
 // and per month as bars against the days due, done by weekday, and a measured task's amounts as
 // a line against its target. "Show as Table" gives the same figures as a table, which a screen
-// reader reads.
+// reader reads, and "Show as Picture" the picture again.
 class TaskPictures : public QWidget {
     Q_OBJECT
 public:

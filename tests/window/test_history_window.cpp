@@ -801,6 +801,7 @@ private slots:
         QVERIFY(!table->isVisible());
         QTest::mouseClick(as_table, Qt::LeftButton);
         QVERIFY(table->isVisible());
+        QCOMPARE(as_table->text(), QStringLiteral("Show as Picture"));
         QVERIFY(!pictures->findChild<QWidget *>(QStringLiteral("picture"))->isVisible());
 
         // A flip is counted at once: A done today, Sunday 10 March.
