@@ -23,6 +23,14 @@ QString percent_of(int done, int due)
     return due == 0 ? QString() : QStringLiteral(" (%1%)").arg(100 * done / due);
 }
 
+// "March 2024".
+QString month_name(const QDate &month)
+{
+    return QStringLiteral("%1 %2")
+        .arg(QLocale().standaloneMonthName(month.month()))
+        .arg(month.year());
+}
+
 } // namespace
 
 TaskPictures::TaskPictures(QWidget *parent)
@@ -157,10 +165,7 @@ void TaskPictures::show_tallies()
     case Kind::Months:
         for (const TaskTallies::Tally &month : tallies->months())
             bars.push_back({locale.monthName(month.from.month(), QLocale::ShortFormat),
-                            QStringLiteral("%1 %2")
-                                .arg(locale.standaloneMonthName(month.from.month()))
-                                .arg(month.from.year()),
-                            month.done, month.due});
+                            month_name(month.from), month.done, month.due});
         break;
     case Kind::Weekdays:
         for (int day = 1; day <= 7; ++day) {
@@ -181,8 +186,11 @@ void TaskPictures::show_tallies()
     const QString span = tr("%1 to %2").arg(shown_date(first), shown_date(last));
     if (kind() == Kind::Amounts) {
         chart->show_amounts(tallies->amounts(), tallies->unit());
+        const int days = int(tallies->amounts().size());
         summary->setText(
-            tr("%1, %2: %3 days with an amount").arg(whose, span).arg(tallies->amounts().size()));
+            (days == 1 ? tr("%1, %2: %3 day with an amount") : tr("%1, %2: %3 days with an amount"))
+                .arg(whose, span)
+                .arg(days));
     } else {
         chart->show_bars(std::move(bars));
         summary->setText(tr("%1, %2: %3 done of %4 due%5")
@@ -195,16 +203,16 @@ void TaskPictures::show_tallies()
     show_table();
 }
 
+// Counts are numbers in the table, which shows them in the user's way of writing numbers.
 void TaskPictures::show_table()
 {
-    const QLocale locale;
-    QList<QStringList> rows;
+    QList<QVariantList> rows;
     QStringList headings;
     const auto bar_rows = [&](const QString &heading, const auto &tallies_shown,
                               const auto &name_of) {
         headings = {heading, tr("Done"), tr("Due")};
         for (const TaskTallies::Tally &tally : tallies_shown)
-            rows.append({name_of(tally), locale.toString(tally.done), locale.toString(tally.due)});
+            rows.append({name_of(tally), tally.done, tally.due});
     };
     switch (kind()) {
     case Kind::Weeks:
@@ -212,16 +220,13 @@ void TaskPictures::show_table()
                  [](const TaskTallies::Tally &week) { return shown_date(week.from); });
         break;
     case Kind::Months:
-        bar_rows(tr("Month"), tallies->months(), [&locale](const TaskTallies::Tally &month) {
-            return QStringLiteral("%1 %2")
-                .arg(locale.standaloneMonthName(month.from.month()))
-                .arg(month.from.year());
-        });
+        bar_rows(tr("Month"), tallies->months(),
+                 [](const TaskTallies::Tally &month) { return month_name(month.from); });
         break;
     case Kind::Weekdays: {
         int day = 0;
         bar_rows(tr("Weekday"), tallies->weekdays(),
-                 [&locale, &day](const TaskTallies::Tally &) { return locale.dayName(++day); });
+                 [&day](const TaskTallies::Tally &) { return QLocale().dayName(++day); });
         break;
     }
     case Kind::Amounts:
@@ -243,7 +248,7 @@ void TaskPictures::show_table()
                     cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 table->setItem(row, column, cell);
             }
-            cell->setText(rows[row][column]);
+            cell->setData(Qt::DisplayRole, rows[row][column]);
         }
     }
 }
