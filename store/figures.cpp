@@ -297,17 +297,34 @@ QList<Figures::TaskFigures> Figures::task_figures() const
     return figures;
 }
 
+std::vector<int> Figures::removed_numbers() const
+{
+    std::vector<int> removed;
+    for (int number = 0; number < static_cast<int>(names.size()); ++number) {
+        if (!in_task_list[number] && !days_done[number].empty())
+            removed.push_back(number);
+    }
+    std::sort(removed.begin(), removed.end(), [this](int a, int b) {
+        const QDate first_a = days_done[a].front(), first_b = days_done[b].front();
+        return first_a != first_b ? first_a < first_b : names[a] < names[b];
+    });
+    return removed;
+}
+
 QList<Figures::TaskFigures> Figures::removed_task_figures() const
 {
     QList<TaskFigures> figures;
-    for (int number = 0; number < static_cast<int>(names.size()); ++number) {
-        if (!in_task_list[number] && !days_done[number].empty())
-            figures.append(figures_of(number));
-    }
-    std::sort(figures.begin(), figures.end(), [](const TaskFigures &a, const TaskFigures &b) {
-        return a.first_day != b.first_day ? a.first_day < b.first_day : a.name < b.name;
-    });
+    for (const int number : removed_numbers())
+        figures.append(figures_of(number));
     return figures;
+}
+
+QStringList Figures::removed_tasks() const
+{
+    QStringList removed;
+    for (const int number : removed_numbers())
+        removed.append(names[number]);
+    return removed;
 }
 
 Figures::Streaks Figures::perfect_days() const

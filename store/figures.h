@@ -97,11 +97,14 @@ public:
     QList<TaskFigures> task_figures() const;
     // Names found only in past entries, by the day they were first done.
     QList<TaskFigures> removed_task_figures() const;
+    // Their names alone, in that order.
+    QStringList removed_tasks() const;
     // The days with every due task done.
     Streaks perfect_days() const;
 
 private:
     TaskFigures figures_of(int number) const;
+    std::vector<int> removed_numbers() const;
     bool listed_on(int number, const QDate &day) const;
     // Whether a task that was on the list was not due on `day`.
     bool excused(int number, const QDate &day) const;

@@ -103,9 +103,7 @@ void TaskPictures::show_figures(const Figures &shown, const QDate &from, const Q
 // Filled again only when the tasks changed: a flip leaves them, and a list may hold thousands.
 void TaskPictures::fill_task_box()
 {
-    QStringList removed;
-    for (const Figures::TaskFigures &task_figures : figures->removed_task_figures())
-        removed.append(task_figures.name);
+    const QStringList removed = figures->removed_tasks();
     if (task_box->count() > 0 && figures->tasks() == listed && removed == listed_removed)
         return;
     listed = figures->tasks();
